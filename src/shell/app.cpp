@@ -13,6 +13,7 @@
 #include "decl/workset.h"
 #include "shell/menu.h"
 #include "shell/version_check.h"
+#include "store/files.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/records.h"
@@ -27,18 +28,9 @@ namespace k = term::key;
 
 namespace {
 
-std::string with_slash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-std::string without_slash(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-bool is_folder(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_directory(path, ec);
-}
+using store::is_folder;
+using store::with_slash;
+using store::without_slash;
 std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 std::string two_digits(std::string_view s) { return s.size() == 1 ? "0" + std::string(s) : std::string(s); }
@@ -99,38 +91,6 @@ void draw_background(App& app) {
   sc.fill({24, 0, 24, 79}, ' ', uint8_t(app.ui.colours().COR_MENS));
 }
 
-// Step 14: the current declaration folder becomes the selected row of the folder list.
-base::Status select_folder_row(store::Session& s) {
-  xbase::Table* t = s.table(50);
-  if (!t) return base::Status(base::Code::NOT_FOUND, "folder list not open");
-  const int fd = t->field_index("DIRETOR"), fs = t->field_index("SELEC");
-  const std::string current = base::UPPER(without_slash(s.folders.LOCARQ));
-  uint32_t match = 0;
-  for (base::Status st = t->go_top(); st && !t->eof(); st = t->skip())
-    if (base::UPPER(base::RTRIM(t->text(fd))) == current) { match = t->recno(); break; }
-  if (match != 0) {
-    if (base::Status g = t->go_to(match); !g) return g;
-    if (trimmed(t->text(fs)) == "S") return {};
-    for (base::Status st = t->go_top(); st && !t->eof(); st = t->skip()) {
-      std::string want = t->recno() == match ? "S" : "N";
-      if (trimmed(t->text(fs)) != want) {
-        if (base::Status w = t->set_text(fs, want); !w) return w;
-        if (base::Status c = t->commit(); !c) return c;
-      }
-    }
-    return {};
-  }
-  for (base::Status st = t->go_top(); st && !t->eof(); st = t->skip())
-    if (trimmed(t->text(fs)) != "N") {
-      if (base::Status w = t->set_text(fs, "N"); !w) return w;
-      if (base::Status c = t->commit(); !c) return c;
-    }
-  if (base::Status a = t->append_blank(); !a) return a;
-  if (base::Status w = t->set_text(fd, base::PADR(without_slash(s.folders.LOCARQ), 80)); !w) return w;
-  if (base::Status w = t->set_text(fs, "S"); !w) return w;
-  return t->commit();
-}
-
 void backup_reminder(App& app) {
   int days = 0;
   if (!backup_due(app.s.clock().today(), app.s.config.ULTBACK, &days)) return;
@@ -144,7 +104,7 @@ void backup_reminder(App& app) {
     MENUSELECT(app, 71, 1, 2);
   } else if (answer == "2") {
     app.s.config.ULTBACK = app.s.clock().today();
-    store_config(app.s);
+    store::store_config(app.s);
   }
 }
 
@@ -160,28 +120,16 @@ void main_loop(App& app) {
         ROTSAIDA(app, 91);
       } else if (e.key == k::F10 || (e.key & k::ALT)) {
         int first = app.NPOSMENU;
-        if (e.key & k::ALT) {
-          first = 0;
-          std::vector<MenuItem> bar = main_menu(app);
-          for (size_t i = 0; i < bar.size(); ++i)
-            if (accelerator(bar[i].text) == char(k::base(e.key))) first = int(i) + 1;
-        }
+        if (e.key & k::ALT) first = ui::bar_item_of_letter(main_menu(app), char(k::base(e.key)));
         if (first > 0) {
           Command c = choose_from_menu(app, first);
           if (c.command) MENUSELECT(app, c.command, c.a, c.b);
         }
       }
     } else if (e.type == term::Event::Type::MOUSE && e.mouse == term::Event::Mouse::CLICK && e.row == 0) {
-      std::vector<MenuItem> bar = main_menu(app);
-      int col = 1;
-      for (size_t i = 0; i < bar.size(); ++i) {
-        int w = int(shown_text(bar[i].text).size()) + 2;
-        if (e.col >= col && e.col < col + w) {
-          Command c = choose_from_menu(app, int(i) + 1);
-          if (c.command) MENUSELECT(app, c.command, c.a, c.b);
-          break;
-        }
-        col += w;
+      if (int item = ui::bar_item_at(main_menu(app), e.col); item > 0) {
+        Command c = choose_from_menu(app, item);
+        if (c.command) MENUSELECT(app, c.command, c.a, c.b);
       }
     }
     if (!app.leaving) {
@@ -279,22 +227,10 @@ void open_declaration(App& app) {
   app.ui.AVISOSN({"Função não disponível nesta versão."_cps}, base::BOX_INFO);
 }
 
-base::Status store_config(store::Session& s) {
-  if (base::Status o = store::ABERTURA(s, 42); !o) return o;
-  s.current = 42;
-  xbase::Table& t = *s.table(42);
-  if (base::Status k = t.seek(s.NUSU); !k) return k;
-  if (!t.found()) return base::Status(base::Code::NOT_FOUND, "CONFIG: no record of terminal " + s.NUSU);
-  if (base::Status l = store::REC_LOCK(s, 5); !l) return l;
-  base::Status w = store::write_record(t, s.config);
-  base::Status u = t.unlock();
-  return w ? u : w;
-}
-
 bool ROTSAIDA(App& app, int option) {
   if (option == 91 && app.ui.AVISOSN({"Confirma saída do programa?"_cps}, base::BOX_YES_NO, "Saida do Programa") != "S")
     return false;
-  store_config(app.s);
+  store::store_config(app.s);
   app.s.close_all();
   app.ui.screen().clear();
   app.leaving = true;
@@ -377,7 +313,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
     }
     declarations = without_slash(data);
     s.config.ROTADOANO = base::PADR(declarations, 80);
-    store_config(s);
+    store::store_config(s);
   }
   std::string work = trimmed(s.config.dirtrab);
   if (!is_folder(work)) work = declarations;
@@ -401,7 +337,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
     s.close_all();
     return 1;
   }
-  select_folder_row(s);
+  store::select_folder_row(s);
   app.reminders = collect_reminders(s, s.config.NOMEAG);
   store::close_all_but_mark(s);
   store::check_layouts(s);

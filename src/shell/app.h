@@ -75,10 +75,6 @@ void open_declaration(App& app);
 // ROTSAIDA: option 91 asks "Confirma saída do programa?"; false when the operator said No.
 // Stores the terminal's CONFIG fields and closes every table.
 bool ROTSAIDA(App& app, int option);
-// Writes the terminal's CONFIG record from the session (the fields ROTSAIDA stores).
-base::Status store_config(store::Session& s);
-// Writes the DEFINE record from the session.
-base::Status store_define(store::Session& s);
 
 // Runs start-up and the main loop until the program ends; the exit status (0, or 1 when
 // start-up ended the program).

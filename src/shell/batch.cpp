@@ -12,6 +12,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/batch_init.h"
+#include "store/files.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 
@@ -27,15 +28,8 @@ bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2
 
 std::string two_digits(std::string_view s) { return s.size() == 1 ? "0" + std::string(s) : std::string(s); }
 
-std::string with_slash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
-bool is_folder(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_directory(path, ec);
-}
+using store::is_folder;
+using store::with_slash;
 
 // The session's folders and the defaults of new settings records, from the options, the
 // environment and the terminal's CONFIG record when it has one.

@@ -12,6 +12,7 @@
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/records.h"
+#include "tax/engines.h"
 #include "tax/calc.h"
 
 namespace kardo::shell {
@@ -23,25 +24,6 @@ using base::Status;
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 std::string trimmed(std::string_view s) { return std::string(base::RTRIM(s)); }
-
-// The tax engines as a load and a save run them: a full silent recomputation, and before the
-// register is written the whole summary.
-struct TaxEngines {
-  std::unique_ptr<tax::Calc> calc;
-  decl::Engines engines() {
-    decl::Engines e;
-    e.recompute = [this](store::Session& s, decl::Declaration& d) {
-      tax::Settings settings;
-      settings.today = s.clock().today();
-      calc = std::make_unique<tax::Calc>(d, s.op, settings);
-      calc->BALANCO();
-    };
-    e.final_step = [this](store::Session&, decl::Declaration&) {
-      if (calc) calc->CALC(7);
-    };
-    return e;
-  }
-};
 
 std::string model_of(const decl::Vars& v) { return trimmed(v.USAPADRAO) == "S" ? "simplificado" : "completo"; }
 
@@ -108,7 +90,7 @@ int run_recalc(BatchContext& c) {
       c.out << r.cpf << " skipped protected status " << r.estatus.text(0) << "\n";
       continue;
     }
-    TaxEngines tax;
+    tax::DeclarationEngines tax;
     decl::Engines engines = tax.engines();
     decl::Declaration d;
     Status st = decl::INIC_VAR(s, d, r.cpf, {.mark_open = false}, engines);
@@ -139,7 +121,7 @@ int run_demo(BatchContext& c) {
     c.err << "kardo --batch demo: --taxpayers N (1 or more) [--seed S] are needed\n";
     return BATCH_CANNOT_RUN;
   }
-  TaxEngines tax;
+  tax::DeclarationEngines tax;
   long added = 0;
   Status st = decl::write_demo_declarations(s, seed, count, tax.engines(), &added);
   store::close_all_but_mark(s);
@@ -188,15 +170,15 @@ int run_summary(BatchContext& c) {
   });
   // The better model: the comparison of a computation on the stored declaration, not saved.
   decl::Declaration d;
-  TaxEngines tax;
+  tax::DeclarationEngines tax;
   Status st = decl::INIC_VAR(s, d, cpf->digits(), {.mark_open = false}, tax.engines());
   store::close_all_but_mark(s);
   c.out << "MODELO " << (trimmed(reg.USAPADRAO) == "S" ? "simplificado" : "completo") << "\n";
-  if (!st || !tax.calc) {
+  if (!st || !tax.calc()) {
     c.err << "kardo --batch summary: the better model cannot be computed: " << utf8(st.message()) << "\n";
     return BATCH_SOME_FAILED;
   }
-  c.out << "MELHOR " << (tax.calc->comparison().better == 'S' ? "simplificado" : "completo") << "\n";
+  c.out << "MELHOR " << (tax.calc()->comparison().better == 'S' ? "simplificado" : "completo") << "\n";
   return BATCH_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "store/configura.h"
 #include "store/records.h"
 #include "ui/field.h"
+#include "ui/menubar.h"
 #include "ui/screen_operator.h"
 
 namespace kardo::shell {
@@ -107,7 +108,7 @@ void fees(App& app) {
   d.VAL_BYTE = f[1].number;
   d.VAL_MIN = f[2].number;
   d.TEMP_DES = f[3].number;
-  store_define(app.s);
+  store::store_define(app.s);
 }
 
 void saving_mode(App& app, int a) {
@@ -138,7 +139,7 @@ void saving_mode(App& app, int a) {
     d.TEMP_SAL = 99;
     d.COMO_SAL = 3;
   }
-  store_define(app.s);
+  store::store_define(app.s);
 }
 
 void display_settings(App& app, int a) {
@@ -166,7 +167,7 @@ void display_settings(App& app, int a) {
     if (ans == "1") c.OPCFIM = 1;
     if (ans == "2") c.OPCFIM = 0;
   }
-  store_config(app.s);
+  store::store_config(app.s);
 }
 
 void lines_command(App& app) {
@@ -249,35 +250,10 @@ void SELAREA(App& app, int which) {
       s.folders.LOCIRPF = answer + "/";
     break;
   }
-  store_config(s);
+  store::store_config(s);
 }
 
 }  // namespace
-
-base::Status store_define(store::Session& s) {
-  if (base::Status o = store::ABERTURA(s, 43); !o) return o;
-  s.current = 43;
-  xbase::Table& t = *s.table(43);
-  if (base::Status g = t.go_top(); !g) return g;
-  if (t.eof()) return base::Status(base::Code::NOT_FOUND, "DEFINE has no record");
-  if (base::Status l = store::REC_LOCK(s, 5); !l) return l;
-  base::Status w = store::write_record(t, s.define);
-  base::Status u = t.unlock();
-  return w ? u : w;
-}
-
-char accelerator(const std::string& text) {
-  size_t p = text.find('&');
-  if (p == std::string::npos || p + 1 >= text.size()) return 0;
-  return base::UPPER(text.substr(p + 1, 1))[0];
-}
-
-std::string shown_text(const std::string& text) {
-  std::string s;
-  for (char c : text)
-    if (c != '&') s += c;
-  return s;
-}
 
 std::vector<MenuItem> main_menu(const App& app) {
   const std::string year(base::CANOATUAL);
@@ -374,149 +350,7 @@ std::vector<MenuItem> main_menu(const App& app) {
   return bar;
 }
 
-namespace {
-
-// Draws the bar with item `active` (1-based, 0 none) highlighted; the column of each item.
-std::vector<int> draw_bar(App& app, const std::vector<MenuItem>& bar, int active) {
-  term::Screen& sc = app.ui.screen();
-  const uint8_t normal = uint8_t(ui::ACHACOR(app.ui.colours().COR_1_CLI)), hi = uint8_t(ui::ACHACOR(app.ui.colours().COR_ESC_CL));
-  sc.fill({0, 0, 0, 79}, ' ', normal);
-  std::vector<int> cols;
-  int col = 1;
-  for (size_t i = 0; i < bar.size(); ++i) {
-    cols.push_back(col);
-    std::string t = " " + shown_text(bar[i].text) + " ";
-    sc.write(0, col, t, int(i) + 1 == active ? hi : normal);
-    col += int(t.size());
-  }
-  return cols;
-}
-
-struct Pick {
-  enum Kind { CHOSEN, ESCAPE, LEFT, RIGHT } kind = ESCAPE;
-  Command command;
-};
-
-// A drop-down of `items` with its top-left corner at (row, col).
-Pick drop_down(App& app, const std::vector<MenuItem>& items, int row, int col, bool top_level) {
-  size_t width = 0;
-  for (const MenuItem& m : items) width = std::max(width, shown_text(m.text).size() + (m.items.empty() ? 0 : 2));
-  int right = std::min(79, col + int(width) + 1);
-  col = right - int(width) - 1;
-  int bottom = std::min(23, row + int(items.size()) + 1);
-  term::Rect r{row, col, bottom, right};
-  term::SavedArea under = app.ui.screen().save(r);
-  const uint8_t normal = uint8_t(ui::ACHACOR(app.ui.colours().COR_1_CLI)), hi = uint8_t(ui::ACHACOR(app.ui.colours().COR_ESC_CL));
-  auto selectable = [&](size_t i) { return items[i].command != 0 || !items[i].items.empty(); };
-  size_t cur = 0;
-  while (cur < items.size() && !selectable(cur)) ++cur;
-  Pick result;
-  for (;;) {
-    app.ui.draw_frame(r, normal, normal);
-    for (size_t i = 0; i < items.size() && row + 1 + int(i) < bottom; ++i) {
-      std::string t = base::PADR(shown_text(items[i].text), width);
-      if (!items[i].items.empty()) t = base::PADR(shown_text(items[i].text), width - 1) + "\x10";
-      app.ui.screen().write(row + 1 + int(i), col + 1, t, i == cur ? hi : normal);
-    }
-    app.ui.message_line(cur < items.size() ? items[cur].hint : "");
-    term::Event e = app.ui.terminal().wait(-1);
-    auto open = [&](size_t i) -> bool {
-      if (!items[i].items.empty()) {
-        Pick p = drop_down(app, items[i].items, row + 1 + int(i), right - 2, false);
-        if (p.kind == Pick::CHOSEN) { result = p; return true; }
-        if (p.kind == Pick::RIGHT || (p.kind == Pick::LEFT && false)) { result = p; return true; }
-        return false;
-      }
-      if (items[i].command == 0) return false;
-      result.kind = Pick::CHOSEN;
-      result.command = {items[i].command, items[i].a, items[i].b};
-      return true;
-    };
-    bool done = false;
-    if (e.type == term::Event::Type::MOUSE && e.mouse == term::Event::Mouse::CLICK) {
-      int i = e.row - row - 1;
-      if (e.col > col && e.col < right && i >= 0 && i < int(items.size()) && selectable(size_t(i))) {
-        cur = size_t(i);
-        done = open(cur);
-      } else if (e.row == 0 || e.col <= col || e.col >= right || e.row < row || e.row > bottom) {
-        result.kind = Pick::ESCAPE;
-        done = true;
-      }
-    } else if (e.type == term::Event::Type::KEY) {
-      int key = e.key;
-      if (key == k::ESC) {
-        result.kind = Pick::ESCAPE;
-        done = true;
-      } else if (key == k::UP || key == k::DOWN) {
-        size_t n = items.size();
-        for (size_t step = 0; step < n; ++step) {
-          cur = key == k::UP ? (cur + n - 1) % n : (cur + 1) % n;
-          if (selectable(cur)) break;
-        }
-      } else if (key == k::ENTER) {
-        done = open(cur);
-      } else if (key == k::RIGHT) {
-        if (!items[cur].items.empty()) {
-          done = open(cur);
-        } else if (top_level) {
-          result.kind = Pick::RIGHT;
-          done = true;
-        }
-      } else if (key == k::LEFT) {
-        result.kind = top_level ? Pick::LEFT : Pick::ESCAPE;
-        done = true;
-      } else if (k::is_char(key)) {
-        char letter = base::UPPER(std::string(1, char(key)))[0];
-        for (size_t i = 0; i < items.size(); ++i)
-          if (accelerator(items[i].text) == letter && selectable(i)) {
-            cur = i;
-            done = open(i);
-            break;
-          }
-      }
-    }
-    if (done) break;
-  }
-  app.ui.screen().restore(under);
-  app.ui.message_line("");
-  return result;
-}
-
-}  // namespace
-
-Command choose_from_menu(App& app, int first) {
-  std::vector<MenuItem> bar = main_menu(app);
-  if (first < 0) {
-    draw_bar(app, bar, 0);
-    return {};
-  }
-  int active = std::clamp(first, 1, int(bar.size()));
-  // A bar item without a drop-down ("&Fim") runs when it is chosen by its letter or clicked.
-  if (bar[size_t(active - 1)].items.empty()) return {bar[size_t(active - 1)].command};
-  for (;;) {
-    std::vector<int> cols = draw_bar(app, bar, active);
-    const MenuItem& m = bar[size_t(active - 1)];
-    if (m.items.empty()) {
-      // "&Fim": the item is the command; Enter runs it, Left/Right move on.
-      term::Event e = app.ui.terminal().wait(-1);
-      if (e.is_key(k::ENTER)) { draw_bar(app, bar, 0); return {m.command}; }
-      if (e.is_key(k::LEFT)) { active = active == 1 ? int(bar.size()) : active - 1; continue; }
-      if (e.is_key(k::RIGHT)) { active = active % int(bar.size()) + 1; continue; }
-      draw_bar(app, bar, 0);
-      return {};
-    }
-    Pick p = drop_down(app, m.items, 1, cols[size_t(active - 1)], true);
-    if (p.kind == Pick::CHOSEN) {
-      draw_bar(app, bar, 0);
-      return p.command;
-    }
-    if (p.kind == Pick::ESCAPE) {
-      draw_bar(app, bar, 0);
-      return {};
-    }
-    active = p.kind == Pick::LEFT ? (active == 1 ? int(bar.size()) : active - 1) : active % int(bar.size()) + 1;
-  }
-}
+Command choose_from_menu(App& app, int first) { return ui::choose_from_bar(app.ui, main_menu(app), first); }
 
 int lines_per_sheet(int asked) { return asked < 50 || asked > 66 ? 60 : asked; }
 

@@ -6,27 +6,17 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "ui/menubar.h"
 
 namespace kardo::shell {
 
-struct MenuItem {
-  std::string text;  // code page 850; "&" before the accelerator letter
-  int command = 0;   // 0 with `items`: a sub-menu; 0 without: a heading
-  int a = 0, b = 0;
-  std::vector<MenuItem> items;
-  std::string hint;
-};
+using MenuItem = ui::MenuItem;
+using Command = ui::MenuChoice;
+using ui::accelerator;
+using ui::shown_text;
 
 // The main menu bar: one item per menu, in order (the last, "&Fim", is command 91 itself).
 std::vector<MenuItem> main_menu(const App& app);
-
-// The accelerator letter of a menu text (upper case), 0 when none; and the text without "&".
-char accelerator(const std::string& text);
-std::string shown_text(const std::string& text);
-
-struct Command {
-  int command = 0, a = 0, b = 0;
-};
 
 // Shows the menu bar on row 0 and lets the operator choose: the menu `first` open (1-based;
 // 0: only the bar, waiting for Alt+letter, F10 or a click). `first_event_key` feeds a key

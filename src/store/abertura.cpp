@@ -52,10 +52,6 @@ bool exists(xbase::Env& env, const std::string& path) { return env.exists(env.re
 
 std::string dbf_of(Session& s, const std::string& file) { return s.env.resolve_case(with_dbf(file)); }
 
-bool is_folder(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_directory(path, ec);
-}
 
 // The index file of key i: the one given (in the table's folder when it names no folder), or
 // the table's own name, that name + "B", + "C".

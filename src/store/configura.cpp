@@ -106,4 +106,65 @@ bool protected_status(const define::Record& d, const base::Decimal& estatus) {
   return !d.STATRAVA.is_zero() && estatus == d.STATRAVA;
 }
 
+Status store_config(Session& s) {
+  if (Status o = ABERTURA(s, 42); !o) return o;
+  s.current = 42;
+  xbase::Table& t = *s.table(42);
+  if (Status k = t.seek(s.NUSU); !k) return k;
+  if (!t.found()) return Status(Code::NOT_FOUND, "CONFIG: no record of terminal " + s.NUSU);
+  if (Status l = REC_LOCK(s, 5); !l) return l;
+  Status w = write_record(t, s.config);
+  Status u = t.unlock();
+  return w ? u : w;
+}
+
+Status store_define(Session& s) {
+  if (Status o = ABERTURA(s, 43); !o) return o;
+  s.current = 43;
+  xbase::Table& t = *s.table(43);
+  if (Status g = t.go_top(); !g) return g;
+  if (t.eof()) return Status(Code::NOT_FOUND, "DEFINE has no record");
+  if (Status l = REC_LOCK(s, 5); !l) return l;
+  Status w = write_record(t, s.define);
+  Status u = t.unlock();
+  return w ? u : w;
+}
+
+Status select_folder_row(Session& s) {
+  xbase::Table* t = s.table(50);
+  if (!t) return Status(Code::NOT_FOUND, "folder list not open");
+  const int fd = t->field_index("DIRETOR"), fs = t->field_index("SELEC");
+  const std::string current = base::UPPER(without_slash(s.folders.LOCARQ));
+  auto selected = [&] { return std::string(base::ALLTRIM(t->text(fs))); };
+  uint32_t match = 0;
+  for (Status st = t->go_top(); st && !t->eof(); st = t->skip())
+    if (base::UPPER(base::RTRIM(t->text(fd))) == current) {
+      match = t->recno();
+      break;
+    }
+  // Every row "N" but the match; the match "S".
+  for (Status st = t->go_top(); st && !t->eof(); st = t->skip()) {
+    const std::string want = t->recno() == match ? "S" : "N";
+    if (selected() != want) {
+      if (Status w = t->set_text(fs, want); !w) return w;
+      if (Status c = t->commit(); !c) return c;
+    }
+  }
+  if (match != 0) return t->go_to(match);
+  if (Status a = t->append_blank(); !a) return a;
+  if (Status w = t->set_text(fd, base::PADR(without_slash(s.folders.LOCARQ), 80)); !w) return w;
+  if (Status w = t->set_text(fs, "S"); !w) return w;
+  return t->commit();
+}
+
+Status make_current_folder(Session& s, const std::string& folder) {
+  if (!is_folder(folder)) return Status(Code::NOT_FOUND, folder + ": folder not found");
+  s.close_slot(9);
+  s.folders.LOCARQ = with_slash(folder);
+  s.config.ROTADOANO = base::PADR(without_slash(folder), 80);
+  if (Status c = store_config(s); !c) return c;
+  if (Status m = take_terminal_mark(s); !m) return m;
+  return select_folder_row(s);
+}
+
 }  // namespace kardo::store

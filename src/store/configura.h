@@ -34,6 +34,17 @@ base::Status load_listaimp(Session& s);
 // when CONFIG or the record is not there (a new terminal).
 std::optional<config::Record> find_config(Session& s);
 
+// Writes the session's settings back: the terminal's CONFIG record, the DEFINE record.
+base::Status store_config(Session& s);
+base::Status store_define(Session& s);
+
+// The current declaration folder (LOCARQ) becomes the selected row ("S") of the terminal's
+// folder list (slot 50, open), every other row "N"; a row is added when the list has none.
+base::Status select_folder_row(Session& s);
+// Makes the existing declaration folder `folder` the current one: LOCARQ, ROTADOANO stored in
+// CONFIG, the folder list's row selected. The register of the old folder is closed.
+base::Status make_current_folder(Session& s, const std::string& folder);
+
 // Whether a declaration of status `estatus` is protected against changes by STATRAVA. Zero is
 // "no protected status": a fresh DEFINE holds 0, and a new declaration's status is 0, so
 // reading 0 as a status would forbid saving anything on a new installation.

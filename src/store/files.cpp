@@ -1,6 +1,7 @@
 #include "store/files.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kardo::store {
 namespace {
@@ -42,6 +43,21 @@ std::string with_extension(const std::string& path, std::string_view ext) {
   size_t start = name_start(path);
   size_t dot = path.find('.', start);
   return (dot == std::string::npos ? path : path.substr(0, dot)) + "." + std::string(ext);
+}
+
+std::string with_slash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string without_slash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool is_folder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
 std::string temp_name(std::string_view stem, std::string_view terminal) {

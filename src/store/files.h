@@ -23,6 +23,12 @@ std::string folder_of(std::string_view path);
 // `path` with its extension replaced ("X.DBF", "CDX" → "X.CDX"), or added.
 std::string with_extension(const std::string& path, std::string_view ext);
 
+// Folder names as the settings hold them: with_slash("/d") → "/d/", without_slash("/d/") → "/d".
+std::string with_slash(std::string folder);
+std::string without_slash(std::string folder);
+// Whether `path` names an existing folder ("" is none).
+bool is_folder(const std::string& path);
+
 // The name of a work file that must not collide with another terminal's in a shared folder:
 // the fixed name followed by the terminal number ("ACERTO" → "ACERTO07").
 std::string temp_name(std::string_view stem, std::string_view terminal);

@@ -1,0 +1,25 @@
+// The tax engines as loading and saving a declaration run them: a full silent recomputation
+// (a new Calc over the declaration, BALANCO), and before the register is written the whole
+// summary (CALC(7)). The Calc of the last recomputation stays for the screens of the open
+// declaration.
+#pragma once
+
+#include <memory>
+
+#include "decl/workset.h"
+#include "tax/calc.h"
+
+namespace kardo::tax {
+
+class DeclarationEngines {
+ public:
+  // The engines for INIC_VAR and SALVATUDO; they refer to this object, which must outlive them.
+  decl::Engines engines();
+  // The Calc of the last recomputation; nullptr before the first.
+  Calc* calc() { return calc_.get(); }
+
+ private:
+  std::unique_ptr<Calc> calc_;
+};
+
+}  // namespace kardo::tax

@@ -1,0 +1,200 @@
+#include "ui/menubar.h"
+
+#include <algorithm>
+
+#include "base/xtext.h"
+#include "term/keys.h"
+#include "ui/ui.h"
+
+namespace kardo::ui {
+
+namespace k = term::key;
+
+namespace {
+
+constexpr char kSeparator = char(0xC4);  // "─" in code page 850
+
+}  // namespace
+
+char accelerator(const std::string& text) {
+  size_t p = text.find('&');
+  if (p == std::string::npos || p + 1 >= text.size()) return 0;
+  return base::UPPER(text.substr(p + 1, 1))[0];
+}
+
+std::string shown_text(const std::string& text) {
+  std::string s;
+  for (char c : text)
+    if (c != '&') s += c;
+  return s;
+}
+
+int bar_item_at(const std::vector<MenuItem>& bar, int col) {
+  int c = 1;
+  for (size_t i = 0; i < bar.size(); ++i) {
+    int w = int(shown_text(bar[i].text).size()) + 2;
+    if (col >= c && col < c + w) return int(i) + 1;
+    c += w;
+  }
+  return 0;
+}
+
+int bar_item_of_letter(const std::vector<MenuItem>& bar, char letter) {
+  for (size_t i = 0; i < bar.size(); ++i)
+    if (accelerator(bar[i].text) == letter) return int(i) + 1;
+  return 0;
+}
+
+std::vector<int> draw_menu_bar(Ui& ui, const std::vector<MenuItem>& bar, int active) {
+  term::Screen& sc = ui.screen();
+  const uint8_t normal = uint8_t(ACHACOR(ui.colours().COR_1_CLI)), hi = uint8_t(ACHACOR(ui.colours().COR_ESC_CL));
+  sc.fill({0, 0, 0, 79}, ' ', normal);
+  std::vector<int> cols;
+  int col = 1;
+  for (size_t i = 0; i < bar.size(); ++i) {
+    cols.push_back(col);
+    std::string t = " " + shown_text(bar[i].text) + " ";
+    sc.write(0, col, t, int(i) + 1 == active ? hi : normal);
+    col += int(t.size());
+  }
+  return cols;
+}
+
+namespace {
+
+struct Pick {
+  enum Kind { CHOSEN, ESCAPE, LEFT, RIGHT } kind = ESCAPE;
+  MenuChoice command;
+};
+
+// A drop-down of `items` with its top-left corner at (row, col).
+Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, bool top_level) {
+  size_t width = 0;
+  for (const MenuItem& m : items) {
+    size_t w = shown_text(m.text).size() + (m.items.empty() ? 0 : 2);
+    if (!m.key_label.empty()) w += m.key_label.size() + 2;
+    width = std::max(width, w);
+  }
+  int right = std::min(79, col + int(width) + 1);
+  col = right - int(width) - 1;
+  int bottom = std::min(23, row + int(items.size()) + 1);
+  term::Rect r{row, col, bottom, right};
+  term::SavedArea under = ui.screen().save(r);
+  const uint8_t normal = uint8_t(ACHACOR(ui.colours().COR_1_CLI)), hi = uint8_t(ACHACOR(ui.colours().COR_ESC_CL));
+  auto selectable = [&](size_t i) { return items[i].command != 0 || !items[i].items.empty(); };
+  size_t cur = 0;
+  while (cur < items.size() && !selectable(cur)) ++cur;
+  Pick result;
+  for (;;) {
+    ui.draw_frame(r, normal, normal);
+    for (size_t i = 0; i < items.size() && row + 1 + int(i) < bottom; ++i) {
+      std::string t;
+      if (items[i].text.empty())
+        t = std::string(width, kSeparator);
+      else if (!items[i].items.empty())
+        t = base::PADR(shown_text(items[i].text), width - 1) + "\x10";
+      else
+        t = base::PADR(shown_text(items[i].text), width - items[i].key_label.size()) + items[i].key_label;
+      ui.screen().write(row + 1 + int(i), col + 1, t, i == cur ? hi : normal);
+    }
+    ui.message_line(cur < items.size() ? items[cur].hint : "");
+    term::Event e = ui.terminal().wait(-1);
+    auto open = [&](size_t i) -> bool {
+      if (!items[i].items.empty()) {
+        Pick p = drop_down(ui, items[i].items, row + 1 + int(i), right - 2, false);
+        if (p.kind == Pick::CHOSEN) { result = p; return true; }
+        if (p.kind == Pick::RIGHT || (p.kind == Pick::LEFT && false)) { result = p; return true; }
+        return false;
+      }
+      if (items[i].command == 0) return false;
+      result.kind = Pick::CHOSEN;
+      result.command = {items[i].command, items[i].a, items[i].b};
+      return true;
+    };
+    bool done = false;
+    if (e.type == term::Event::Type::MOUSE && e.mouse == term::Event::Mouse::CLICK) {
+      int i = e.row - row - 1;
+      if (e.col > col && e.col < right && i >= 0 && i < int(items.size()) && selectable(size_t(i))) {
+        cur = size_t(i);
+        done = open(cur);
+      } else if (e.row == 0 || e.col <= col || e.col >= right || e.row < row || e.row > bottom) {
+        result.kind = Pick::ESCAPE;
+        done = true;
+      }
+    } else if (e.type == term::Event::Type::KEY) {
+      int key = e.key;
+      if (key == k::ESC) {
+        result.kind = Pick::ESCAPE;
+        done = true;
+      } else if (key == k::UP || key == k::DOWN) {
+        size_t n = items.size();
+        for (size_t step = 0; step < n; ++step) {
+          cur = key == k::UP ? (cur + n - 1) % n : (cur + 1) % n;
+          if (selectable(cur)) break;
+        }
+      } else if (key == k::ENTER) {
+        done = open(cur);
+      } else if (key == k::RIGHT) {
+        if (!items[cur].items.empty()) {
+          done = open(cur);
+        } else if (top_level) {
+          result.kind = Pick::RIGHT;
+          done = true;
+        }
+      } else if (key == k::LEFT) {
+        result.kind = top_level ? Pick::LEFT : Pick::ESCAPE;
+        done = true;
+      } else if (k::is_char(key)) {
+        char letter = base::UPPER(std::string(1, char(key)))[0];
+        for (size_t i = 0; i < items.size(); ++i)
+          if (accelerator(items[i].text) == letter && selectable(i)) {
+            cur = i;
+            done = open(i);
+            break;
+          }
+      }
+    }
+    if (done) break;
+  }
+  ui.screen().restore(under);
+  ui.message_line("");
+  return result;
+}
+
+}  // namespace
+
+MenuChoice choose_from_bar(Ui& ui, const std::vector<MenuItem>& bar, int first) {
+  if (first < 0) {
+    draw_menu_bar(ui, bar, 0);
+    return {};
+  }
+  int active = std::clamp(first, 1, int(bar.size()));
+  // A bar item without a drop-down ("&Fim") runs when it is chosen by its letter or clicked.
+  if (bar[size_t(active - 1)].items.empty()) return {bar[size_t(active - 1)].command};
+  for (;;) {
+    std::vector<int> cols = draw_menu_bar(ui, bar, active);
+    const MenuItem& m = bar[size_t(active - 1)];
+    if (m.items.empty()) {
+      // "&Fim": the item is the command; Enter runs it, Left/Right move on.
+      term::Event e = ui.terminal().wait(-1);
+      if (e.is_key(k::ENTER)) { draw_menu_bar(ui, bar, 0); return {m.command}; }
+      if (e.is_key(k::LEFT)) { active = active == 1 ? int(bar.size()) : active - 1; continue; }
+      if (e.is_key(k::RIGHT)) { active = active % int(bar.size()) + 1; continue; }
+      draw_menu_bar(ui, bar, 0);
+      return {};
+    }
+    Pick p = drop_down(ui, m.items, 1, cols[size_t(active - 1)], true);
+    if (p.kind == Pick::CHOSEN) {
+      draw_menu_bar(ui, bar, 0);
+      return p.command;
+    }
+    if (p.kind == Pick::ESCAPE) {
+      draw_menu_bar(ui, bar, 0);
+      return {};
+    }
+    active = p.kind == Pick::LEFT ? (active == 1 ? int(bar.size()) : active - 1) : active % int(bar.size()) + 1;
+  }
+}
+
+
+}  // namespace kardo::ui
