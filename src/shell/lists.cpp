@@ -1,6 +1,7 @@
 #include "shell/lists.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/codepage.h"
 #include "base/mask.h"
@@ -38,6 +39,14 @@ std::string cell(xbase::Table& t, const BrowseColumn& c, const Shown& s) {
   return base::PADR(v, size_t(s.width));
 }
 
+// The upper-casing of index keys (UPPER in a key expression): ASCII letters only, as the
+// index files are built, so an accented letter is sought as it is stored.
+std::string index_upper(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  return s;
+}
+
 int shown_width(const xbase::Table& t, const BrowseColumn& c, const Shown& s) {
   int w = int(c.title.size());
   if (c.value) return std::max(w, c.width);
@@ -58,9 +67,9 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
   ui::Dialog dialog(ui, options.rect, "");
   const term::Rect in = dialog.inside();
   const ui::Colours& c = ui.colours();
-  const uint8_t row_colour = uint8_t(ui::ACHACOR(c.COR_CLI_HE));
-  uint8_t cursor_colour = uint8_t(ui::ACHACOR(c.COR_ESC_CL));
-  if (cursor_colour == row_colour) cursor_colour = uint8_t(ui::ACHACOR(c.COR_2_CLI));
+  const uint8_t row_colour = uint8_t(ui::ACHACOR(options.row_colour.empty() ? c.COR_CLI_HE : options.row_colour));
+  uint8_t cursor_colour = uint8_t(ui::ACHACOR(options.cursor_colour.empty() ? c.COR_ESC_CL : options.cursor_colour));
+  if (cursor_colour == row_colour && options.cursor_colour.empty()) cursor_colour = uint8_t(ui::ACHACOR(c.COR_2_CLI));
   std::vector<Shown> shown;
   for (const BrowseColumn& col : columns) {
     Shown s;
@@ -70,6 +79,9 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
     shown.push_back(s);
     shown.back().width = shown_width(t, col, shown.back());
   }
+  // A footer wider than its column widens it.
+  for (size_t i = 0; i < shown.size() && i < options.footers.size(); ++i)
+    shown[i].width = std::max(shown[i].width, int(options.footers[i].size()));
   const int header = in.top, data_top = in.top + 2;
   const int data_bottom = in.bottom - (options.footers.empty() ? 0 : 2);
   const int visible = std::max(1, data_bottom - data_top + 1);
@@ -153,6 +165,10 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
       continue;
     }
     const uint32_t here = rows[size_t(cursor)];
+    if (options.on_key && t.go_to(here) && options.on_key(key, t)) {
+      t.go_to(here);
+      continue;
+    }
     switch (key) {
       case k::ENTER: t.go_to(here); return here;
       case k::ESC: case k::CTRL_ENTER: t.go_to(here); return std::nullopt;
@@ -209,7 +225,7 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
       }
       default:
         if (options.seek_by_character && k::is_char(key) && key != ' ') {
-          std::string ch = base::UPPER(std::string(1, char(key)));
+          std::string ch = index_upper(std::string(1, char(key)));
           int order = (ch[0] >= '0' && ch[0] <= '9') || t.index_count() < 2 ? 1 : 2;
           if (t.index_count() >= order) t.set_order(order);
           t.seek(ch, true);
@@ -223,11 +239,12 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
 
 namespace {
 
+using C = BrowseColumn;
+
 std::vector<ListDefinition> make_lists() {
-  using C = BrowseColumn;
   std::vector<ListDefinition> v;
   auto add = [&](std::vector<std::string> asking, int slot, int order, std::vector<C> cols, term::Rect rect,
-                 std::vector<std::pair<std::string, std::string>> puts, bool close = false) {
+                 std::vector<ListPut> puts, bool close = false) -> ListDefinition& {
     ListDefinition d;
     d.asking = std::move(asking);
     d.slot = slot;
@@ -237,15 +254,28 @@ std::vector<ListDefinition> make_lists() {
     d.puts = std::move(puts);
     d.close_after = close;
     v.push_back(std::move(d));
+    return v.back();
   };
   add({"ListaBanco"}, 77, 2, {{"Banco / Empresa", "NOME", "@S30"}, {"CNPJ", "CNPJ", "@R 99.999.999/9999-99"}}, {9, 29, 22, 78},
       {{"REG_AVI", "NOME"}, {"CPF_CNPJ", "CNPJ"}});
+  add({"M->CPFSAC"}, 9, 0,
+      {{"Nome do Contribuinte", "NOMECONTR", "", 30}, {"CPF", "CPF", "@R 999.999.999-99"}, {"Cobrar", "VALOREC", "@EZ 999,999.99"}},
+      {8, 1, 21, 57}, {{"CPFSAC", "CPF"}, {"NOMESAC", "NOMECONTR", 30}, {"VALORDOC", "VALOREC"}});
+  add({"M->CGCPAGADOR"}, 22, 0,
+      {{" Firma pagadora ", "I1_2", "", 28}, {"CGC/CPF", "I1_3", "@s18"}, {"Valor", "I1_4", "@Ez 999,999,999.99"}},
+      {8, 6, 18, 70}, {{"CGCPAGADOR", "I1_3"}})
+      .rows = [](const xbase::Table& t) { return t.text(t.field_index("I1_1")) == "J"; };
+  add({"I1_8", "M->CPFDEPEN", "M->CPFALIEN"}, 23, 0,
+      {{"Nome Dependente ", "NOMEDEPEN", "", 28}, {"CPF", "CPFDEPEN", "@R 999.999.999-99"}}, {8, 6, 18, 50},
+      {{"", "CPFDEPEN"}});
   add({"M->CDPRO", "M->OCUPACAO"}, 58, 0, {{"Cód"_cps, "CDPRO", "@S3"}, {" Nome da Ocupacao ", "OCUPACAO", "@S69"}},
       {8, 1, 18, 76}, {{"CDPRO", "CDPRO"}, {"OCUPACAO", "OCUPACAO"}}, true);
   add({"M->CODAT", "M->DESCRAT"}, 59, 0, {{"Cód"_cps, "CODAT", "@S3"}, {" Nome da Ocupacao ", "DESCRAT", "@S58"}},
       {8, 1, 18, 66}, {{"CODAT", "CODAT"}, {"DESCRAT", "DESCRAT"}}, true);
-  add({"I1_2", "I1_3"}, 55, 0, {{"Nro.", "NUMBAN", "@S3"}, {" Nome do Banco ", "NOMEBAN", "@S48"}, {"CNPJ", "CNPJBAN", "@S18"}},
-      {8, 6, 18, 78}, {{"I1_2", "NOMEBAN"}, {"I1_3", "CNPJBAN"}});
+  // The income row's paying source from the banks: I1_3 opens them in name order.
+  const std::vector<C> banks{{"Nro.", "NUMBAN", "@S3"}, {" Nome do Banco ", "NOMEBAN", "@S48"}, {"CNPJ", "CNPJBAN", "@S18"}};
+  add({"I1_2"}, 55, 0, banks, {8, 6, 18, 78}, {{"I1_2", "NOMEBAN"}, {"I1_3", "CNPJBAN"}});
+  add({"I1_3"}, 55, 2, banks, {8, 6, 18, 78}, {{"I1_2", "NOMEBAN"}, {"I1_3", "CNPJBAN"}});
   add({"M->BANCO"}, 55, 2, {{"Nro.", "NUMBAN", "@S3"}, {" Nome do Banco ", "NOMEBAN", "@S48"}}, {8, 6, 18, 64},
       {{"BANCO", "NUMBAN"}}, true);
   add({"CODIDEPEN"}, 47, 0, {{"Cod.", "CODDEP", "@Z 99"}, {"Relação de dependência"_cps, "DESCRICAO", "@S60"}}, {8, 6, 22, 72},
@@ -285,6 +315,278 @@ bool seeks(std::string_view asking) {
   return false;
 }
 
+std::string trimmed(std::string_view text) { return std::string(base::RTRIM(text)); }
+
+// The name a value handed back under the asking field's own name takes: "M->CPFDEPEN" → "CPFDEPEN".
+std::string own_name(std::string_view asking) {
+  return std::string(base::UPPER(asking).starts_with("M->") ? asking.substr(3) : asking);
+}
+
+// The status descriptions of the STATUS table (slot 66) by code.
+using Statuses = std::map<int, std::string>;
+std::shared_ptr<const Statuses> status_descriptions(store::Session& s) {
+  auto statuses = std::make_shared<Statuses>();
+  if (!store::ABERTURA(s, 66)) return statuses;
+  xbase::Table& st = *s.table(66);
+  const int fc = st.field_index("COD"), fd = st.field_index("DESCRICAO");
+  const xbase::FieldInfo& code = st.fields()[size_t(fc)];
+  for (base::Status k = st.go_top(); k && !st.eof(); k = st.skip()) {
+    int n = code.type == 'N' ? int(st.number(fc).whole()) : std::atoi(std::string(base::ALLTRIM(st.text(fc))).c_str());
+    (*statuses)[n] = trimmed(st.text(fd));
+  }
+  return statuses;
+}
+
+BrowseColumn status_column(std::string title, std::shared_ptr<const Statuses> statuses) {
+  BrowseColumn status(std::move(title), "");
+  status.width = 13;
+  status.value = [statuses](xbase::Table& t) {
+    auto it = statuses->find(int(t.number(t.field_index("ESTATUS")).whole()));
+    return it == statuses->end() ? std::string() : it->second.substr(0, 13);
+  };
+  return status;
+}
+
+// Walks the rows shown (filter and deleted rows as set), then goes back to the row it was on.
+void each_row(xbase::Table& t, const std::function<void(xbase::Table&)>& f) {
+  const uint32_t at = t.recno();
+  for (base::Status k = t.go_top(); k && !t.eof(); k = t.skip()) f(t);
+  t.go_to(at);
+}
+
+// The footers of the register list: the number of declarations, the share of each model, the
+// rural annexes and the number in the simplified model.
+std::vector<std::string> register_footers(xbase::Table& t) {
+  long long total = 0, simple = 0, complete = 0, rural = 0;
+  const int fm = t.field_index("USAPADRAO"), fr = t.field_index("TEMRURAL");
+  each_row(t, [&](xbase::Table& r) {
+    ++total;
+    const std::string model = trimmed(r.text(fm));
+    simple += model == "S";
+    complete += model == "N";
+    rural += trimmed(r.text(fr)) == "S";
+  });
+  auto percent = [&](long long n) { return total == 0 ? base::Decimal() : base::Decimal(n) * 100 / base::Decimal(total); };
+  return {base::STR(total, 4) + " Declaraçöes"_cps, base::STR(percent(simple), 3) + "% Simples",
+          base::STR(percent(complete), 3) + "% Compl", base::STR(rural, 3), "simp. " + base::STR(simple, 4) + " comp."};
+}
+
+// The register list (slot 9) with its sixteen columns and footers.
+ListDefinition register_list(store::Session& s) {
+  ListDefinition d;
+  d.slot = 9;
+  d.rect = {3, 1, 16, 78};
+  d.seek = true;
+  const std::string money = "@EZ 99,999,999.99";
+  d.columns = {{"Nome do Contribuinte", "NOMECONTR", "", 21},
+               {"CPF", "CPF", "@R 999.999.999-99"},
+               status_column("Descrição"_cps, status_descriptions(s)),
+               {"AAR", "TEMRURAL"},
+               {"Sim", "USAPADRAO"},
+               {"Impo/Rest.", "IMPPGRE", "@E 999,999,999.99"},
+               {" % ->", "INDGAS", "@E 999.99"},
+               {"Qt", "NRQUOTA", "@Z 9"},
+               {"Quota IR", "DFQUOTA", money},
+               {"Qt", "NRCLEAO", "@Z 99"},
+               {"Carnê Leao"_cps, "DFCLEAO", money},
+               {"Qt", "NRGCAPIT", "@Z 99"},
+               {"Gan.Capital", "DFGCAPIT", money},
+               {"Qt", "NRRVARIV", "@Z 99"},
+               {"R.Variável"_cps, "DFRVARIV", money},
+               {"Operador", "NOMEAG"}};
+  d.footers = register_footers;
+  d.puts = {{"CPF", "CPF"}, {"NOMECONTR", "NOMECONTR"}};
+  return d;
+}
+
+// Footers "Totais........" (under the column `label_at`) and the totals of the columns whose
+// masks are amounts, over the rows shown.
+std::function<std::vector<std::string>(xbase::Table&)> totals_footers(std::vector<C> columns, size_t label_at) {
+  return [columns = std::move(columns), label_at](xbase::Table& t) {
+    std::vector<base::Decimal> sums(columns.size());
+    std::vector<int> fields(columns.size(), -1);
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].mask.find(',') != std::string::npos) fields[i] = t.field_index(columns[i].field);
+    each_row(t, [&](xbase::Table& r) {
+      for (size_t i = 0; i < columns.size(); ++i)
+        if (fields[i] >= 0) sums[i] += r.number(fields[i]);
+    });
+    std::vector<std::string> footers(columns.size());
+    footers[label_at] = "Totais........";
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (fields[i] >= 0) {
+        const xbase::FieldInfo& f = t.fields()[size_t(fields[i])];
+        footers[i] = base::Mask::parse(columns[i].mask).format(sums[i], f.width, f.decimals);
+      }
+    return footers;
+  };
+}
+
+// The capital-gain operations of one kind (slot 27): kinds 1 and 2 (for kind 2 only the
+// operations with the same BEMBRASIL), 3 (shares and quotas) and 5 (foreign currency).
+ListDefinition gains_list(const ListCall& call) {
+  ListDefinition d;
+  d.slot = 27;
+  d.gains_colours = true;
+  const int kind = call.TIPO_BEM;
+  const std::string money = "@Ez 999,999,999.99";
+  const std::string number = kind == 1 || kind == 2 ? "Nr" : "Nro.";
+  if (kind == 5) {
+    d.rect = {6, 2, 19, 64};
+    d.columns = {{number, "BEM_NRO", "@Z 99"}, {"Nome da Moeda Estrangeira", "ESPC_BEM", "@s28"},
+                 {"Tributado", "VAL_TRIBU", money}, {"Imposto", "VAL_IMPOSV", money}};
+  } else {
+    d.rect = {6, 2, 19, 78};
+    d.columns = {{number, "BEM_NRO", "@Z 99"},
+                 {"Item", "NRO_ITEM", "@Z 999"},
+                 {kind == 3 ? "Nome da Sociedade" : "Descrição do Bem"_cps, "ESPC_BEM", "@s24"},
+                 {"Tributado", "VAL_TRIBU", money},
+                 {"Nao Tribu.", "VAL_NAOTRI", money},
+                 {"Imposto", "VAL_IMPOSV", money}};
+  }
+  d.footers = totals_footers(d.columns, kind == 5 ? 1 : 2);  // the label under the description
+  const std::string brasil = call.BEMBRASIL;
+  d.rows = [kind, brasil](const xbase::Table& t) {
+    if (t.number(t.field_index("TIPO_BEM")) != base::Decimal(kind)) return false;
+    return kind != 2 || base::RTRIM(t.text(t.field_index("BEMBRASIL"))) == base::RTRIM(brasil);
+  };
+  d.puts = {{"BEM_NRO", "BEM_NRO"}, {"RVAR_NRO", "RVAR_NRO"}, {"DAY_TRADE", "DAY_TRADE"}};
+  return d;
+}
+
+// The view of the exempt gains: the operations of kinds 1 to 3. Its tax column is the tax due
+// VAL_IMPOSV, the one the operations list shows (the operations hold no other tax field).
+ListDefinition exempt_gains_view() {
+  ListDefinition d;
+  d.slot = 27;
+  d.gains_colours = true;
+  d.rect = {5, 1, 15, 76};
+  const std::string money = "@Ez 99,999,999.99";
+  d.columns = {{"Nr", "BEM_NRO", "@Z 99"},
+               {"Descrição do Bem"_cps, "ESPC_BEM", "@s25"},
+               {"Tributado", "VAL_TRIBU", money},
+               {"Nao Tribu.", "VAL_NAOTRI", money},
+               {"Imposto", "VAL_IMPOSV", money}};
+  d.footers = totals_footers(d.columns, 1);
+  d.rows = [](const xbase::Table& t) { return t.number(t.field_index("TIPO_BEM")) < base::Decimal(4); };
+  return d;
+}
+
+// The lists whose definition depends on the call: the register lists and the capital-gains
+// lists. nullopt: a list of the table of definitions, or none.
+std::optional<ListDefinition> list_of_call(store::Session& s, const std::string& upper, const ListCall& call) {
+  const bool cpf_or_name = upper == "M->CPF" || upper == "M->NOMECONTR";
+  if (call.mode == 1 && cpf_or_name) {
+    ListDefinition d;
+    d.slot = 9;
+    d.rect = {1, 1, 14, 79};
+    d.seek = true;
+    d.columns = {{"Nome do Contribuinte", "NOMECONTR", "@S50"}, {"CPF", "CPF", "@R 999.999.999-99"},
+                 status_column("status", status_descriptions(s))};
+    d.puts = {{"CPF", "CPF"}, {"NOMECONTR", "NOMECONTR"}};
+    return d;
+  }
+  static const std::map<std::string, std::vector<ListPut>> register_puts = {
+      {"M->CPF", {{"CPF", "CPF"}, {"NOMECONTR", "NOMECONTR"}}},
+      {"M->NOMECONTR", {{"CPF", "CPF"}, {"NOMECONTR", "NOMECONTR"}}},
+      {"M->CPF1", {{"CPF1", "CPF"}}},
+      {"M->CPF2", {{"CPF2", "CPF"}}},
+      {"M->DIRCONJU", {{"CPFCONJU", "CPF"}}},
+      {"M->CPFEMAIL", {{"CPF", "CPF"}, {"EMAIL", "EMAIL"}}}};
+  if (auto it = register_puts.find(upper); it != register_puts.end()) {
+    ListDefinition d = register_list(s);
+    d.seek = upper != "M->CPFEMAIL";
+    d.puts = it->second;
+    return d;
+  }
+  if (upper == "M->TIPO_BEM") return gains_list(call);
+  return std::nullopt;
+}
+
+// Shows list `d` for `asking`; the values Enter hands back.
+std::optional<std::map<std::string, std::string>> show_list(ui::Ui& ui, store::Session& s, LookupState& state,
+                                                             const ListDefinition& d, std::string_view asking,
+                                                             const ListCall& call) {
+  const int caller = s.current;
+  const bool was_open = s.table(d.slot) != nullptr;
+  if (!store::ABERTURA(s, d.slot)) {
+    s.current = caller;
+    return std::nullopt;
+  }
+  xbase::Table& t = *s.table(d.slot);
+  const bool towns = d.slot == 64;
+  if (towns && t.index_count() == 0) store::use_on_demand_index(s, 64);
+  const bool state_field = towns && base::UPPER(call.editing) == "M->UF";
+  // A list shown in an order of its own starts at its first row.
+  if (d.order > 0 && d.order <= t.index_count() && t.order() != d.order) {
+    t.set_order(d.order);
+    t.go_top();
+  }
+  if (d.rows) {
+    t.set_filter(d.rows);
+    t.go_top();
+  }
+  state.PROG = true;
+  BrowseOptions o;
+  o.rect = d.rect;
+  o.seek_by_character = d.seek || seeks(asking);
+  o.on_key = call.on_key;
+  if (d.footers) o.footers = d.footers(t);
+  if (d.gains_colours) {
+    o.row_colour = ui.colours().COR_1_CLI;
+    o.cursor_colour = ui.colours().COR_GET;
+  }
+  std::vector<BrowseColumn> columns = d.columns;
+  if (state_field) columns[0].title = "Nome dos Estados";
+  std::optional<uint32_t> chosen = HBROWSE(ui, t, columns, o);
+  state.PROG = false;
+  ui.terminal().flush_input();
+  std::optional<std::map<std::string, std::string>> result;
+  if (chosen) {
+    std::map<std::string, std::string> values;
+    for (const ListPut& p : d.puts) {
+      int f = t.field_index(p.field);
+      if (f < 0) continue;
+      const xbase::FieldInfo& info = t.fields()[size_t(f)];
+      std::string v = info.type == 'N' ? std::string(base::ALLTRIM(base::STR(t.number(f), info.width, info.decimals)))
+                                       : trimmed(t.text(f));
+      if (p.cut > 0 && v.size() > p.cut) v = trimmed(v.substr(0, p.cut));
+      values[p.name.empty() ? own_name(asking) : p.name] = std::move(v);
+    }
+    if (state_field) {
+      const std::string name = trimmed(t.text(t.field_index("NOMEMUNI")));
+      auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+      if (name.size() >= 4 && letter(name[0]) && letter(name[1]) && name[2] == ' ' && name[3] == '-')
+        values = {{"UF", base::UPPER(name.substr(0, 2))}};
+    }
+    result = std::move(values);
+  }
+  if (d.rows) t.set_filter({});
+  if (d.close_after && !was_open) s.close_slot(d.slot);
+  s.current = caller;
+  return result;
+}
+
+// The register list in `order` (1 CPF, 2 name, 3 status); the register is left in `after`.
+std::optional<std::map<std::string, std::string>> register_browse(ui::Ui& ui, store::Session& s, LookupState& state,
+                                                                   const BrowseKeyHook& on_key, int order, int after) {
+  if (state.PROG) return std::nullopt;
+  const int caller = s.current;
+  ListDefinition d = register_list(s);
+  s.current = caller;
+  if (!store::ABERTURA(s, 9)) {
+    s.current = caller;
+    return std::nullopt;
+  }
+  xbase::Table& t = *s.table(9);
+  if (order <= t.index_count()) t.set_order(order);
+  ListCall call;
+  call.on_key = on_key;
+  auto v = show_list(ui, s, state, d, "M->CPF", call);
+  if (xbase::Table* r = s.table(9); r && after <= r->index_count()) r->set_order(after);
+  return v;
+}
+
 }  // namespace
 
 const ListDefinition* list_for(std::string_view asking) {
@@ -297,87 +599,55 @@ const ListDefinition* list_for(std::string_view asking) {
 }
 
 std::optional<std::map<std::string, std::string>> GERAL(ui::Ui& ui, store::Session& s, LookupState& state,
-                                                         std::string_view asking, std::string_view editing, int mode) {
+                                                         std::string_view asking, const ListCall& call) {
   if (state.PROG) return std::nullopt;
   const std::string upper = base::UPPER(asking);
-  ListDefinition short_register;
-  std::map<int, std::string> statuses;
-  if (mode == 1 && (upper == "M->CPF" || upper == "M->NOMECONTR")) {
-    if (store::ABERTURA(s, 66)) {
-      xbase::Table& st = *s.table(66);
-      const int fc = st.field_index("COD"), fd = st.field_index("DESCRICAO");
-      for (base::Status k = st.go_top(); k && !st.eof(); k = st.skip()) {
-        const xbase::FieldInfo& info = st.fields()[size_t(fc)];
-        int code = info.type == 'N' ? int(st.number(fc).whole()) : std::atoi(std::string(base::ALLTRIM(st.text(fc))).c_str());
-        statuses[code] = std::string(base::RTRIM(st.text(fd)));
-      }
-    }
-    short_register.slot = 9;
-    short_register.rect = {1, 1, 14, 79};
-    short_register.columns = {{"Nome do Contribuinte", "NOMECONTR", "@S50"}, {"CPF", "CPF", "@R 999.999.999-99"}};
-    BrowseColumn status("status", "");
-    status.width = 13;
-    status.value = [&statuses](xbase::Table& t) {
-      auto it = statuses.find(int(t.number(t.field_index("ESTATUS")).whole()));
-      return it == statuses.end() ? std::string() : it->second.substr(0, 13);
-    };
-    short_register.columns.push_back(status);
-    short_register.puts = {{"CPF", "CPF"}, {"NOMECONTR", "NOMECONTR"}};
+  if (upper == "M->I3_04") {
+    // A view of the exempt gains, only when the operations carried some.
+    if ((call.I3_04GCPVC + call.I3_04UNICC + call.I3_04REDUC).is_zero()) return std::nullopt;
+    return show_list(ui, s, state, exempt_gains_view(), asking, call);
   }
-  const ListDefinition* d = short_register.slot ? &short_register : list_for(asking);
-  if (!d) return std::nullopt;
   const int caller = s.current;
-  const bool was_open = s.table(d->slot) != nullptr;
-  if (!store::ABERTURA(s, d->slot)) {
-    s.current = caller;
-    return std::nullopt;
-  }
-  xbase::Table& t = *s.table(d->slot);
-  const bool towns = d->slot == 64;
-  if (towns && t.index_count() == 0) store::use_on_demand_index(s, 64);
-  const bool state_field = towns && base::UPPER(editing) == "M->UF";
-  // A list shown in an order of its own starts at its first row.
-  if (d->order > 0 && d->order <= t.index_count() && t.order() != d->order) {
-    t.set_order(d->order);
-    t.go_top();
-  }
-  state.PROG = true;
-  BrowseOptions o;
-  o.rect = d->rect;
-  o.seek_by_character = seeks(asking);
-  std::vector<BrowseColumn> columns = d->columns;
-  if (state_field) columns[0].title = "Nome dos Estados";
-  std::optional<uint32_t> chosen = HBROWSE(ui, t, columns, o);
-  state.PROG = false;
-  ui.terminal().flush_input();
-  std::optional<std::map<std::string, std::string>> result;
-  if (chosen) {
-    std::map<std::string, std::string> values;
-    for (const auto& [name, field] : d->puts) {
-      int f = t.field_index(field);
-      if (f < 0) continue;
-      const xbase::FieldInfo& info = t.fields()[size_t(f)];
-      values[name] = info.type == 'N' ? std::string(base::ALLTRIM(base::STR(t.number(f), info.width, info.decimals)))
-                                      : std::string(base::RTRIM(t.text(f)));
-    }
-    if (state_field) {
-      const std::string name(base::RTRIM(t.text(t.field_index("NOMEMUNI"))));
-      auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-      if (name.size() >= 4 && letter(name[0]) && letter(name[1]) && name[2] == ' ' && name[3] == '-')
-        values = {{"UF", base::UPPER(name.substr(0, 2))}};
-    }
-    result = std::move(values);
-  }
-  if (d->close_after && !was_open) s.close_slot(d->slot);
+  std::optional<ListDefinition> own = list_of_call(s, upper, call);
   s.current = caller;
-  return result;
+  const ListDefinition* d = own ? &*own : list_for(asking);
+  if (!d) return std::nullopt;
+  return show_list(ui, s, state, *d, asking, call);
+}
+
+std::optional<std::map<std::string, std::string>> GERAL(ui::Ui& ui, store::Session& s, LookupState& state,
+                                                         std::string_view asking, std::string_view editing, int mode) {
+  ListCall call;
+  call.editing = editing;
+  call.mode = mode;
+  return GERAL(ui, s, state, asking, call);
+}
+
+std::optional<std::map<std::string, std::string>> GERAL1(ui::Ui& ui, store::Session& s, LookupState& state,
+                                                          const BrowseKeyHook& on_key) {
+  return register_browse(ui, s, state, on_key, 1, 2);
+}
+
+std::optional<std::map<std::string, std::string>> GERAL4(ui::Ui& ui, store::Session& s, LookupState& state,
+                                                          const BrowseKeyHook& on_key) {
+  return register_browse(ui, s, state, on_key, 3, 1);
+}
+
+std::optional<std::map<std::string, std::string>> GERAL5(ui::Ui& ui, store::Session& s, LookupState& state,
+                                                          const BrowseKeyHook& on_key) {
+  return register_browse(ui, s, state, on_key, 2, 1);
+}
+
+std::optional<std::map<std::string, std::string>> GERAL3(ui::Ui& ui, store::Session& s, LookupState& state) {
+  return GERAL(ui, s, state, "M->ORIGEM");
 }
 
 std::string GERAL2(ui::Ui& ui, store::Session& s, LookupState& state, std::string_view asking) {
   const ListDefinition* d = list_for(asking);
   auto v = GERAL(ui, s, state, asking);
   if (!d || !v || d->puts.empty()) return {};
-  auto it = v->find(d->puts.front().first);
+  const std::string& name = d->puts.front().name;
+  auto it = v->find(name.empty() ? own_name(asking) : name);
   return it == v->end() ? std::string() : it->second;
 }
 

@@ -8,6 +8,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/colour_editor.h"
+#include "shell/folders.h"
 #include "shell/version_check.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -201,17 +202,6 @@ void copies_command(App& app) {
 
 void leave_program(App& app, int option) { ROTSAIDA(app, option); }
 
-// The folder creation question: true when the folder exists afterwards.
-bool make_folder(App& app, const std::string& path, const std::string& program) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return true;
-  if (app.ui.AVISOSN({"Pasta nova para "_cps + program + "?", "Cria a nova pasta?"}, base::BOX_YES_NO) != "S") return false;
-  std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path, ec)) return true;
-  app.ui.AVISOSN({"Problemas ao criar a pasta "_cps + path}, base::BOX_ERROR);
-  return false;
-}
-
 // SELAREA: 1 the work folder (DIRTRAB), 2 the folder of the official program (ROTAJAVA).
 void SELAREA(App& app, int which) {
   store::Session& s = app.s;
@@ -242,7 +232,7 @@ void SELAREA(App& app, int which) {
       s.folders.LOCIRPF.clear();
       break;
     }
-    if (!make_folder(app, answer, work ? " Kardo" + std::string(base::CANOATUAL) : " IRPF")) continue;
+    if (!make_folder(app.ui, answer, work ? " Kardo" + std::string(base::CANOATUAL) : " IRPF")) continue;
     stored = base::PADR(answer, 80);
     if (work)
       s.folders.LOCTRAB = answer + "/";
@@ -572,6 +562,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
       not_available(app);
       break;
     }
+    case 15:
+      PASTAS(app.ui, s);
+      store::check_layouts(s);
+      break;
     case 21: SELAREA(app, 1); break;
     case 67: SELAREA(app, 2); break;
     case 25: fees(app); break;

@@ -366,16 +366,10 @@ Status take_terminal_mark(Session& s) {
 
 Status global_bundle(Session& s) {
   close_all_but_mark(s);
+  // The folder list keeps the rows of folders that are not there now: a network share not yet
+  // mounted at start-up is still the office's folder. The search in the listed folders passes
+  // over a folder without a register.
   if (Status m = take_terminal_mark(s); !m) return m;
-  // Folders of the list that no longer exist lose their rows.
-  xbase::Table& d = *s.table(50);
-  for (uint32_t r = 1; r <= d.record_count(); ++r) {
-    if (Status g = d.go_to(r); !g) return g;
-    if (d.deleted() || is_folder(S(base::RTRIM(d.raw(diret::DIRETOR))))) continue;
-    if (Status l = REC_LOCK(s, 5); !l) continue;
-    if (Status del = d.delete_record(); !del) return del;
-    if (Status u = d.unlock(); !u) return u;
-  }
   const std::string help = table_file(s, 45);
   if (exists(s.env, with_dbf(help)) && exists(s.env, with_extension(help, "DBT")))
     ABERTURA(s, 45);

@@ -74,9 +74,10 @@ base::Status use_on_demand_index(Session& s, int n);
 std::string table_file(const Session& s, int n);
 
 // The global bundle (ABERTURA(0)), at start-up and before backups: takes the terminal's mark
-// (DIRET<tt> exclusively; LOCKED when another copy runs on this terminal number), deletes the
-// listed folders that no longer exist, opens (creating what is missing) the help, code and
-// library tables, and leaves only DIRET<tt> open. A missing CODBENS, CODEPEN, CODDIVI, DESPESA
+// (DIRET<tt> exclusively; LOCKED when another copy runs on this terminal number), opens
+// (creating what is missing) the help, code and library tables, and leaves only DIRET<tt> open.
+// The folder list is left as it is: a listed folder missing at this moment (a network share not
+// mounted yet) keeps its row. A missing CODBENS, CODEPEN, CODDIVI, DESPESA
 // or OCUPACAO fails the bundle; the other tables' failures are shown and the bundle goes on.
 base::Status global_bundle(Session& s);
 

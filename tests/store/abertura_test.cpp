@@ -362,7 +362,8 @@ TEST_F(Bundle, OpensWhatStartUpNeedsAndLeavesOnlyTheMark) {
   xbase::Table& d = *t.s.table(50);
   std::vector<std::string> listed;
   for_each_row(d, [&] { listed.emplace_back(base::RTRIM(d.raw(diret::DIRETOR))); });
-  EXPECT_EQ(listed, std::vector<std::string>{dir.path()});  // the vanished folder's row is gone
+  // A folder missing at start-up (a share not mounted yet) keeps its row.
+  EXPECT_EQ(listed, (std::vector<std::string>{dir.path(), dir / "sumiu"}));
 
   // Run again with the mark held: the mark is never let go in between.
   xbase::Table* mark = t.s.table(50);
