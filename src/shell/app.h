@@ -69,7 +69,7 @@ struct App {
 // Draws the main background screen and the menu bar.
 void draw_main_screen(App& app);
 
-// The default opener of command 11 while the declaration screens are not built.
+// Command 11 and Alt I: the taxpayer selection and the open declaration.
 void open_declaration(App& app);
 
 // ROTSAIDA: option 91 asks "Confirma saída do programa?"; false when the operator said No.

@@ -297,10 +297,9 @@ void eval(const Node& n, const char* rec, std::string& out) {
       break;
     }
     case Op::UPPER: {
-      size_t at = out.size();
-      eval(n.kids[0], rec, out);
-      for (size_t i = at; i < out.size(); ++i)
-        if (out[i] >= 'a' && out[i] <= 'z') out[i] = char(out[i] - 'a' + 'A');
+      std::string inner;
+      eval(n.kids[0], rec, inner);
+      out += key_upper(inner);
       break;
     }
     case Op::SUBSTR: {
@@ -407,5 +406,12 @@ double key_double(std::string_view key8) {
 std::string number_key(Decimal value) { return double_key(double_of(value.text(Decimal::kPlaces))); }
 
 std::string date_key(base::Date value) { return double_key(julian_of(value.DTOS())); }
+
+std::string key_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
 
 }  // namespace kardo::xbase

@@ -21,6 +21,10 @@ using base::Status;
 // changes only ASCII a-z (as other xBase engines' files do, so their indexes stay valid for us).
 // An expression that is a single numeric (or date) value gives a numeric (date) key of 8 bytes;
 // a character key longer than 240 bytes, the most a CDX key holds, is cut to its first 240.
+// UPPER as index keys apply it: ASCII a-z only. A seek in an UPPER(...) order builds its key
+// with this, so a name with accented letters finds the key the index holds.
+std::string key_upper(std::string_view text);
+
 class KeyExpr {
  public:
   // INVALID with a clear message naming the unknown function or field.

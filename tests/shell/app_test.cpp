@@ -228,14 +228,14 @@ TEST_F(AppTest, BackupReminderNoStoresTodayYesKeepsTheDate) {
 }
 
 TEST_F(AppTest, MenuKeysAndCommandsNotBuiltAnswer) {
-  // Alt I, then the menu: Alt D and the item letter D (open a declaration), Alt B and the
-  // first backup item's sub-menu, and F10 with Esc.
-  Run r = run({}, {}, "Alt+I Enter Alt+D D Enter Alt+O S Enter Esc S");
+  // Alt I and the menu's Declaração › Declaração open the taxpayer selection (left with
+  // Esc); Opções › cadastro SELIC is not built yet; then Esc and leaving.
+  Run r = run({}, {}, "Alt+I Esc Alt+D D Esc Alt+O S Enter Esc S");
   EXPECT_EQ(r.rc, 0);
   int boxes = 0;
   for (const auto& b : r.boxes)
     if (u8(b.lines[0]) == "Função não disponível nesta versão.") ++boxes;
-  EXPECT_EQ(boxes, 3);  // Alt I, Declaração › Declaração, Opções › cadastro SELIC
+  EXPECT_EQ(boxes, 1);
 }
 
 // MENUSELECT directly, on a started session.
@@ -269,7 +269,7 @@ class DispatchTest : public AppTest {
 
 TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   struct Case { int command, menu; } cases[] = {{11, 1}, {12, 1}, {28, 2}, {33, 2}, {41, 3}, {53, 4}, {68, 5}, {71, 6}, {77, 6}};
-  h_.keys("Enter Enter Enter Enter Enter Enter Enter Enter Enter");
+  h_.keys("Esc Enter Enter Enter Enter Enter Enter Enter Enter");  // Esc leaves the taxpayer selection
   for (const Case& c : cases) {
     MENUSELECT(*app_, c.command, 1, 1);
     EXPECT_EQ(app_->NPOSMENU, c.menu) << c.command;

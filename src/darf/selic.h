@@ -1,0 +1,38 @@
+// The SELIC interest of late federal payments, from the monthly rates of the data folder's
+// table UFIRM (slot 51, one row per month: ANOMES "yyyymm", TJM the month's rate in percent).
+#pragma once
+
+#include "base/decimal.h"
+#include "base/status.h"
+#include "store/session.h"
+
+namespace kardo::darf {
+
+struct YearMonth {
+  int year = 0, month = 0;
+  int index() const { return year * 12 + month - 1; }
+  friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
+};
+
+// The monthly rates, oldest first, as UFIRM holds them (rows without a rate included).
+struct SelicTable {
+  struct Row {
+    YearMonth month;
+    base::Decimal rate;
+  };
+  std::vector<Row> rows;
+  // The last month that has a rate; {0, 0} when none has.
+  YearMonth last_rated() const;
+};
+
+// Reads UFIRM (opened through the store, left open).
+base::Result<SelicTable> read_selic(store::Session& s);
+
+// ACHAJURO: the interest percentage from month `start` to the month of payment `end`: 1 for
+// the month of payment, plus the rate of every month after `start` and before `end` that the
+// table holds; 0 when `start` is after `end`. `outdated` tells when the table stops before
+// `end` with its last month earlier than `stale_before` (the month 30 days before today).
+base::Decimal ACHAJURO(const SelicTable& t, YearMonth start, YearMonth end, YearMonth stale_before = {},
+                       bool* outdated = nullptr);
+
+}  // namespace kardo::darf

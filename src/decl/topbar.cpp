@@ -1,0 +1,453 @@
+// The open declaration: the top bar with its items, shortcut keys and hints, the dispatcher of
+// its items (MENUCOMUM) with their refusals, the keys bound while a declaration is open, the
+// saves (Alt W, automatic, closing) and leaving the declaration.
+#include <algorithm>
+
+#include "base/codepage.h"
+#include "base/mask.h"
+#include "base/xtext.h"
+#include "base/year.h"
+#include "decl/screens.h"
+#include "decl/workset.h"
+#include "ids/ids.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "term/keys.h"
+#include "ui/menubar.h"
+
+namespace kardo::decl {
+namespace {
+
+using namespace base::literals;
+using base::Decimal;
+namespace k = term::key;
+
+std::string S(std::string_view cp) { return std::string(cp); }
+char flag(const std::string& v) { return v.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(v[0]))); }
+
+void not_available(ScreenContext& c) { c.ui.AVISOSN({S("Função não disponível nesta versão."_cp)}, base::BOX_INFO); }
+
+ui::MenuItem item(std::string text, int number, std::string key, std::string hint) {
+  ui::MenuItem m;
+  m.text = std::move(text);
+  m.command = number;
+  m.key_label = std::move(key);
+  m.hint = std::move(hint);
+  return m;
+}
+ui::MenuItem separator() { return ui::MenuItem{}; }
+ui::MenuItem bar(std::string text, std::vector<ui::MenuItem> items) {
+  ui::MenuItem m;
+  m.text = std::move(text);
+  m.items = std::move(items);
+  return m;
+}
+
+bool final_estate(const Vars& v) { return flag(v.DecFinal) == 'S'; }
+bool departure(const Vars& v) { return !final_estate(v) && flag(v.DecSaida) == 'S'; }
+
+int dependants(OpenDeclaration& o) {
+  if (tax::Calc* calc = o.tax.calc()) return calc->NRODP();
+  return int(std::count_if(o.d.IMP03.begin(), o.d.IMP03.end(), [](const auto& r) { return r.CODIDEPEN.whole() < 98; }));
+}
+
+// The spouse form (item 56) is refused for a joint declaration (a dependant of relationship
+// code 11 holds the spouse's income) and for a final estate declaration.
+bool spouse_allowed(ScreenContext& c, OpenDeclaration& o) {
+  Vars& v = o.d.vars;
+  for (const auto& dep : o.d.IMP03) {
+    if (dep.CODIDEPEN.whole() != 11) continue;
+    if (base::ALLTRIM(dep.CPFDEPEN) != base::ALLTRIM(v.CPFCONJU))
+      c.ui.AVISOSN({S("Atenção! O cpf do conjuge nos dependentes está diferente"_cp),
+                    S("daquele marcado no CPF do conjuge na tela F6."_cp), S("Confira o que está errado: Código ou CPF"_cp)});
+    c.ui.AVISOSN({S("Essa declaração é uma declaração em conjunto!"_cp), S("Os valores dos rendimentos devem ser lançados"_cp),
+                  S("nos campos reservados para os dependentes"_cp)});
+    v.I9_4 = v.I9_5 = "N";
+    v.I13_1C = v.I13_2C = v.I13_3C = v.I13_4C = v.I13_5C = Decimal();
+    return false;
+  }
+  if (final_estate(v)) {
+    c.ui.AVISOSN({S("Essa declaração está marcada como uma  "_cp), S("Declaração final de espólio e não pode"_cp),
+                  S("ter mais os rendimentos do conjugue"_cp)});
+    return false;
+  }
+  return true;
+}
+
+bool needs_dependants(ScreenContext& c, OpenDeclaration& o) {
+  if (o.QTD_DEP > 0) return true;
+  c.ui.AVISOSN({S("Sem dependentes para usar essa opção"_cp)});
+  return false;
+}
+
+// The form a shortcut key of the open declaration leads to, as the item that shows it.
+int item_of_key(const OpenDeclaration& o, int key) {
+  const bool rural = flag(o.d.vars.TEMRURAL) == 'S';
+  switch (key) {
+    case k::F1: return 11;
+    case k::F2: return 21;
+    case k::F3: return 31;
+    case k::F4: return 41;
+    case k::F5: return 51;
+    case k::F6: return 61;
+    case k::F7: return 71;
+    case k::F8: return 81;
+    case k::F9: return 91;
+    case k::F10: return 72;
+    case k::F11: return 62;
+    case k::F12:
+    case k::ALT | k::F2: return rural ? 101 : 71;
+    case k::ALT | k::F3: return 56;
+    case k::ALT | k::F7: return 43;
+    case k::alt('F'): return 17;
+    case k::alt('T'): return 111;
+    default: return 0;
+  }
+}
+
+// Tab and Shift+Tab: the form after or before the one shown last, as the item that shows it.
+int item_of_form(int form) {
+  static const int first_item[] = {0, 11, 21, 31, 41, 51, 61, 71, 81, 91, 72, 62};
+  return form >= 1 && form <= 11 ? first_item[form] : 11;
+}
+
+// The header of the open declaration: its title and the elapsed time and size.
+void draw_frame(ScreenContext& c, OpenDeclaration& o) {
+  const Vars& v = o.d.vars;
+  std::string cpf = v.CPF;
+  if (auto p = ids::Cpf::parse(v.CPF)) cpf = p->display();
+  const std::string title = "CPF:" + cpf + " - " + std::string(base::RTRIM(v.NOMECONTR));
+  c.ui.draw_frame({1, 0, 23, 79}, uint8_t(c.ui.colours().COR_TEL1), uint8_t(c.ui.colours().COR_TEL1),
+                  title.substr(0, 76));
+}
+
+void show_clock(ScreenContext& c, OpenDeclaration& o) {
+  const long secs = o.clock.elapsed(o.d.vars, c.s.clock());
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld %s %6lld bytes ", secs / 3600, secs / 60 % 60, secs % 60,
+                o.clock.stopped() ? "parado" : "      ", static_cast<long long>(o.d.vars.TAM_USO.whole()));
+  c.ui.screen().write(23, 79 - int(std::string_view(buf).size()), buf, uint8_t(c.ui.colours().COR_TEL1));
+}
+
+// The export on closing: as the settings ask (always, or only for the status SOESTE).
+void export_on_closing(ScreenContext& c, OpenDeclaration& o) {
+  const auto& cfg = c.s.config;
+  const bool always = cfg.OPTTRAN == Decimal(1);
+  const bool by_status = cfg.OPTTRAN == Decimal(2) && o.d.vars.ESTATUS == cfg.SOESTE;
+  if (!always && !by_status) return;
+  if (c.s.folders.LOCIRPF.empty()) {
+    c.ui.AVISOSN({S("Preencha abaixo em Pasta do IRPF a pasta do programa da receita"_cp)});
+    return;
+  }
+  c.ui.AVISOSN({S("Evite enviar declarações para a Receita com o IRPF sendo"_cp),
+                S("usado. Ele aberto poderá causar problemas com os dados."_cp)});
+  c.ui.message_line(S("Transferindo os dados para o programa da Receita...."_cp));
+  not_available(c);
+  c.ui.message_line("");
+}
+
+// A save: the work clock's period into TEM_USO, SALVATUDO, the period logged when it worked.
+base::Status save(ScreenContext& c, OpenDeclaration& o, bool final) {
+  WorkClock::Period period = o.clock.close_period(o.d.vars, c.s.clock());
+  base::Status st = SALVATUDO(c.s, o.d, {.final = final}, o.tax.engines());
+  if (st) {
+    o.clock.saved(c.s.clock());
+    if (base::Status l = log_usage(c.s, c.s.config.NOMEAG, o.d.vars, period); !l)
+      c.ui.message_line(S("USOLOG: "_cp) + l.message());
+  } else if (st.code() != base::Code::ACCESS_DENIED && st.code() != base::Code::CANCELLED) {
+    // The protected status and a wait given up were told already.
+    c.ui.AVISOSN({S("A declaração não foi salva:"_cp), st.message()}, base::BOX_ERROR);
+  }
+  return st;
+}
+
+}  // namespace
+
+std::vector<ui::MenuItem> CREATEMAINMENU(const OpenDeclaration& o) {
+  const bool deps = o.QTD_DEP > 0;
+  std::vector<ui::MenuItem> b;
+  b.push_back(bar("p.&Jur", {
+    item("rendimento do &Titular   ", 11, "F1", S("Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica"_cp)),
+    item("&Acumulado  do titular    ", 12, "", "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular"),
+    item("rendimento do &Dependente", 13, "", S("Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica"_cp)),
+    item("a&Cumulado  do dependente ", 14, "", "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente"),
+    separator(),
+    item(S("&Fim da declaração"_cp), 17, "Alt F", S("Termina a declaração podendo ou não salvar os dados"_cp))}));
+  b.push_back(bar("p.&Fis", {
+    item("rendimento do &Titular   ", 21, "F2", S("Rendimentos do titular recebidos de Pessoa Física"_cp)),
+    item("rendimento do &Dependente", 22, "", S("Rendimentos dos dependentes recebidos de Pessoa Física"_cp))}));
+  b.push_back(bar("is&Ento", {
+    item(S("rendimentos &Isentos e não tributáveis"_cp), 31, "F3", S("Rendimentos Isentos e não tributáveis"_cp)),
+    item(S("rendimentos de &Tributação exclusiva"_cp), 32, "", S("Rendimentos Sujeitos a tributação exclusiva na fonte"_cp))}));
+  b.push_back(bar("de&Pendente", {
+    item("De&pendentes     ", 41, "F4", S("Relação dos dependentes"_cp)),
+    item("&Alimentandos    ", 42, "", S("Relação dos alimentandos que recebem pensão alimentícia"_cp)),
+    item(S("&Pagamentos/doações(AltF7)"_cp), 43, "Alt F7", S("Relação dos Pagamentos e doaçoes efetuadas"_cp)),
+    item(S("&Doações diretas ao ECA"_cp), 44, "", S("Doações para Estatuto da Criança diretas na declaração"_cp)),
+    item("&Herdeiros/Meeiro", 45, "", S("Relação dos herdeiros em uma declaração final"_cp))}));
+  b.push_back(bar("&Bem", {
+    item(S("&Decl. Bens e dívidas   "_cp), 51, "F5", S("Declaração dos Bens e das dívidas"_cp)),
+    item(S("Só a Declar. de &Bens   "_cp), 52, "", S("Somente a Declaração dos Bens"_cp)),
+    item(S("Só a Declar. de Dí&vidas"_cp), 53, "", S("Somente a Declaração das dívidas e ônus"_cp)),
+    item("&Zoom Declar. de Bens   ", 54, "", S("Somente a Declaração dos Bens"_cp)),
+    item(S("Z&oom Declar. de Dívidas"_cp), 55, "", S("Somente a Declaração das dívidas e ônus"_cp)),
+    separator(),
+    item(S("&Informação do Cônjugue(AltF3)"_cp), 56, "Alt F3", S("Informações do conjuge"_cp)),
+    item(S("&Espólio"_cp), 57, "", S("Informações do espólio"_cp)),
+    item(S("&Saída definitiva"_cp), 58, "", S("Informações para saída definitiva"_cp))}));
+  b.push_back(bar("&Iden.", {
+    item(S("&Identificação"_cp), 61, "F6", S("Identificação"_cp)),
+    item("&Notas e Obsv.", 62, "F11", S("Anotações e observações"_cp))}));
+  b.push_back(bar(S("&Cálculo"_cp), {
+    item(S("&Cálculo"_cp), 71, "F7", S("Cálculo do Imposto"_cp)),
+    item("&Balanco", 72, "F10", S("Balanço da declaração"_cp))}));
+  const std::string gi = S("Ganho de capital na venda de bens imóveis "_cp), gm = S("Ganho de capital na venda de bens móveis "_cp),
+                    gp = S("Ganho de capital na venda de Participação Societária "_cp),
+                    ge = S("Ganho de capital na venda de Moeda Estrangeira "_cp),
+                    rc = S("Ganhos ou perdas na renda variável em Operação comum"_cp),
+                    rd = S("Ganhos ou perdas na renda variável em operação Day Trade"_cp),
+                    rf = S("Ganhos ou perdas em fundo de investimento imobiliário"_cp);
+  if (deps)
+    b.push_back(bar("&Ganho", {
+      item("G.Cap.Bens &Imoveis Titular ", 81, "", gi), item("G.Cap.Bens &Moveis Titular  ", 82, "", gm),
+      item("G.Cap.Part.&Societaria Titular", 83, "", gp), item("G.Cap.Moeda &Estrangeira Titular", 84, "", ge),
+      separator(),
+      item("G.Cap.Bens Imoveis &Dependente", 85, "", gi), item("G.Cap.&Bens Moveis Dependente ", 86, "", gm),
+      item("G.Cap.&Part.Societaria Dependente", 87, "", gp), item("G.Cap.Moeda &Estrangeira Dependente", 88, "", ge),
+      separator(),
+      item("RVar. &Op.Comum  Titular", 91, "", rc), item("RVar. &Day-Trade Titular", 92, "", rd),
+      item("&F.Investimento  Titular", 93, "", rf),
+      separator(),
+      item("RVar. Op.&Comum  Dependente", 94, "", rc), item("RVar. Day-&Trade Dependente", 95, "", rd),
+      item("F.&Investimento  Dependente", 96, "", rf)}));
+  else
+    b.push_back(bar("&Ganho", {
+      item(S("G.Cap.Bens &Imóveis  "_cp), 81, "", gi), item(S("G.Cap.Bens &Móveis   "_cp), 82, "", gm),
+      item(S("G.Cap.Part.&Societária "_cp), 83, "", gp), item("G.Cap.Moeda &Estrangeira ", 84, "", ge),
+      separator(),
+      item("RVar. &Op.Comum  ", 91, "", rc), item("RVar. &Day-Trade ", 92, "", rd), item("&F.Investimento  ", 93, "", rf)}));
+  b.push_back(bar("&Rural", {
+    item(S("&Identificação"_cp), 101, "F12", S("Identificação da Atividade e do imóvel"_cp)),
+    item("&Receita e Despesas", 102, "", S("Lançamento das Receitas e Despesas "_cp)),
+    item(S("&Apuração"_cp), 103, "", S("Apuração do Resultado Tributável"_cp)),
+    item("&Mov. Rebanho", 104, "", S("Movimentação do Rebanho"_cp)),
+    item("&Bens Rural", 105, "", S("Movimentação do Rebanho"_cp)),
+    item(S("&Dívidas Rural"_cp), 106, "", "Bens da Atividade Rural")}));
+  b.push_back(bar("he&Lp", {item("&Geral", 121, "", "Ajudas gerais"), item("&Funcoes", 122, "", "Teclas especiais"),
+                            item("&Sobre", 123, "", S("Versão atual"_cp))}));
+  b.push_back(bar("s&Ai", {item("Sai", 111, "Alt T", S("Sai da declaração"_cp))}));
+  return b;
+}
+
+bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item) {
+  if (o.LSAI) return false;
+  Vars& v = o.d.vars;
+  if (item >= 101 && item <= 107 && flag(v.TEMRURAL) != 'S') {
+    c.ui.AVISOSN({S("Esse contribuinte não esta selecionado que tenha necessidade da Atividade Rural. Se for o caso vá na tela de identificação e marque essa condição."_cp)});
+    return false;
+  }
+  o.QTD_DEP = dependants(o);
+  o.OPCIR_1 = item;
+  auto form = [&](int tela) {
+    o.TELA = tela;
+    return true;
+  };
+  switch (item) {
+    case 11: case 12: case 13: case 14:
+      if (item >= 13 && !needs_dependants(c, o)) return false;
+      o.I1_1 = item % 2 == 1 ? "J" : "A";
+      o.I1_11 = item <= 12 ? "S" : "N";
+      return form(1);
+    case 17: case 111: case 112:
+      SAI_DA_DEC(c, o, item);
+      return false;
+    case 21: return form(2);
+    case 22: return needs_dependants(c, o) && form(2);
+    case 31: case 32: return form(3);
+    case 41: case 42: case 43: return form(4);
+    case 44: {
+      tax::Calc* calc = o.tax.calc();
+      return calc && calc->ECA_ALLOWED(true) && form(4);
+    }
+    case 45:
+      if (!final_estate(v)) {
+        c.ui.AVISOSN({S("Herdeiros só em declaração final de espólio"_cp)});
+        return false;
+      }
+      return form(4);
+    case 51: return form(5);
+    case 52: case 53: return form(23);
+    case 54: case 55: return form(22);
+    case 56: return spouse_allowed(c, o) && form(5);
+    case 57:
+      if (departure(v)) {
+        c.ui.AVISOSN({S("Essa declaração está marcada como uma  "_cp), S("Declaração de saída definitiva do país "_cp),
+                      S(" e não pode, portanto, ser uma de Espólio"_cp)});
+        return false;
+      }
+      return form(5);
+    case 58:
+      if (final_estate(v)) {
+        c.ui.AVISOSN({S("Essa declaração está marcada como uma  "_cp), S("Declaração final de espólio "_cp),
+                      S(" e não pode, portanto, ser uma de Saída definitiva"_cp)});
+        return false;
+      }
+      return form(5);
+    case 61: return form(6);
+    case 62: return form(11);
+    case 71: return form(7);
+    case 72: return form(10);
+    case 81: case 82: case 83: case 84:
+      o.TIPO_BEM = item - 80 == 4 ? 5 : item - 80;
+      return form(8);
+    case 85: case 86: case 87: case 88:
+      if (!needs_dependants(c, o)) return false;
+      o.TIPO_BEM = item - 84 == 4 ? 5 : item - 84;
+      return form(8);
+    case 91: case 92: case 93:
+      o.TIPO_BEM = 4;
+      o.DAY_TRADE = std::to_string(item - 90);
+      return form(9);
+    case 94: case 95: case 96:
+      if (!needs_dependants(c, o)) return false;
+      o.TIPO_BEM = 4;
+      o.DAY_TRADE = std::to_string(item - 93);
+      return form(9);
+    case 101: return form(12);
+    case 102:
+      if (flag(v.ATV_BRASIL) == 'N') {
+        c.ui.AVISOSN({S("As receitas e despesas da atividade no exterior"_cp), S("são lançadas junto ao imóvel pelo total."_cp)});
+        return false;
+      }
+      return form(13);
+    case 103: case 104: case 105: case 106: return form(item - 89);
+    case 121: c.ui.HELPGER(); return false;
+    case 122: c.ui.HELPFUN(); return false;
+    case 123:
+      c.ui.AVISOSN({"Kardo" + std::string(base::CANOATUAL) + S(" Versão "_cp) + std::string(base::VERSAO),
+                    "de " + std::string(base::CULTIMAVER)},
+                   base::BOX_INFO, "Sobre o IR");
+      return false;
+    default: return false;
+  }
+}
+
+void SAI_DA_DEC(ScreenContext& c, OpenDeclaration& o, int item) {
+  if (store::protected_status(c.s.define, o.d.vars.ESTATUS)) {
+    c.ui.AVISOSN({S("Declaração com Status de proteção contra alteração."_cp), S("Não é permitido salvar qualquer modificação!"_cp)});
+    o.CIGNORE = "I";
+    o.LSAI = true;
+    return;
+  }
+  if (item == 111) {
+    o.LSAI = true;
+    return;
+  }
+  if (item == 112) {
+    if (c.ui.AVISOSN({S("Sai da declação sem Salvar as alterações?"_cp)}, base::BOX_YES_NO) == "S") {
+      o.CIGNORE = "I";
+      o.LSAI = true;
+    }
+    return;
+  }
+  const std::string answer = c.ui.AVISOSN({S("Termina a Declaração?"_cp), S("Sim....... Salva tudo e sai.       "_cp),
+                                           S("Não....... Volte para a declaração."_cp), S("Cancelar.. Sai sem salvar as alterações."_cp)},
+                                          base::BOX_YES_NO_CANCEL);
+  if (answer == "S") {
+    o.LSAI = true;
+  } else if (answer == "I" && c.ui.AVISOSN({S("Confirme a sair sem salvar!"_cp)}, base::BOX_YES_NO) == "S") {
+    o.CIGNORE = "I";
+    o.LSAI = true;
+  }
+}
+
+bool SAL_DEC(ScreenContext& c, OpenDeclaration& o, bool automatic) {
+  // A declaration of the protected status is never written: the automatic save passes it by
+  // in silence; Alt W shows why (SALVATUDO tells).
+  if (automatic && store::protected_status(c.s.define, o.d.vars.ESTATUS)) return false;
+  if (c.s.define.TEMP_SAL >= Decimal(98)) return false;
+  return bool(save(c, o, false));
+}
+
+void auto_save(ScreenContext& c, OpenDeclaration& o) {
+  const Decimal every = c.s.define.TEMP_SAL;
+  if (every < Decimal(1) || every > Decimal(97)) return;
+  if (o.clock.minutes_since_save(c.s.clock()) < long(every.whole())) return;
+  SAL_DEC(c, o, true);
+}
+
+bool close_saving(ScreenContext& c, OpenDeclaration& o) {
+  if (!save(c, o, true)) return false;
+  export_on_closing(c, o);
+  store::close_work_copies(c.s);
+  return true;
+}
+
+bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
+  o.QTD_DEP = dependants(o);
+  std::vector<ui::MenuItem> menu = CREATEMAINMENU(o);
+  draw_frame(c, o);
+  // The bar opens on its first menu, or on the identification for a taxpayer registered now.
+  int open_menu = o.PVEZ ? 6 : 1;
+  for (;;) {
+    int chosen = 0;
+    if (open_menu > 0) {
+      ui::MenuChoice m = ui::choose_from_bar(c.ui, menu, open_menu);
+      open_menu = 0;
+      chosen = m.command;
+    } else {
+      ui::choose_from_bar(c.ui, menu, -1);
+      show_clock(c, o);
+      term::Event e = c.ui.terminal().wait(1000);
+      if (e.type == term::Event::Type::KEY) {
+        o.clock.key_pressed(o.d.vars, c.s.clock(), int(c.s.define.TEMP_DES.whole()));
+        const int key = e.key;
+        if (int it = item_of_key(o, key); it) {
+          chosen = it;
+        } else if (key == k::TAB || key == k::SHIFT_TAB) {
+          int form = o.TELA == 0 ? 0 : o.TELA;
+          form = key == k::TAB ? (form >= 11 ? 1 : form + 1) : (form <= 1 ? 11 : form - 1);
+          chosen = item_of_form(form);
+        } else if (key == k::alt('W')) {
+          SAL_DEC(c, o);
+        } else if (key == k::alt('H')) {
+          o.clock.toggle(o.d.vars, c.s.clock(), o.d.vars);
+        } else if (key == k::alt('S') || key == k::alt('K')) {
+          c.ui.CALCULADORA();
+        } else if (key == k::ESC) {
+          chosen = 17;
+        } else if (key & k::ALT) {
+          open_menu = ui::bar_item_of_letter(menu, char(k::base(key)));
+        }
+      } else if (e.type == term::Event::Type::MOUSE && e.mouse == term::Event::Mouse::CLICK && e.row == 0) {
+        open_menu = ui::bar_item_at(menu, e.col);
+      } else if (e.type == term::Event::Type::TICK) {
+        auto_save(c, o);
+      }
+    }
+    if (chosen && MENUCOMUM(c, o, chosen)) {
+      if (c.giro)
+        c.giro(c, o);
+      else
+        not_available(c);
+      auto_save(c, o);
+      draw_frame(c, o);
+    }
+    if (o.LSAI) {
+      if (o.CIGNORE == "I") {
+        if (base::Status st = clear_open_mark(c.s, o.d.vars.CPF); !st)
+          c.ui.AVISOSN({S("A marca de declaração aberta não foi retirada:"_cp), st.message()}, base::BOX_ERROR);
+        store::close_work_copies(c.s);
+        return false;
+      }
+      if (close_saving(c, o)) return true;
+      // Nothing was written: the declaration stays open, its work intact.
+      o.LSAI = false;
+    }
+    // The dependants may have changed the "&Ganho" menu.
+    o.QTD_DEP = dependants(o);
+    menu = CREATEMAINMENU(o);
+  }
+}
+
+}  // namespace kardo::decl
