@@ -622,6 +622,21 @@ TEST_F(DispatchTest, WorkFolderAskedCreatedAndStored) {
   EXPECT_EQ(s_->folders.LOCIRPF, "");
 }
 
+TEST_F(DispatchTest, PastasChangesTheFolderThenChecksItsLayouts) {
+  // A folder holding an IMP01 of the old layout (no Meeiro).
+  const fs::path old = dir_ / "velha";
+  fs::create_directories(old);
+  ASSERT_TRUE(xbase::Table::create(xbase::Env::posix(), (old / "IMP0119.DBF").string(), {{"CPF", 'C', 11, 0}}));
+  // Added as a new row of the list, then selected.
+  h_.keys("Ins");
+  h_.type(old.string());
+  h_.keys("Enter Left S Esc Enter");
+  MENUSELECT(*app_, 15);
+  EXPECT_EQ(s_->folders.LOCARQ, old.string() + "/");
+  ASSERT_FALSE(h_.boxes().empty());
+  EXPECT_EQ(u8(h_.boxes().back().caption), "ATUALIZAÇÃO NECESSÁRIA");
+}
+
 }  // namespace
 }  // namespace kardo::shell
 
