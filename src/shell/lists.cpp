@@ -8,6 +8,7 @@
 #include "base/xtext.h"
 #include "shell/text.h"
 #include "store/abertura.h"
+#include "xbase/keyexpr.h"
 
 namespace kardo::shell {
 
@@ -37,14 +38,6 @@ std::string cell(xbase::Table& t, const BrowseColumn& c, const Shown& s) {
     v = c.mask.empty() ? text : s.mask.format(text);
   }
   return base::PADR(v, size_t(s.width));
-}
-
-// The upper-casing of index keys (UPPER in a key expression): ASCII letters only, as the
-// index files are built, so an accented letter is sought as it is stored.
-std::string index_upper(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-  return s;
 }
 
 int shown_width(const xbase::Table& t, const BrowseColumn& c, const Shown& s) {
@@ -225,7 +218,9 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
       }
       default:
         if (options.seek_by_character && k::is_char(key) && key != ' ') {
-          std::string ch = index_upper(std::string(1, char(key)));
+          // Sought as the index keeps its keys (UPPER changes a … z only), so an accented
+          // letter meets the key as stored.
+          std::string ch = xbase::key_upper(std::string(1, char(key)));
           int order = (ch[0] >= '0' && ch[0] <= '9') || t.index_count() < 2 ? 1 : 2;
           if (t.index_count() >= order) t.set_order(order);
           t.seek(ch, true);
