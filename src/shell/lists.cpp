@@ -579,6 +579,7 @@ std::optional<std::map<std::string, std::string>> register_browse(ui::Ui& ui, st
   call.on_key = on_key;
   auto v = show_list(ui, s, state, d, "M->CPF", call);
   if (xbase::Table* r = s.table(9); r && after <= r->index_count()) r->set_order(after);
+  s.current = caller;
   return v;
 }
 

@@ -103,10 +103,12 @@ TEST_F(RegisterListTest, ColumnsFootersAndWhatEachAskingFieldReceives) {
   };
   for (const Case& c : cases) {
     top_in_cpf_order();
+    s_.current = 50;
     h_.keys(c.keys);
     auto v = GERAL(ui_, s_, state_, c.asking);
     ASSERT_TRUE(v) << c.asking;
     EXPECT_EQ(*v, c.want) << c.asking;
+    EXPECT_EQ(s_.current, 50) << c.asking;  // the caller's table selected again
   }
   // The columns and the footers over the three declarations: two simplified, one complete.
   for (const char* text : {"Nome do Contribuinte", "Descrição", "Transmitida", "111.111-11", "   3 Declaraçöes",
@@ -131,11 +133,13 @@ TEST_F(RegisterListTest, OrdersOfGeral145AndTheOrderLeftAfterwards) {
   };
   for (const Case& c : cases) {
     top_in_cpf_order();
+    s_.current = 50;  // the caller's table, selected again afterwards
     h_.keys(c.keys);
     auto v = c.fn(ui_, s_, state_, {});
     ASSERT_TRUE(v) << c.keys;
     EXPECT_EQ((*v)["CPF"], c.cpf) << c.keys;
     EXPECT_EQ(reg().order(), c.order_after) << c.keys;
+    EXPECT_EQ(s_.current, 50) << c.keys;
   }
 }
 
