@@ -131,7 +131,7 @@ std::optional<std::map<std::string, std::string>> GERAL(ui::Ui& ui, store::Sessi
 // index, the number and value of the quota, carnê-leão, capital-gain and variable-income DARFs
 // and the operator, with the totals as footers (declarations, % simplified, % complete, rural
 // annexes, simplified count). A digit seeks in CPF order, a letter in name order; F1, F2, F3
-// switch to name, CPF, status order; `on_key` gets the other keys first (F6, F11). Enter hands
+// switch to name, CPF, status order; `on_key` sees every key first (F6, F11). Enter hands
 // back CPF and NOMECONTR.
 //
 // GERAL1 shows it in CPF order, GERAL4 in status order, GERAL5 in name order. Afterwards the
