@@ -31,10 +31,6 @@ struct ScreenContext {
   // GIRO: the screen loop of the declaration's forms, entered with the form (TELA) and the
   // option (OPCIR_1) the top bar or a key chose; it returns when the forms are left.
   std::function<void(ScreenContext&, OpenDeclaration&)> giro;
-  // The register lists by name, CPF and status (F1, F2, F3); each hands back the chosen CPF.
-  std::function<std::optional<std::string>(ScreenContext&, int order)> register_list;
-  // The terminal's folder list (F7); it may make another folder the current one.
-  std::function<void(ScreenContext&)> folder_list;
 };
 
 // The open declaration: its variables and rows, the tax engines, the work clock and the

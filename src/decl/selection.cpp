@@ -10,6 +10,8 @@
 #include "decl/workset.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
+#include "shell/folders.h"
+#include "shell/lists.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -41,6 +43,25 @@ xbase::Table* open_register(store::Session& s, int order) {
 }
 
 std::string field(xbase::Table& t, const char* name) { return std::string(base::RTRIM(t.text(t.field_index(name)))); }
+
+// The register list in name (2), CPF (1) or status (3) order, with the taxpayer's details on F6
+// and pending errors on F11.
+std::optional<std::map<std::string, std::string>> register_list(ScreenContext& c, int order) {
+  shell::BrowseKeyHook keys = [&c](int key, xbase::Table& t) {
+    if (key == k::F6) {
+      show_details(c, field(t, "CPF"));
+      return true;
+    }
+    if (key == k::F11) {
+      show_pending_errors(c, field(t, "CPF"));
+      return true;
+    }
+    return false;
+  };
+  if (order == 1) return shell::GERAL1(c.ui, c.s, c.lookup, keys);
+  if (order == 3) return shell::GERAL4(c.ui, c.s, c.lookup, keys);
+  return shell::GERAL5(c.ui, c.s, c.lookup, keys);
+}
 
 // The operator's choice in the selection window.
 struct Choice {
@@ -137,6 +158,7 @@ std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
   };
   fields[1].when = [&](const ui::Field&) { return base::is_blank(fields[0].text); };
   ui::Reader::Options options;
+  options.confirm = true;  // a full CPF waits for Enter
   options.is_exit_key = [](int key) {
     return ui::Reader::usual_exit_key(key) || key == k::F1 || key == k::F2 || key == k::F3 || key == k::F4 ||
            key == k::F5 || key == k::F6 || key == k::F7 || key == k::F8 || key == k::F11;
@@ -151,15 +173,13 @@ std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
     const std::string cpf = trim(fields[0].text);
     Choice choice;
     auto from_list = [&](int order) -> bool {
-      if (!c.register_list) {
-        not_available(c);
-        return false;
-      }
       xbase::Table* reg = open_register(s, order);
-      if (reg && rural_filter) reg->set_filter([](const xbase::Table& t) { return t.raw(t.field_index("TEMRURAL")) == "S"; });
-      auto picked = c.register_list(c, order);
-      if (!picked || picked->empty()) return false;
-      choice.cpf = *picked;
+      if (!reg) return false;
+      if (rural_filter) reg->set_filter([](const xbase::Table& t) { return t.raw(t.field_index("TEMRURAL")) == "S"; });
+      auto picked = register_list(c, order);
+      reg->set_filter({});
+      if (!picked || !picked->count("CPF") || picked->at("CPF").empty()) return false;
+      choice.cpf = picked->at("CPF");
       return true;
     };
     switch (key) {
@@ -187,10 +207,7 @@ std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
       case k::F5: corrected_taxes(c); continue;
       case k::F6: show_details(c, cpf); continue;
       case k::F7:
-        if (c.folder_list)
-          c.folder_list(c);
-        else
-          not_available(c);
+        shell::PASTAS(c.ui, s);
         continue;
       case k::F8:
         rural_filter = !rural_filter;

@@ -1,5 +1,6 @@
 #include "decl/workclock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/xtext.h"
@@ -71,9 +72,12 @@ long WorkClock::minutes_since_save(Clock& clock) const { return seconds_between(
 
 void WorkClock::key_pressed(Vars& v, Clock& clock, int idle_minutes) {
   const Clock::TimePoint now = clock.now();
-  if (!stopped_ && idle_minutes > 0 && seconds_between(last_key_, now) > idle_minutes * 60L) {
-    // The clock stopped at the last key: the time up to it counts, the idle stretch does not.
-    v.TEM_USO = Decimal(static_cast<long long>(std::min(kMaxSeconds, stored_seconds(v) + seconds_between(started_, last_key_))));
+  const auto idle = std::chrono::minutes(idle_minutes);
+  if (!stopped_ && idle_minutes > 0 && now - last_key_ > idle) {
+    // The clock stopped by itself `idle_minutes` after the last key: the time up to then
+    // counts, the rest of the stretch does not.
+    const long worked = seconds_between(started_, std::max(started_, last_key_ + idle));
+    v.TEM_USO = Decimal(static_cast<long long>(std::min(kMaxSeconds, stored_seconds(v) + worked)));
     started_ = now;
   }
   last_key_ = now;

@@ -36,8 +36,8 @@ class WorkClock {
   long minutes_since_save(base::Clock& clock) const;
   void saved(base::Clock& clock) { last_save_ = clock.now(); }
 
-  // The clock stops by itself after `minutes` without a key (TEMP_DES; 0: never): a key that
-  // comes later than that drops the idle stretch from the period.
+  // The clock stops by itself `idle_minutes` after the last key (TEMP_DES; 0: never): a key
+  // that comes later than that drops the rest of the idle stretch from the period.
   void key_pressed(Vars& v, base::Clock& clock, int idle_minutes);
 
  private:

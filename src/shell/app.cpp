@@ -12,7 +12,6 @@
 #include "base/year.h"
 #include "decl/screens.h"
 #include "decl/workset.h"
-#include "shell/lists.h"
 #include "shell/menu.h"
 #include "shell/version_check.h"
 #include "store/files.h"
@@ -226,13 +225,7 @@ void draw_main_screen(App& app) {
 }
 
 void open_declaration(App& app) {
-  decl::ScreenContext c{app.ui, app.s, {}, {}, {}, {}};
-  // The register lists by name (F1), CPF (F2) and status (F3) hand back the CPF chosen.
-  c.register_list = [](decl::ScreenContext& c, int) -> std::optional<std::string> {
-    auto v = GERAL(c.ui, c.s, c.lookup, "M->CPF", {}, 1);
-    if (!v || !v->count("CPF")) return std::nullopt;
-    return v->at("CPF");
-  };
+  decl::ScreenContext c{app.ui, app.s, {}, {}};
   decl::DECLARA(c, 11);
   draw_background(app);
 }
