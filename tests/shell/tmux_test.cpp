@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "xbase/table.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,6 +66,30 @@ class KardoTmux : public ::testing::Test {
     keys(session, "-l '\033[<0;" + at + "M\033[<0;" + at + "m'");
   }
   bool running(const std::string& session) { return screen(session).find("kardo-ended") == std::string::npos; }
+  // How many taxpayers of the data folder's register are marked open on terminal `nusu`.
+  int marked_open(const std::string& nusu) {
+    auto t = kardo::xbase::Table::open(kardo::xbase::Env::posix(), (data_ / "IMP0919.DBF").string(),
+                                       kardo::xbase::Share::SHARED, true);
+    if (!t) return -1;
+    int n = 0;
+    const int f = (*t)->field_index("NUSUAT");
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip())
+      if ((*t)->text(f) == nusu) ++n;
+    return n;
+  }
+  // Rows of the usage log: one for every save of a declaration.
+  int usage_rows() {
+    auto t = kardo::xbase::Table::open(kardo::xbase::Env::posix(), (data_ / "USOLOG.DBF").string(),
+                                       kardo::xbase::Share::SHARED, true);
+    return t ? int((*t)->record_count()) : 0;
+  }
+  bool wait_marked(const std::string& nusu, int count) {
+    for (int i = 0; i < 100; ++i) {
+      if (marked_open(nusu) == count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
   std::string socket_;
   fs::path data_;
@@ -105,6 +131,43 @@ TEST_F(KardoTmux, MenusLeavingAndTheTerminalMark) {
   keys("one", "s");
   EXPECT_TRUE(wait_for("one", "kardo-ended")) << screen("one");
   EXPECT_TRUE(running("three"));
+}
+
+TEST_F(KardoTmux, OpenATaxpayerFromTheListSaveAndLeave) {
+  ASSERT_EQ(system((std::string(KARDO_PROGRAM) + " --batch demo --taxpayers 3 --data " + data_.string() + " >/dev/null 2>&1").c_str()), 0);
+  start("one", "05");
+  ASSERT_TRUE(wait_for("one", "Declaração  Opções")) << screen("one");
+  keys("one", "M-i");
+  ASSERT_TRUE(wait_for("one", "F1=Nome F2=CPF")) << screen("one");
+  // The register list by CPF; F6 shows the details of the row under the cursor.
+  keys("one", "F2");
+  ASSERT_TRUE(wait_for("one", "Nome do Contribuinte")) << screen("one");
+  keys("one", "F6");
+  ASSERT_TRUE(wait_for("one", "Detalhes")) << screen("one");
+  ASSERT_TRUE(wait_for("one", "Idade:")) << screen("one");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "Detalhes", false)) << screen("one");
+  // Enter opens the taxpayer: the top bar with its first menu down.
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "p.Jur")) << screen("one");
+  EXPECT_TRUE(wait_marked("05", 1));
+  keys("one", "Escape");
+  ASSERT_TRUE(wait_for("one", "CPF:")) << screen("one");
+  keys("one", "M-w");  // saves now; the declaration stays open and marked
+  for (int i = 0; i < 100 && usage_rows() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(usage_rows(), 1);
+  EXPECT_EQ(marked_open("05"), 1);
+  EXPECT_TRUE(running("one"));
+  // Alt T leaves saving; the register shows the mark cleared.
+  keys("one", "M-t");
+  EXPECT_TRUE(wait_marked("05", 0)) << screen("one");
+  ASSERT_TRUE(wait_for("one", "F1=Nome F2=CPF")) << screen("one");
+  keys("one", "Escape");
+  ASSERT_TRUE(wait_for("one", "F1=Nome F2=CPF", false)) << screen("one");
+  keys("one", "M-t");
+  ASSERT_TRUE(wait_for("one", "Confirma saída do programa?")) << screen("one");
+  keys("one", "s");
+  EXPECT_TRUE(wait_for("one", "kardo-ended")) << screen("one");
 }
 
 }  // namespace
