@@ -1,6 +1,7 @@
 #include "decl/details.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/codepage.h"
 #include "base/mask.h"
@@ -46,6 +47,26 @@ std::optional<store::imp09::Record> register_record(store::Session& s, const std
   return r;
 }
 
+// The description of a status code in the STATUS table ("" when it has none).
+std::string status_text(store::Session& s, const Decimal& code) {
+  const int caller = s.current;
+  std::string text;
+  if (store::ABERTURA(s, 66)) {
+    xbase::Table& t = *s.table(66);
+    const int fc = t.field_index("COD"), fd = t.field_index("DESCRICAO");
+    for (Status k = t.go_top(); k && !t.eof(); k = t.skip()) {
+      const bool numeric = t.fields()[size_t(fc)].type == 'N';
+      const long long c = numeric ? t.number(fc).whole() : std::atoll(std::string(base::ALLTRIM(t.text(fc))).c_str());
+      if (c == code.whole()) {
+        text = trim(t.text(fd));
+        break;
+      }
+    }
+  }
+  s.current = caller;
+  return text;
+}
+
 }  // namespace
 
 Age age_at_year_end(base::Date birth) {
@@ -86,6 +107,7 @@ void show_details(ScreenContext& c, const store::imp09::Record& r) {
        "   AAR: " + trim(r.TEMRURAL));
   line("Idade: " + std::string(age_text) + "   " + birthday_notice(r.NASCIMENTO, c.s.clock().today()));
   line("Nome: " + trim(r.NOMECONTR));
+  line("Status: " + r.ESTATUS.text(0) + " - " + status_text(c.s, r.ESTATUS));
   line("Nascimento: " + r.NASCIMENTO.DTOC() + S("   Título eleitor: "_cp) + trim(r.TITULO));
   line(S("CPF do cônjuge: "_cp) + cpf_shown(r.CPFCONJU));
   line("Residente no Brasil: " + trim(r.EBRASIL) + "   No exterior: " + trim(r.EXTERIOR));
