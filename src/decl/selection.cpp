@@ -29,7 +29,6 @@ namespace k = term::key;
 std::string S(std::string_view cp) { return std::string(cp); }
 std::string trim(std::string_view s) { return std::string(base::ALLTRIM(s)); }
 
-void not_available(ScreenContext& c) { c.ui.AVISOSN({S("Função não disponível nesta versão."_cp)}, base::BOX_INFO); }
 
 std::string same_folder_key(const std::string& folder) { return base::UPPER(store::without_slash(folder)); }
 
@@ -292,7 +291,7 @@ std::optional<Found> BUSCA_OUTRO(store::Session& s, const std::string& key, int 
 
 void DECLARA(ScreenContext& c, int command) {
   if (command != 11) {
-    not_available(c);
+    c.ui.not_available();
     return;
   }
   store::Session& s = c.s;

@@ -25,7 +25,6 @@ namespace k = term::key;
 std::string S(std::string_view cp) { return std::string(cp); }
 char flag(const std::string& v) { return v.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(v[0]))); }
 
-void not_available(ScreenContext& c) { c.ui.AVISOSN({S("Função não disponível nesta versão."_cp)}, base::BOX_INFO); }
 
 ui::MenuItem item(std::string text, int number, std::string key, std::string hint) {
   ui::MenuItem m;
@@ -142,7 +141,7 @@ void export_on_closing(ScreenContext& c, OpenDeclaration& o) {
   c.ui.AVISOSN({S("Evite enviar declarações para a Receita com o IRPF sendo"_cp),
                 S("usado. Ele aberto poderá causar problemas com os dados."_cp)});
   c.ui.message_line(S("Transferindo os dados para o programa da Receita...."_cp));
-  not_available(c);
+  c.ui.not_available();
   c.ui.message_line("");
 }
 
@@ -429,7 +428,7 @@ bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
       if (c.giro)
         c.giro(c, o);
       else
-        not_available(c);
+        c.ui.not_available();
       auto_save(c, o);
       draw_frame(c, o);
     }

@@ -49,7 +49,7 @@ std::vector<MenuItem> numbered(int command, const std::vector<std::string>& text
   return v;
 }
 
-void not_available(App& app) { app.ui.AVISOSN({"Função não disponível nesta versão."_cps}, base::BOX_INFO); }
+void not_available(App& app) { app.ui.not_available(); }
 void ready(App& app, std::string caption = {}) { app.ui.AVISOSN({"Pronto!"}, base::BOX_INFO, caption); }
 
 // --- the commands carried out here ---

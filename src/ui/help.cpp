@@ -71,4 +71,6 @@ void Ui::HELPFUN() {
   AVISOSN(std::move(lines), base::BOX_PLAIN, "Comandos Auxiliares");
 }
 
+void Ui::not_available() { AVISOSN({std::string("Função não disponível nesta versão."_cp)}, base::BOX_INFO); }
+
 }  // namespace kardo::ui

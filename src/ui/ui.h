@@ -87,6 +87,8 @@ class Ui {
   std::string OKEI(int mode) { return AVISOSN({"Confirma os dados ?"}, mode); }
   void HELPGER();
   void HELPFUN();
+  // The information box of a command whose screens are not built yet.
+  void not_available();
 
   // The items are rows of the open window `number`, item k on window row k + row_offset; the
   // bar is `length` cells from window column `col`. Returns the item chosen, 0 on Esc.
