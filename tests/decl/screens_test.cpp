@@ -355,6 +355,37 @@ TEST_F(OpenTest, AutomaticSaveAfterItsMinutes) {
   EXPECT_EQ(usolog_rows(), before + 1);
 }
 
+TEST_F(OpenTest, ClosingSendsOnlyAsTheSettingsAsk) {
+  struct Case {
+    int OPTTRAN, SOESTE, ESTATUS;
+    std::string irpf;
+    bool warned, folder_missing;
+  } cases[] = {
+      {0, 0, 0, "/irpf/", false, false},
+      {1, 0, 4, "/irpf/", true, false},
+      {2, 7, 4, "/irpf/", false, false},  // only declarations of status 7
+      {2, 7, 7, "/irpf/", true, false},
+      {1, 0, 0, "", false, true},         // no folder of the official program
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.OPTTRAN) + " " + std::to_string(k.ESTATUS));
+    ASSERT_TRUE(INIC_VAR(s, o.d, cpfs[0], {}, o.tax.engines()));
+    s.config.OPTTRAN = k.OPTTRAN;
+    s.config.SOESTE = k.SOESTE;
+    o.d.vars.ESTATUS = k.ESTATUS;
+    s.folders.LOCIRPF = k.irpf;
+    const size_t boxes = h.boxes().size();
+    if (k.warned) h.keys("Enter Enter");  // the warning, then the export not built yet
+    if (k.folder_missing) h.keys("Enter");
+    ASSERT_TRUE(close_saving(c, o));
+    std::string shown;
+    for (size_t i = boxes; i < h.boxes().size(); ++i) shown += u8(h.boxes()[i].lines[0]) + "\n";
+    EXPECT_EQ(shown.find("Evite enviar declarações para a Receita") != std::string::npos, k.warned) << shown;
+    EXPECT_EQ(shown.find("Preencha abaixo em Pasta do IRPF") != std::string::npos, k.folder_missing) << shown;
+    EXPECT_EQ(register_field(cpfs[0], "NUSUAT"), "");
+  }
+}
+
 TEST(WorkClock, PeriodsAccumulateAndIdleTimeIsDropped) {
   base::FixedClock clock(base::Date(2019, 6, 10), 23, 50, 0);
   Vars v;
