@@ -386,42 +386,49 @@ bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
   o.QTD_DEP = dependants(o);
   std::vector<ui::MenuItem> menu = CREATEMAINMENU(o);
   draw_frame(c, o);
+  // The shortcut keys act with a menu down too.
+  auto shortcut = [&o](int key) {
+    return item_of_key(o, key) != 0 || key == k::TAB || key == k::SHIFT_TAB || key == k::alt('W') ||
+           key == k::alt('H') || key == k::alt('S') || key == k::alt('K');
+  };
   // The bar opens on its first menu, or on the identification for a taxpayer registered now.
   int open_menu = o.PVEZ ? 6 : 1;
   for (;;) {
-    int chosen = 0;
+    int chosen = 0, key = 0;
     if (open_menu > 0) {
-      ui::MenuChoice m = ui::choose_from_bar(c.ui, menu, open_menu);
+      ui::MenuChoice m = ui::choose_from_bar(c.ui, menu, open_menu, shortcut);
       open_menu = 0;
       chosen = m.command;
+      key = m.key;
     } else {
       ui::choose_from_bar(c.ui, menu, -1);
       show_clock(c, o);
       term::Event e = c.ui.terminal().wait(1000);
       if (e.type == term::Event::Type::KEY) {
-        o.clock.key_pressed(o.d.vars, c.s.clock(), int(c.s.define.TEMP_DES.whole()));
-        const int key = e.key;
-        if (int it = item_of_key(o, key); it) {
-          chosen = it;
-        } else if (key == k::TAB || key == k::SHIFT_TAB) {
-          int form = o.TELA == 0 ? 0 : o.TELA;
-          form = key == k::TAB ? (form >= 11 ? 1 : form + 1) : (form <= 1 ? 11 : form - 1);
-          chosen = item_of_form(form);
-        } else if (key == k::alt('W')) {
-          SAL_DEC(c, o);
-        } else if (key == k::alt('H')) {
-          o.clock.toggle(o.d.vars, c.s.clock(), o.d.vars);
-        } else if (key == k::alt('S') || key == k::alt('K')) {
-          c.ui.CALCULADORA();
-        } else if (key == k::ESC) {
-          chosen = 17;
-        } else if (key & k::ALT) {
-          open_menu = ui::bar_item_of_letter(menu, char(k::base(key)));
-        }
+        key = e.key;
       } else if (e.type == term::Event::Type::MOUSE && e.mouse == term::Event::Mouse::CLICK && e.row == 0) {
         open_menu = ui::bar_item_at(menu, e.col);
       } else if (e.type == term::Event::Type::TICK) {
         auto_save(c, o);
+      }
+    }
+    if (key) {
+      o.clock.key_pressed(o.d.vars, c.s.clock(), int(c.s.define.TEMP_DES.whole()));
+      if (int it = item_of_key(o, key); it) {
+        chosen = it;
+      } else if (key == k::TAB || key == k::SHIFT_TAB) {
+        const int form = key == k::TAB ? (o.TELA >= 11 ? 1 : o.TELA + 1) : (o.TELA <= 1 ? 11 : o.TELA - 1);
+        chosen = item_of_form(form);
+      } else if (key == k::alt('W')) {
+        SAL_DEC(c, o);
+      } else if (key == k::alt('H')) {
+        o.clock.toggle(o.d.vars, c.s.clock(), o.d.vars);
+      } else if (key == k::alt('S') || key == k::alt('K')) {
+        c.ui.CALCULADORA();
+      } else if (key == k::ESC) {
+        chosen = 17;
+      } else if (key & k::ALT) {
+        open_menu = ui::bar_item_of_letter(menu, char(k::base(key)));
       }
     }
     if (chosen && MENUCOMUM(c, o, chosen)) {

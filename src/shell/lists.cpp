@@ -84,6 +84,21 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
   if (t.eof()) t.go_top();
   uint32_t top = t.recno();
   int cursor = 0;
+  if (!t.eof()) {
+    // The page opens on the table's row; when fewer rows follow it than the page holds, the
+    // rows before it fill the page.
+    const uint32_t here = t.recno();
+    int after = 0;
+    while (after < visible - 1 && t.skip() && !t.eof()) ++after;
+    t.go_to(here);
+    int above = 0;
+    while (above < visible - 1 - after && t.skip(-1) && !t.bof()) ++above;
+    if (above > 0) {
+      top = t.recno();
+      cursor = above;
+    }
+    t.go_to(here);
+  }
   auto collect = [&]() {
     std::vector<uint32_t> rows;
     if (t.go_to(top) && !t.eof() && (!t.deleted() || t.show_deleted()))
@@ -210,9 +225,15 @@ std::optional<uint32_t> HBROWSE(ui::Ui& ui, xbase::Table& t, const std::vector<B
       case k::F1: case k::F2: case k::F3: {
         int order = key == k::F1 ? 2 : key == k::F2 ? 1 : 3;
         if (order <= t.index_count()) {
+          // The row under the cursor stays under it, with the rows before it in the new
+          // order above it.
           t.go_to(here);
           t.set_order(order);
-          set_top_here();
+          int above = 0;
+          for (; above < cursor; ++above)
+            if (!t.skip(-1) || t.bof()) break;
+          top = t.recno();
+          cursor = above;
         }
         break;
       }
@@ -515,7 +536,7 @@ std::optional<std::map<std::string, std::string>> show_list(ui::Ui& ui, store::S
   // A list shown in an order of its own starts at its first row.
   if (d.order > 0 && d.order <= t.index_count() && t.order() != d.order) {
     t.set_order(d.order);
-    t.go_top();
+    if (!d.keep_row) t.go_top();
   }
   if (d.rows) {
     t.set_filter(d.rows);
@@ -526,7 +547,12 @@ std::optional<std::map<std::string, std::string>> show_list(ui::Ui& ui, store::S
   o.rect = d.rect;
   o.seek_by_character = d.seek || seeks(asking);
   o.on_key = call.on_key;
-  if (d.footers) o.footers = d.footers(t);
+  if (d.footers) {
+    // The footers walk the rows; the list still opens where the table was.
+    const uint32_t here = t.eof() ? 0 : t.recno();
+    o.footers = d.footers(t);
+    if (here) t.go_to(here);
+  }
   if (d.gains_colours) {
     o.row_colour = ui.colours().COR_1_CLI;
     o.cursor_colour = ui.colours().COR_GET;
@@ -568,13 +594,14 @@ std::optional<std::map<std::string, std::string>> register_browse(ui::Ui& ui, st
   if (state.PROG) return std::nullopt;
   const int caller = s.current;
   ListDefinition d = register_list(s);
+  // In its order, from the row the register is on (the nearest name a search found).
+  d.order = order;
+  d.keep_row = true;
   s.current = caller;
   if (!store::ABERTURA(s, 9)) {
     s.current = caller;
     return std::nullopt;
   }
-  xbase::Table& t = *s.table(9);
-  if (order <= t.index_count()) t.set_order(order);
   ListCall call;
   call.on_key = on_key;
   auto v = show_list(ui, s, state, d, "M->CPF", call);

@@ -67,6 +67,7 @@ struct ListDefinition {
   std::vector<std::string> asking;  // the field names that show it
   int slot = 0;                     // the table's number (opened when not open)
   int order = 0;                    // the order to show it in; 0: as it is
+  bool keep_row = false;            // in that order it opens on the table's row, not the first
   std::vector<BrowseColumn> columns;
   term::Rect rect{8, 6, 21, 70};
   std::vector<ListPut> puts;        // what Enter hands back

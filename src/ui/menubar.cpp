@@ -1,6 +1,7 @@
 #include "ui/menubar.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/xtext.h"
 #include "term/keys.h"
@@ -63,12 +64,14 @@ std::vector<int> draw_menu_bar(Ui& ui, const std::vector<MenuItem>& bar, int act
 namespace {
 
 struct Pick {
-  enum Kind { CHOSEN, ESCAPE, LEFT, RIGHT } kind = ESCAPE;
-  MenuChoice command;
+  enum Kind { CHOSEN, ESCAPE, LEFT, RIGHT, KEY } kind = ESCAPE;
+  MenuChoice command;  // CHOSEN: the item; KEY: the key that closed the drop-down
 };
 
-// A drop-down of `items` with its top-left corner at (row, col).
-Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, bool top_level) {
+// A drop-down of `items` with its top-left corner at (row, col). Alt+letter and the keys
+// `passes` accepts close it and are handed back.
+Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, bool top_level,
+               const std::function<bool(int)>& passes) {
   size_t width = 0;
   for (const MenuItem& m : items) {
     size_t w = shown_text(m.text).size() + (m.items.empty() ? 0 : 2);
@@ -101,9 +104,8 @@ Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, boo
     term::Event e = ui.terminal().wait(-1);
     auto open = [&](size_t i) -> bool {
       if (!items[i].items.empty()) {
-        Pick p = drop_down(ui, items[i].items, row + 1 + int(i), right - 2, false);
-        if (p.kind == Pick::CHOSEN) { result = p; return true; }
-        if (p.kind == Pick::RIGHT || (p.kind == Pick::LEFT && false)) { result = p; return true; }
+        Pick p = drop_down(ui, items[i].items, row + 1 + int(i), right - 2, false, passes);
+        if (p.kind == Pick::CHOSEN || p.kind == Pick::RIGHT || p.kind == Pick::KEY) { result = p; return true; }
         return false;
       }
       if (items[i].command == 0) return false;
@@ -123,7 +125,11 @@ Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, boo
       }
     } else if (e.type == term::Event::Type::KEY) {
       int key = e.key;
-      if (key == k::ESC) {
+      if ((passes && passes(key)) || ((key & k::ALT) && k::is_char(k::base(key)))) {
+        result.kind = Pick::KEY;
+        result.command.key = key;
+        done = true;
+      } else if (key == k::ESC) {
         result.kind = Pick::ESCAPE;
         done = true;
       } else if (key == k::UP || key == k::DOWN) {
@@ -163,7 +169,7 @@ Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, boo
 
 }  // namespace
 
-MenuChoice choose_from_bar(Ui& ui, const std::vector<MenuItem>& bar, int first) {
+MenuChoice choose_from_bar(Ui& ui, const std::vector<MenuItem>& bar, int first, const std::function<bool(int)>& passes) {
   if (first < 0) {
     draw_menu_bar(ui, bar, 0);
     return {};
@@ -183,7 +189,19 @@ MenuChoice choose_from_bar(Ui& ui, const std::vector<MenuItem>& bar, int first) 
       draw_menu_bar(ui, bar, 0);
       return {};
     }
-    Pick p = drop_down(ui, m.items, 1, cols[size_t(active - 1)], true);
+    Pick p = drop_down(ui, m.items, 1, cols[size_t(active - 1)], true, passes);
+    if (p.kind == Pick::KEY) {
+      // Alt+letter of another menu opens it; any other key goes back to the caller.
+      const int key = p.command.key;
+      const int other = (key & k::ALT) ? bar_item_of_letter(bar, char(k::base(key))) : 0;
+      if (other > 0 && !bar[size_t(other - 1)].items.empty()) {
+        active = other;
+        continue;
+      }
+      draw_menu_bar(ui, bar, 0);
+      if (other > 0) return {bar[size_t(other - 1)].command};
+      return p.command;
+    }
     if (p.kind == Pick::CHOSEN) {
       draw_menu_bar(ui, bar, 0);
       return p.command;

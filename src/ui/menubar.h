@@ -7,6 +7,7 @@
 // mouse move and choose; the highlighted item's hint is shown on the message line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct MenuItem {
 
 struct MenuChoice {
   int command = 0, a = 0, b = 0;
+  int key = 0;  // a key that closed the menu without a choice (see choose_from_bar)
 };
 
 // The accelerator letter of a menu text (upper case), 0 when none; and the text without "&".
@@ -39,8 +41,10 @@ int bar_item_at(const std::vector<MenuItem>& bar, int col);
 int bar_item_of_letter(const std::vector<MenuItem>& bar, char letter);
 
 // Lets the operator choose with the drop-down of bar item `first` open (1-based); `first` < 0
-// only draws the bar. A bar item without a drop-down is chosen at once. The command chosen,
-// or command 0 when the menu was left.
-MenuChoice choose_from_bar(Ui& ui, const std::vector<MenuItem>& bar, int first);
+// only draws the bar. A bar item without a drop-down is chosen at once. Alt+letter moves to
+// that menu. The command chosen, or command 0 when the menu was left; a key `passes` accepts
+// (the shortcut keys of the open declaration) closes the menu and comes back in `key`.
+MenuChoice choose_from_bar(Ui& ui, const std::vector<MenuItem>& bar, int first,
+                           const std::function<bool(int)>& passes = {});
 
 }  // namespace kardo::ui

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/codepage.h"
@@ -182,6 +183,22 @@ TEST_F(ScreensTest, AbnormalEndOffersRecoveryOfTheDataAsLastWorked) {
   EXPECT_TRUE(showed("Deseja recuperar as últimas informações trabalhadas?"));
   EXPECT_EQ(register_field(cpf, "NOMECONTR"), "NOME COMO TRABALHADO");
   EXPECT_EQ(register_field(cpf, "NUSUAT"), "");
+}
+
+TEST_F(ScreensTest, RegisterListByNameShowsTheNamesInOrder) {
+  // F1: the register list in name order, opening on the register's row (the last in that
+  // order here), the rows before it filling the page.
+  std::vector<std::string> names;
+  h.keys("F1");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    if (!names.empty()) return;
+    for (int r = 6; r < 6 + int(cpfs.size()); ++r) names.push_back(u8(b.shown().row_text(r)).substr(3, 21));
+    b.keys("Esc Esc");
+  });
+  DECLARA(c, 11);
+  ASSERT_EQ(names.size(), cpfs.size());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << names[0] << " / " << names[1] << " / " << names[2];
+  EXPECT_NE(names[0].find_first_not_of(' '), std::string::npos);
 }
 
 TEST_F(ScreensTest, RecoverLastWithoutAWorkSet) {
