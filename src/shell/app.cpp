@@ -109,6 +109,16 @@ void backup_reminder(App& app) {
   }
 }
 
+// A menu choice; Alt I and Alt T pressed with a menu down act as they do on the bar.
+void run_choice(App& app, const Command& c) {
+  if (c.command)
+    MENUSELECT(app, c.command, c.a, c.b);
+  else if (c.key == k::alt('T'))
+    MENUSELECT(app, 91);
+  else if (c.key == k::alt('I'))
+    MENUSELECT(app, 11);
+}
+
 void main_loop(App& app) {
   while (!app.leaving) {
     term::Event e = app.ui.terminal().wait(1000);
@@ -123,14 +133,12 @@ void main_loop(App& app) {
         int first = app.NPOSMENU;
         if (e.key & k::ALT) first = ui::bar_item_of_letter(main_menu(app), char(k::base(e.key)));
         if (first > 0) {
-          Command c = choose_from_menu(app, first);
-          if (c.command) MENUSELECT(app, c.command, c.a, c.b);
+          run_choice(app, choose_from_menu(app, first));
         }
       }
     } else if (e.type == term::Event::Type::MOUSE && e.mouse == term::Event::Mouse::CLICK && e.row == 0) {
       if (int item = ui::bar_item_at(main_menu(app), e.col); item > 0) {
-        Command c = choose_from_menu(app, item);
-        if (c.command) MENUSELECT(app, c.command, c.a, c.b);
+        run_choice(app, choose_from_menu(app, item));
       }
     }
     if (!app.leaving) {
