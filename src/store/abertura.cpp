@@ -52,7 +52,6 @@ bool exists(xbase::Env& env, const std::string& path) { return env.exists(env.re
 
 std::string dbf_of(Session& s, const std::string& file) { return s.env.resolve_case(with_dbf(file)); }
 
-
 // The index file of key i: the one given (in the table's folder when it names no folder), or
 // the table's own name, that name + "B", + "C".
 std::string index_file(const std::string& file, const IndexKey& k, size_t i) {
