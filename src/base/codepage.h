@@ -65,6 +65,11 @@ template <cp_detail::Utf8Literal S>
 constexpr auto operator""_cp() {
   return std::string_view(cp_detail::converted<S>);
 }
+// The same as a std::string, for messages joined with other text.
+template <cp_detail::Utf8Literal S>
+std::string operator""_cps() {
+  return std::string(std::string_view(cp_detail::converted<S>));
+}
 }  // namespace literals
 
 std::string cp850_to_utf8(std::string_view cp850);

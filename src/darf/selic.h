@@ -10,7 +10,6 @@ namespace kardo::darf {
 
 struct YearMonth {
   int year = 0, month = 0;
-  int index() const { return year * 12 + month - 1; }
   friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
 };
 

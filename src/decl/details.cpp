@@ -11,6 +11,7 @@
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/catalog.h"
+#include "store/configura.h"
 #include "store/files.h"
 #include "store/records.h"
 
@@ -21,7 +22,6 @@ using namespace base::literals;
 using base::Decimal;
 using base::Status;
 
-std::string S(std::string_view cp) { return std::string(cp); }
 std::string trim(std::string_view s) { return std::string(base::RTRIM(s)); }
 
 std::string cpf_shown(const std::string& cpf) {
@@ -49,22 +49,9 @@ std::optional<store::imp09::Record> register_record(store::Session& s, const std
 
 // The description of a status code in the STATUS table ("" when it has none).
 std::string status_text(store::Session& s, const Decimal& code) {
-  const int caller = s.current;
-  std::string text;
-  if (store::ABERTURA(s, 66)) {
-    xbase::Table& t = *s.table(66);
-    const int fc = t.field_index("COD"), fd = t.field_index("DESCRICAO");
-    for (Status k = t.go_top(); k && !t.eof(); k = t.skip()) {
-      const bool numeric = t.fields()[size_t(fc)].type == 'N';
-      const long long c = numeric ? t.number(fc).whole() : std::atoll(std::string(base::ALLTRIM(t.text(fc))).c_str());
-      if (c == code.whole()) {
-        text = trim(t.text(fd));
-        break;
-      }
-    }
-  }
-  s.current = caller;
-  return text;
+  const auto statuses = store::status_descriptions(s);
+  auto it = statuses.find(int(code.whole()));
+  return it == statuses.end() ? std::string() : it->second;
 }
 
 }  // namespace
@@ -79,17 +66,18 @@ std::string birthday_notice(base::Date birth, base::Date today) {
     // Tomorrow may fall in the next month.
     if (!birth.empty() && !today.empty()) {
       base::Date tomorrow = today.plus_days(1);
-      if (birth.month() == tomorrow.month() && birth.day() == tomorrow.day()) return S("Faz Aniversário Amanha"_cp);
+      if (birth.month() == tomorrow.month() && birth.day() == tomorrow.day()) return "Faz Aniversário Amanha"_cps;
     }
     return "";
   }
   const int ahead = int(birth.day()) - int(today.day());
-  if (ahead == 0) return S("Faz Aniversário Hoje  "_cp);
-  if (ahead == 1) return S("Faz Aniversário Amanha"_cp);
+  if (ahead == 0) return "Faz Aniversário Hoje  "_cps;
+  if (ahead == 1) return "Faz Aniversário Amanha"_cps;
   if (ahead < 2 || ahead > 5) return "";
-  static const char* const kDays[7] = {"o Domingo", "a Segunda", "a Terça  ", "a Quarta ", "a Quinta ", "a Sexta  ", "o Sábado "};
+  static const std::string kDays[7] = {"o Domingo", "a Segunda", "a Terça  "_cps, "a Quarta ", "a Quinta ", "a Sexta  ",
+                                        "o Sábado "_cps};
   const std::chrono::weekday wd{today.plus_days(ahead).days()};
-  return S("Aniversário n"_cp) + base::utf8_to_cp850(kDays[wd.c_encoding()]);
+  return "Aniversário n"_cps + kDays[wd.c_encoding()];
 }
 
 void show_details(ScreenContext& c, const store::imp09::Record& r) {
@@ -103,21 +91,21 @@ void show_details(ScreenContext& c, const store::imp09::Record& r) {
   const Age age = age_at_year_end(r.NASCIMENTO);
   char age_text[48];
   std::snprintf(age_text, sizeof age_text, "%d anos e %d meses", age.years, age.months);
-  line("CPF: " + cpf_shown(r.CPF) + "   Senha: " + trim(r.SENACESSO) + S("   Código: "_cp) + trim(r.CODACESSO) +
+  line("CPF: " + cpf_shown(r.CPF) + "   Senha: " + trim(r.SENACESSO) + "   Código: "_cps + trim(r.CODACESSO) +
        "   AAR: " + trim(r.TEMRURAL));
   line("Idade: " + std::string(age_text) + "   " + birthday_notice(r.NASCIMENTO, c.s.clock().today()));
   line("Nome: " + trim(r.NOMECONTR));
   line("Status: " + r.ESTATUS.text(0) + " - " + status_text(c.s, r.ESTATUS));
-  line("Nascimento: " + r.NASCIMENTO.DTOC() + S("   Título eleitor: "_cp) + trim(r.TITULO));
-  line(S("CPF do cônjuge: "_cp) + cpf_shown(r.CPFCONJU));
+  line("Nascimento: " + r.NASCIMENTO.DTOC() + "   Título eleitor: "_cps + trim(r.TITULO));
+  line("CPF do cônjuge: "_cps + cpf_shown(r.CPFCONJU));
   line("Residente no Brasil: " + trim(r.EBRASIL) + "   No exterior: " + trim(r.EXTERIOR));
   line("Retificadora: " + trim(r.RETIFICA) + "   Recibo anterior: " + trim(r.NRORECIBO) + "   Recibo atual: " +
        trim(r.RECIBOATU));
-  line("Banco: " + trim(r.BANCO) + S("   Agência: "_cp) + trim(r.AGENCIA) + "   Conta: " + trim(r.CONTACO) +
-       S("   Débito automático: "_cp) + trim(r.DEBITAUT));
-  line(S("Endereço: "_cp) + trim(r.TIPOEND) + " " + trim(r.ENDERECO) + ", " + trim(r.NUMERO) + " " + trim(r.COMPLEM));
+  line("Banco: " + trim(r.BANCO) + "   Agência: "_cps + trim(r.AGENCIA) + "   Conta: " + trim(r.CONTACO) +
+       "   Débito automático: "_cps + trim(r.DEBITAUT));
+  line("Endereço: "_cps + trim(r.TIPOEND) + " " + trim(r.ENDERECO) + ", " + trim(r.NUMERO) + " " + trim(r.COMPLEM));
   line("Bairro: " + trim(r.BAIRRO) + "   CEP: " + trim(r.CEP));
-  line(S("Município: "_cp) + trim(r.MUNICIPIO) + " - " + trim(r.UF));
+  line("Município: "_cps + trim(r.MUNICIPIO) + " - " + trim(r.UF));
   line("Telefone: (" + trim(r.DDDTEL) + ") " + trim(r.TELEFO) + "   Celular: " + trim(r.TELCELU) +
        "   Comercial: " + trim(r.TELESCR));
   line("E-mail: " + trim(r.EMAIL));
@@ -134,7 +122,7 @@ void show_pending_errors(ScreenContext& c, const std::string& cpf) {
   store::Session& s = c.s;
   const int caller = s.current;
   if (!store::ABERTURA(s, 11)) {
-    c.ui.AVISOSN({S("Terminal com esse nro aberto em outro local"_cp)});
+    c.ui.AVISOSN({"Terminal com esse nro aberto em outro local"_cps});
     return;
   }
   // The rows are shown from a list of this terminal's own (the work copy TMP_11 belongs to
@@ -143,7 +131,7 @@ void show_pending_errors(ScreenContext& c, const std::string& cpf) {
   const std::string path = s.folders.LOCTRAB + store::temp_name("PENDEN", s.NUSU) + ".DBF";
   auto list = xbase::Table::create(s.env, path, store::field_defs(store::imp11::kFields), xbase::Share::EXCLUSIVE, true);
   if (!list) {
-    c.ui.AVISOSN({S("Terminal com esse nro aberto em outro local"_cp), list.status().message()}, base::BOX_ERROR);
+    c.ui.AVISOSN({"Terminal com esse nro aberto em outro local"_cps, list.status().message()}, base::BOX_ERROR);
     return;
   }
   const int order = from.order();
@@ -161,7 +149,7 @@ void show_pending_errors(ScreenContext& c, const std::string& cpf) {
   if (rows == 0) {
     (*list)->close();
     s.env.remove(path);
-    c.ui.AVISOSN({S("Não existem pendências nesse CPF"_cp), S("ou a declaração ainda não foi processada"_cp)});
+    c.ui.AVISOSN({"Não existem pendências nesse CPF"_cps, "ou a declaração ainda não foi processada"_cps});
     s.current = caller;
     return;
   }
@@ -169,7 +157,7 @@ void show_pending_errors(ScreenContext& c, const std::string& cpf) {
   if (t.create_index(store::with_extension(path, "CDX"), "STR(CODERR,2)")) t.go_top();
   shell::BrowseOptions o;
   o.rect = {4, 1, 20, 78};
-  shell::HBROWSE(c.ui, t, {{"Cod", "CODERR", "@Z 99"}, {S("Observação"_cp), "OBSERV", "@S60"}, {"Tela", "PAGINA", "@Z 99"}}, o);
+  shell::HBROWSE(c.ui, t, {{"Cod", "CODERR", "@Z 99"}, {"Observação"_cps, "OBSERV", "@S60"}, {"Tela", "PAGINA", "@Z 99"}}, o);
   t.close();
   s.env.remove(path);
   s.env.remove(store::with_extension(path, "CDX"));
@@ -193,7 +181,7 @@ void corrected_taxes(ScreenContext& c) {
   store::Session& s = c.s;
   const base::Date today = s.clock().today();
   if (today.year() == base::NANOATUAL && today.month() < 5) {
-    c.ui.AVISOSN({S("Função só utilizavel após mês de Maio de 20"_cp) + std::string(base::CANOATUAL)});
+    c.ui.AVISOSN({"Função só utilizavel após mês de Maio de 20"_cps + std::string(base::CANOATUAL)});
     return;
   }
   auto selic = darf::read_selic(s);
@@ -204,12 +192,12 @@ void corrected_taxes(ScreenContext& c) {
   const darf::YearMonth now{today.year(), int(today.month())};
   const darf::YearMonth previous = now.month == 1 ? darf::YearMonth{now.year - 1, 12} : darf::YearMonth{now.year, now.month - 1};
   if (selic->last_rated() < previous)
-    c.ui.AVISOSN({S("Atenção! A tabela da Selic não está atualizada."_cp), S("Atualize-a para o cálculo ficar correto!"_cp)});
+    c.ui.AVISOSN({"Atenção! A tabela da Selic não está atualizada."_cps, "Atualize-a para o cálculo ficar correto!"_cps});
   const Decimal percent = darf::ACHAJURO(*selic, {base::NANOATUAL, 4}, now);
 
   const int caller = s.current;
   if (!store::ABERTURA(s, 44, true)) {
-    c.ui.AVISOSN({S("Opção sendo usada em outro terminal"_cp)});
+    c.ui.AVISOSN({"Opção sendo usada em outro terminal"_cps});
     return;
   }
   xbase::Table& out = *s.table(44);
@@ -247,7 +235,7 @@ void corrected_taxes(ScreenContext& c) {
                     {"CPF", "CPF", "@R 999.999.999-99"},
                     {"Quotas", "QTD_QUOTA", "@Z 9"},
                     {"Imposto", "IMPOSTO", "@Ez 999,999.99"},
-                    {S("Restituição"_cp), "RESTITU", "@Ez 999,999.99"},
+                    {"Restituição"_cps, "RESTITU", "@Ez 999,999.99"},
                     {"Corrigido", "CORRIGI", "@Ez 999,999.99"}},
                    o);
   }

@@ -26,9 +26,7 @@ using namespace base::literals;
 using base::Status;
 namespace k = term::key;
 
-std::string S(std::string_view cp) { return std::string(cp); }
 std::string trim(std::string_view s) { return std::string(base::ALLTRIM(s)); }
-
 
 std::string same_folder_key(const std::string& folder) { return base::UPPER(store::without_slash(folder)); }
 
@@ -72,7 +70,7 @@ struct Choice {
 // The selection window: CPF, name and folder of the taxpayer.
 class SelectionWindow {
  public:
-  explicit SelectionWindow(ScreenContext& c) : c_(c), dlg_(c.ui, {6, 6, 14, 73}, S("Seleção do Contribuinte"_cp)) {
+  explicit SelectionWindow(ScreenContext& c) : c_(c), dlg_(c.ui, {6, 6, 14, 73}, "Seleção do Contribuinte"_cps) {
     in_ = dlg_.inside();
   }
   term::Rect inside() const { return in_; }
@@ -99,21 +97,21 @@ class SelectionWindow {
 };
 
 // The open-elsewhere warning and the recovery question of a registered taxpayer; false when
-// the operator gave up. `c.recover` may be set.
+// the operator gave up. `choice.recover` may be set.
 bool open_mark_questions(ScreenContext& c, const std::string& nusuat, Choice& choice) {
   if (nusuat.empty()) return true;
   if (nusuat == c.s.NUSU) {
     if (choice.recover) return true;
     auto state = work_set_state(c.s);
     if (state && state->cpf == choice.cpf && state->folder == c.s.folders.LOCARQ && state->complete)
-      choice.recover = c.ui.AVISOSN({S("A declaração desse contribuinte não terminou corretamente."_cp),
-                                     S("Deseja recuperar as últimas informações trabalhadas?"_cp)},
+      choice.recover = c.ui.AVISOSN({"A declaração desse contribuinte não terminou corretamente."_cps,
+                                     "Deseja recuperar as últimas informações trabalhadas?"_cps},
                                     base::BOX_YES_NO) == "S";
     return true;
   }
-  return c.ui.AVISOSN({S("A declaração desse contribuinte está ou ficou aberta no terminal "_cp) + nusuat,
-                       S("Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"_cp),
-                       S("prevalecera. Isso pode alterar o feito naquele terminal. Continua?"_cp)},
+  return c.ui.AVISOSN({"A declaração desse contribuinte está ou ficou aberta no terminal "_cps + nusuat,
+                       "Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"_cps,
+                       "prevalecera. Isso pode alterar o feito naquele terminal. Continua?"_cps},
                       base::BOX_YES_NO) == "S";
 }
 
@@ -132,7 +130,7 @@ std::optional<Choice> find_taxpayer(ScreenContext& c, Choice choice) {
     choice.name = other->name;
     if ((reg = open_register(s, 1)) && reg->seek(choice.cpf) && reg->found()) nusuat = field(*reg, "NUSUAT");
   } else {
-    if (c.ui.AVISOSN({S(" Esse Contribuinte não está cadastrado  "_cp), S("em nenhuma das Pastas indicadas. Inclui?"_cp)},
+    if (c.ui.AVISOSN({" Esse Contribuinte não está cadastrado  "_cps, "em nenhuma das Pastas indicadas. Inclui?"_cps},
                      base::BOX_YES_NO) != "S")
       return std::nullopt;
     choice.new_taxpayer = true;
@@ -190,12 +188,12 @@ std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
       case k::F4: {
         auto state = work_set_state(s);
         if (!state || state->cpf.empty()) {
-          c.ui.AVISOSN({S("Impossível recuperar o último CPF."_cp)});
+          c.ui.AVISOSN({"Impossível recuperar o último CPF."_cps});
           continue;
         }
         if (state->folder != s.folders.LOCARQ) {
           if (Status m = store::make_current_folder(s, state->folder); !m) {
-            c.ui.AVISOSN({S("Impossível recuperar o último CPF."_cp), m.message()});
+            c.ui.AVISOSN({"Impossível recuperar o último CPF."_cps, m.message()});
             continue;
           }
         }
@@ -324,7 +322,7 @@ void DECLARA(ScreenContext& c, int command) {
     c.ui.message_line("");
     if (!st) {
       if (st.code() != base::Code::CANCELLED)
-        c.ui.AVISOSN({S("A declaração não pôde ser aberta:"_cp), st.message()}, base::BOX_ERROR);
+        c.ui.AVISOSN({"A declaração não pôde ser aberta:"_cps, st.message()}, base::BOX_ERROR);
       continue;
     }
     if (choice->new_taxpayer && base::is_blank(o.d.vars.NOMECONTR)) o.d.vars.NOMECONTR = choice->name;

@@ -22,9 +22,7 @@ using namespace base::literals;
 using base::Decimal;
 namespace k = term::key;
 
-std::string S(std::string_view cp) { return std::string(cp); }
 char flag(const std::string& v) { return v.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(v[0]))); }
-
 
 ui::MenuItem item(std::string text, int number, std::string key, std::string hint) {
   ui::MenuItem m;
@@ -45,9 +43,10 @@ ui::MenuItem bar(std::string text, std::vector<ui::MenuItem> items) {
 bool final_estate(const Vars& v) { return flag(v.DecFinal) == 'S'; }
 bool departure(const Vars& v) { return !final_estate(v) && flag(v.DecSaida) == 'S'; }
 
+// The dependants as the tax engine counts them (loading made its Calc).
 int dependants(OpenDeclaration& o) {
-  if (tax::Calc* calc = o.tax.calc()) return calc->NRODP();
-  return int(std::count_if(o.d.IMP03.begin(), o.d.IMP03.end(), [](const auto& r) { return r.CODIDEPEN.whole() < 98; }));
+  tax::Calc* calc = o.tax.calc();
+  return calc ? calc->NRODP() : 0;
 }
 
 // The spouse form (item 56) is refused for a joint declaration (a dependant of relationship
@@ -57,17 +56,17 @@ bool spouse_allowed(ScreenContext& c, OpenDeclaration& o) {
   for (const auto& dep : o.d.IMP03) {
     if (dep.CODIDEPEN.whole() != 11) continue;
     if (base::ALLTRIM(dep.CPFDEPEN) != base::ALLTRIM(v.CPFCONJU))
-      c.ui.AVISOSN({S("Atenção! O cpf do conjuge nos dependentes está diferente"_cp),
-                    S("daquele marcado no CPF do conjuge na tela F6."_cp), S("Confira o que está errado: Código ou CPF"_cp)});
-    c.ui.AVISOSN({S("Essa declaração é uma declaração em conjunto!"_cp), S("Os valores dos rendimentos devem ser lançados"_cp),
-                  S("nos campos reservados para os dependentes"_cp)});
+      c.ui.AVISOSN({"Atenção! O cpf do conjuge nos dependentes está diferente"_cps,
+                    "daquele marcado no CPF do conjuge na tela F6."_cps, "Confira o que está errado: Código ou CPF"_cps});
+    c.ui.AVISOSN({"Essa declaração é uma declaração em conjunto!"_cps, "Os valores dos rendimentos devem ser lançados"_cps,
+                  "nos campos reservados para os dependentes"_cps});
     v.I9_4 = v.I9_5 = "N";
     v.I13_1C = v.I13_2C = v.I13_3C = v.I13_4C = v.I13_5C = Decimal();
     return false;
   }
   if (final_estate(v)) {
-    c.ui.AVISOSN({S("Essa declaração está marcada como uma  "_cp), S("Declaração final de espólio e não pode"_cp),
-                  S("ter mais os rendimentos do conjugue"_cp)});
+    c.ui.AVISOSN({"Essa declaração está marcada como uma  "_cps, "Declaração final de espólio e não pode"_cps,
+                  "ter mais os rendimentos do conjugue"_cps});
     return false;
   }
   return true;
@@ -75,7 +74,7 @@ bool spouse_allowed(ScreenContext& c, OpenDeclaration& o) {
 
 bool needs_dependants(ScreenContext& c, OpenDeclaration& o) {
   if (o.QTD_DEP > 0) return true;
-  c.ui.AVISOSN({S("Sem dependentes para usar essa opção"_cp)});
+  c.ui.AVISOSN({"Sem dependentes para usar essa opção"_cps});
   return false;
 }
 
@@ -121,11 +120,11 @@ void draw_frame(ScreenContext& c, OpenDeclaration& o) {
 }
 
 void show_clock(ScreenContext& c, OpenDeclaration& o) {
-  const long secs = o.clock.elapsed(o.d.vars, c.s.clock());
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld %s %6lld bytes ", secs / 3600, secs / 60 % 60, secs % 60,
-                o.clock.stopped() ? "parado" : "      ", static_cast<long long>(o.d.vars.TAM_USO.whole()));
-  c.ui.screen().write(23, 79 - int(std::string_view(buf).size()), buf, uint8_t(c.ui.colours().COR_TEL1));
+  char size[32];
+  std::snprintf(size, sizeof size, "%6lld bytes ", static_cast<long long>(o.d.vars.TAM_USO.whole()));
+  const std::string text = " " + seconds_text(o.clock.elapsed(o.d.vars, c.s.clock())) +
+                           (o.clock.stopped() ? " parado " : "        ") + size;
+  c.ui.screen().write(23, 79 - int(text.size()), text, uint8_t(c.ui.colours().COR_TEL1));
 }
 
 // The export on closing: as the settings ask (always, or only for the status SOESTE).
@@ -135,12 +134,12 @@ void export_on_closing(ScreenContext& c, OpenDeclaration& o) {
   const bool by_status = cfg.OPTTRAN == Decimal(2) && o.d.vars.ESTATUS == cfg.SOESTE;
   if (!always && !by_status) return;
   if (c.s.folders.LOCIRPF.empty()) {
-    c.ui.AVISOSN({S("Preencha abaixo em Pasta do IRPF a pasta do programa da receita"_cp)});
+    c.ui.AVISOSN({"Preencha abaixo em Pasta do IRPF a pasta do programa da receita"_cps});
     return;
   }
-  c.ui.AVISOSN({S("Evite enviar declarações para a Receita com o IRPF sendo"_cp),
-                S("usado. Ele aberto poderá causar problemas com os dados."_cp)});
-  c.ui.message_line(S("Transferindo os dados para o programa da Receita...."_cp));
+  c.ui.AVISOSN({"Evite enviar declarações para a Receita com o IRPF sendo"_cps,
+                "usado. Ele aberto poderá causar problemas com os dados."_cps});
+  c.ui.message_line("Transferindo os dados para o programa da Receita...."_cps);
   c.ui.not_available();
   c.ui.message_line("");
 }
@@ -152,10 +151,10 @@ base::Status save(ScreenContext& c, OpenDeclaration& o, bool final) {
   if (st) {
     o.clock.saved(c.s.clock());
     if (base::Status l = log_usage(c.s, c.s.config.NOMEAG, o.d.vars, period); !l)
-      c.ui.message_line(S("USOLOG: "_cp) + l.message());
+      c.ui.message_line("USOLOG: "_cps + l.message());
   } else if (st.code() != base::Code::ACCESS_DENIED && st.code() != base::Code::CANCELLED) {
     // The protected status and a wait given up were told already.
-    c.ui.AVISOSN({S("A declaração não foi salva:"_cp), st.message()}, base::BOX_ERROR);
+    c.ui.AVISOSN({"A declaração não foi salva:"_cps, st.message()}, base::BOX_ERROR);
   }
   return st;
 }
@@ -166,46 +165,46 @@ std::vector<ui::MenuItem> CREATEMAINMENU(const OpenDeclaration& o) {
   const bool deps = o.QTD_DEP > 0;
   std::vector<ui::MenuItem> b;
   b.push_back(bar("p.&Jur", {
-    item("rendimento do &Titular   ", 11, "F1", S("Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica"_cp)),
-    item("&Acumulado  do titular    ", 12, "", "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular"),
-    item("rendimento do &Dependente", 13, "", S("Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica"_cp)),
-    item("a&Cumulado  do dependente ", 14, "", "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente"),
+    item("rendimento do &Titular   ", 11, "F1", "Rendimentos tributados ou isentos do titular recebidos de Pessoa Jurídica"_cps),
+    item("&Acumulado  do titular    ", 12, "", "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo titular"_cps),
+    item("rendimento do &Dependente", 13, "", "Rendimentos tributados ou isentos dos dependentes recebidos de Pessoa Jurídica"_cps),
+    item("a&Cumulado  do dependente ", 14, "", "(RRA) Rendimentos Tributáveis recebidos acumuladamente pelo Dependente"_cps),
     separator(),
-    item(S("&Fim da declaração"_cp), 17, "Alt F", S("Termina a declaração podendo ou não salvar os dados"_cp))}));
+    item("&Fim da declaração"_cps, 17, "Alt F", "Termina a declaração podendo ou não salvar os dados"_cps)}));
   b.push_back(bar("p.&Fis", {
-    item("rendimento do &Titular   ", 21, "F2", S("Rendimentos do titular recebidos de Pessoa Física"_cp)),
-    item("rendimento do &Dependente", 22, "", S("Rendimentos dos dependentes recebidos de Pessoa Física"_cp))}));
+    item("rendimento do &Titular   ", 21, "F2", "Rendimentos do titular recebidos de Pessoa Física"_cps),
+    item("rendimento do &Dependente", 22, "", "Rendimentos dos dependentes recebidos de Pessoa Física"_cps)}));
   b.push_back(bar("is&Ento", {
-    item(S("rendimentos &Isentos e não tributáveis"_cp), 31, "F3", S("Rendimentos Isentos e não tributáveis"_cp)),
-    item(S("rendimentos de &Tributação exclusiva"_cp), 32, "", S("Rendimentos Sujeitos a tributação exclusiva na fonte"_cp))}));
+    item("rendimentos &Isentos e não tributáveis"_cps, 31, "F3", "Rendimentos Isentos e não tributáveis"_cps),
+    item("rendimentos de &Tributação exclusiva"_cps, 32, "", "Rendimentos Sujeitos a tributação exclusiva na fonte"_cps)}));
   b.push_back(bar("de&Pendente", {
-    item("De&pendentes     ", 41, "F4", S("Relação dos dependentes"_cp)),
-    item("&Alimentandos    ", 42, "", S("Relação dos alimentandos que recebem pensão alimentícia"_cp)),
-    item(S("&Pagamentos/doações(AltF7)"_cp), 43, "Alt F7", S("Relação dos Pagamentos e doaçoes efetuadas"_cp)),
-    item(S("&Doações diretas ao ECA"_cp), 44, "", S("Doações para Estatuto da Criança diretas na declaração"_cp)),
-    item("&Herdeiros/Meeiro", 45, "", S("Relação dos herdeiros em uma declaração final"_cp))}));
+    item("De&pendentes     ", 41, "F4", "Relação dos dependentes"_cps),
+    item("&Alimentandos    ", 42, "", "Relação dos alimentandos que recebem pensão alimentícia"_cps),
+    item("&Pagamentos/doações(AltF7)"_cps, 43, "Alt F7", "Relação dos Pagamentos e doaçoes efetuadas"_cps),
+    item("&Doações diretas ao ECA"_cps, 44, "", "Doações para Estatuto da Criança diretas na declaração"_cps),
+    item("&Herdeiros/Meeiro", 45, "", "Relação dos herdeiros em uma declaração final"_cps)}));
   b.push_back(bar("&Bem", {
-    item(S("&Decl. Bens e dívidas   "_cp), 51, "F5", S("Declaração dos Bens e das dívidas"_cp)),
-    item(S("Só a Declar. de &Bens   "_cp), 52, "", S("Somente a Declaração dos Bens"_cp)),
-    item(S("Só a Declar. de Dí&vidas"_cp), 53, "", S("Somente a Declaração das dívidas e ônus"_cp)),
-    item("&Zoom Declar. de Bens   ", 54, "", S("Somente a Declaração dos Bens"_cp)),
-    item(S("Z&oom Declar. de Dívidas"_cp), 55, "", S("Somente a Declaração das dívidas e ônus"_cp)),
+    item("&Decl. Bens e dívidas   "_cps, 51, "F5", "Declaração dos Bens e das dívidas"_cps),
+    item("Só a Declar. de &Bens   "_cps, 52, "", "Somente a Declaração dos Bens"_cps),
+    item("Só a Declar. de Dí&vidas"_cps, 53, "", "Somente a Declaração das dívidas e ônus"_cps),
+    item("&Zoom Declar. de Bens   ", 54, "", "Somente a Declaração dos Bens"_cps),
+    item("Z&oom Declar. de Dívidas"_cps, 55, "", "Somente a Declaração das dívidas e ônus"_cps),
     separator(),
-    item(S("&Informação do Cônjugue(AltF3)"_cp), 56, "Alt F3", S("Informações do conjuge"_cp)),
-    item(S("&Espólio"_cp), 57, "", S("Informações do espólio"_cp)),
-    item(S("&Saída definitiva"_cp), 58, "", S("Informações para saída definitiva"_cp))}));
+    item("&Informação do Cônjugue(AltF3)"_cps, 56, "Alt F3", "Informações do conjuge"_cps),
+    item("&Espólio"_cps, 57, "", "Informações do espólio"_cps),
+    item("&Saída definitiva"_cps, 58, "", "Informações para saída definitiva"_cps)}));
   b.push_back(bar("&Iden.", {
-    item(S("&Identificação"_cp), 61, "F6", S("Identificação"_cp)),
-    item("&Notas e Obsv.", 62, "F11", S("Anotações e observações"_cp))}));
-  b.push_back(bar(S("&Cálculo"_cp), {
-    item(S("&Cálculo"_cp), 71, "F7", S("Cálculo do Imposto"_cp)),
-    item("&Balanco", 72, "F10", S("Balanço da declaração"_cp))}));
-  const std::string gi = S("Ganho de capital na venda de bens imóveis "_cp), gm = S("Ganho de capital na venda de bens móveis "_cp),
-                    gp = S("Ganho de capital na venda de Participação Societária "_cp),
-                    ge = S("Ganho de capital na venda de Moeda Estrangeira "_cp),
-                    rc = S("Ganhos ou perdas na renda variável em Operação comum"_cp),
-                    rd = S("Ganhos ou perdas na renda variável em operação Day Trade"_cp),
-                    rf = S("Ganhos ou perdas em fundo de investimento imobiliário"_cp);
+    item("&Identificação"_cps, 61, "F6", "Identificação"_cps),
+    item("&Notas e Obsv.", 62, "F11", "Anotações e observações"_cps)}));
+  b.push_back(bar("&Cálculo"_cps, {
+    item("&Cálculo"_cps, 71, "F7", "Cálculo do Imposto"_cps),
+    item("&Balanco", 72, "F10", "Balanço da declaração"_cps)}));
+  const std::string gi = "Ganho de capital na venda de bens imóveis "_cps, gm = "Ganho de capital na venda de bens móveis "_cps,
+                    gp = "Ganho de capital na venda de Participação Societária "_cps,
+                    ge = "Ganho de capital na venda de Moeda Estrangeira "_cps,
+                    rc = "Ganhos ou perdas na renda variável em Operação comum"_cps,
+                    rd = "Ganhos ou perdas na renda variável em operação Day Trade"_cps,
+                    rf = "Ganhos ou perdas em fundo de investimento imobiliário"_cps;
   if (deps)
     b.push_back(bar("&Ganho", {
       item("G.Cap.Bens &Imoveis Titular ", 81, "", gi), item("G.Cap.Bens &Moveis Titular  ", 82, "", gm),
@@ -221,20 +220,20 @@ std::vector<ui::MenuItem> CREATEMAINMENU(const OpenDeclaration& o) {
       item("F.&Investimento  Dependente", 96, "", rf)}));
   else
     b.push_back(bar("&Ganho", {
-      item(S("G.Cap.Bens &Imóveis  "_cp), 81, "", gi), item(S("G.Cap.Bens &Móveis   "_cp), 82, "", gm),
-      item(S("G.Cap.Part.&Societária "_cp), 83, "", gp), item("G.Cap.Moeda &Estrangeira ", 84, "", ge),
+      item("G.Cap.Bens &Imóveis  "_cps, 81, "", gi), item("G.Cap.Bens &Móveis   "_cps, 82, "", gm),
+      item("G.Cap.Part.&Societária "_cps, 83, "", gp), item("G.Cap.Moeda &Estrangeira ", 84, "", ge),
       separator(),
       item("RVar. &Op.Comum  ", 91, "", rc), item("RVar. &Day-Trade ", 92, "", rd), item("&F.Investimento  ", 93, "", rf)}));
   b.push_back(bar("&Rural", {
-    item(S("&Identificação"_cp), 101, "F12", S("Identificação da Atividade e do imóvel"_cp)),
-    item("&Receita e Despesas", 102, "", S("Lançamento das Receitas e Despesas "_cp)),
-    item(S("&Apuração"_cp), 103, "", S("Apuração do Resultado Tributável"_cp)),
-    item("&Mov. Rebanho", 104, "", S("Movimentação do Rebanho"_cp)),
-    item("&Bens Rural", 105, "", S("Movimentação do Rebanho"_cp)),
-    item(S("&Dívidas Rural"_cp), 106, "", "Bens da Atividade Rural")}));
+    item("&Identificação"_cps, 101, "F12", "Identificação da Atividade e do imóvel"_cps),
+    item("&Receita e Despesas", 102, "", "Lançamento das Receitas e Despesas "_cps),
+    item("&Apuração"_cps, 103, "", "Apuração do Resultado Tributável"_cps),
+    item("&Mov. Rebanho", 104, "", "Movimentação do Rebanho"_cps),
+    item("&Bens Rural", 105, "", "Movimentação do Rebanho"_cps),
+    item("&Dívidas Rural"_cps, 106, "", "Bens da Atividade Rural")}));
   b.push_back(bar("he&Lp", {item("&Geral", 121, "", "Ajudas gerais"), item("&Funcoes", 122, "", "Teclas especiais"),
-                            item("&Sobre", 123, "", S("Versão atual"_cp))}));
-  b.push_back(bar("s&Ai", {item("Sai", 111, "Alt T", S("Sai da declaração"_cp))}));
+                            item("&Sobre", 123, "", "Versão atual"_cps)}));
+  b.push_back(bar("s&Ai", {item("Sai", 111, "Alt T", "Sai da declaração"_cps)}));
   return b;
 }
 
@@ -242,7 +241,7 @@ bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item) {
   if (o.LSAI) return false;
   Vars& v = o.d.vars;
   if (item >= 101 && item <= 107 && flag(v.TEMRURAL) != 'S') {
-    c.ui.AVISOSN({S("Esse contribuinte não esta selecionado que tenha necessidade da Atividade Rural. Se for o caso vá na tela de identificação e marque essa condição."_cp)});
+    c.ui.AVISOSN({"Esse contribuinte não esta selecionado que tenha necessidade da Atividade Rural. Se for o caso vá na tela de identificação e marque essa condição."_cps});
     return false;
   }
   o.QTD_DEP = dependants(o);
@@ -270,7 +269,7 @@ bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item) {
     }
     case 45:
       if (!final_estate(v)) {
-        c.ui.AVISOSN({S("Herdeiros só em declaração final de espólio"_cp)});
+        c.ui.AVISOSN({"Herdeiros só em declaração final de espólio"_cps});
         return false;
       }
       return form(4);
@@ -280,15 +279,15 @@ bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item) {
     case 56: return spouse_allowed(c, o) && form(5);
     case 57:
       if (departure(v)) {
-        c.ui.AVISOSN({S("Essa declaração está marcada como uma  "_cp), S("Declaração de saída definitiva do país "_cp),
-                      S(" e não pode, portanto, ser uma de Espólio"_cp)});
+        c.ui.AVISOSN({"Essa declaração está marcada como uma  "_cps, "Declaração de saída definitiva do país "_cps,
+                      " e não pode, portanto, ser uma de Espólio"_cps});
         return false;
       }
       return form(5);
     case 58:
       if (final_estate(v)) {
-        c.ui.AVISOSN({S("Essa declaração está marcada como uma  "_cp), S("Declaração final de espólio "_cp),
-                      S(" e não pode, portanto, ser uma de Saída definitiva"_cp)});
+        c.ui.AVISOSN({"Essa declaração está marcada como uma  "_cps, "Declaração final de espólio "_cps,
+                      " e não pode, portanto, ser uma de Saída definitiva"_cps});
         return false;
       }
       return form(5);
@@ -315,7 +314,7 @@ bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item) {
     case 101: return form(12);
     case 102:
       if (flag(v.ATV_BRASIL) == 'N') {
-        c.ui.AVISOSN({S("As receitas e despesas da atividade no exterior"_cp), S("são lançadas junto ao imóvel pelo total."_cp)});
+        c.ui.AVISOSN({"As receitas e despesas da atividade no exterior"_cps, "são lançadas junto ao imóvel pelo total."_cps});
         return false;
       }
       return form(13);
@@ -323,7 +322,7 @@ bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item) {
     case 121: c.ui.HELPGER(); return false;
     case 122: c.ui.HELPFUN(); return false;
     case 123:
-      c.ui.AVISOSN({"Kardo" + std::string(base::CANOATUAL) + S(" Versão "_cp) + std::string(base::VERSAO),
+      c.ui.AVISOSN({"Kardo" + std::string(base::CANOATUAL) + " Versão "_cps + std::string(base::VERSAO),
                     "de " + std::string(base::CULTIMAVER)},
                    base::BOX_INFO, "Sobre o IR");
       return false;
@@ -333,7 +332,7 @@ bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item) {
 
 void SAI_DA_DEC(ScreenContext& c, OpenDeclaration& o, int item) {
   if (store::protected_status(c.s.define, o.d.vars.ESTATUS)) {
-    c.ui.AVISOSN({S("Declaração com Status de proteção contra alteração."_cp), S("Não é permitido salvar qualquer modificação!"_cp)});
+    c.ui.AVISOSN({"Declaração com Status de proteção contra alteração."_cps, "Não é permitido salvar qualquer modificação!"_cps});
     o.CIGNORE = "I";
     o.LSAI = true;
     return;
@@ -343,18 +342,18 @@ void SAI_DA_DEC(ScreenContext& c, OpenDeclaration& o, int item) {
     return;
   }
   if (item == 112) {
-    if (c.ui.AVISOSN({S("Sai da declação sem Salvar as alterações?"_cp)}, base::BOX_YES_NO) == "S") {
+    if (c.ui.AVISOSN({"Sai da declação sem Salvar as alterações?"_cps}, base::BOX_YES_NO) == "S") {
       o.CIGNORE = "I";
       o.LSAI = true;
     }
     return;
   }
-  const std::string answer = c.ui.AVISOSN({S("Termina a Declaração?"_cp), S("Sim....... Salva tudo e sai.       "_cp),
-                                           S("Não....... Volte para a declaração."_cp), S("Cancelar.. Sai sem salvar as alterações."_cp)},
+  const std::string answer = c.ui.AVISOSN({"Termina a Declaração?"_cps, "Sim....... Salva tudo e sai.       "_cps,
+                                           "Não....... Volte para a declaração."_cps, "Cancelar.. Sai sem salvar as alterações."_cps},
                                           base::BOX_YES_NO_CANCEL);
   if (answer == "S") {
     o.LSAI = true;
-  } else if (answer == "I" && c.ui.AVISOSN({S("Confirme a sair sem salvar!"_cp)}, base::BOX_YES_NO) == "S") {
+  } else if (answer == "I" && c.ui.AVISOSN({"Confirme a sair sem salvar!"_cps}, base::BOX_YES_NO) == "S") {
     o.CIGNORE = "I";
     o.LSAI = true;
   }
@@ -422,7 +421,7 @@ bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
       } else if (key == k::alt('W')) {
         SAL_DEC(c, o);
       } else if (key == k::alt('H')) {
-        o.clock.toggle(o.d.vars, c.s.clock(), o.d.vars);
+        o.clock.toggle(o.d.vars, c.s.clock());
       } else if (key == k::alt('S') || key == k::alt('K')) {
         c.ui.CALCULADORA();
       } else if (key == k::ESC) {
@@ -442,7 +441,7 @@ bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
     if (o.LSAI) {
       if (o.CIGNORE == "I") {
         if (base::Status st = clear_open_mark(c.s, o.d.vars.CPF); !st)
-          c.ui.AVISOSN({S("A marca de declaração aberta não foi retirada:"_cp), st.message()}, base::BOX_ERROR);
+          c.ui.AVISOSN({"A marca de declaração aberta não foi retirada:"_cps, st.message()}, base::BOX_ERROR);
         store::close_work_copies(c.s);
         return false;
       }

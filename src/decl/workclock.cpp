@@ -20,13 +20,6 @@ long seconds_between(Clock::TimePoint a, Clock::TimePoint b) {
 
 long stored_seconds(const Vars& v) { return long(v.TEM_USO.whole()); }
 
-// "hh:mm:ss" of a number of seconds (hours beyond 99 are not kept by the 8-character field).
-std::string seconds_text(long s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600 % 100, s / 60 % 60, s % 60);
-  return buf;
-}
-
 // The local time of day of a time point, "hh:mm:ss", and its day.
 std::string clock_text(Clock::TimePoint t) {
   const auto day = std::chrono::floor<std::chrono::days>(t);
@@ -39,6 +32,12 @@ constexpr long kMaxSeconds = 999999;
 
 }  // namespace
 
+std::string seconds_text(long s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600 % 100, s / 60 % 60, s % 60);
+  return buf;
+}
+
 void WorkClock::start(Clock& clock) {
   started_ = last_save_ = last_key_ = clock.now();
   stopped_ = false;
@@ -49,9 +48,9 @@ long WorkClock::elapsed(const Vars& v, Clock& clock) const {
   return std::min(kMaxSeconds, stored_seconds(v) + period);
 }
 
-bool WorkClock::toggle(const Vars& v, Clock& clock, Vars& out) {
+bool WorkClock::toggle(Vars& v, Clock& clock) {
   if (!stopped_) {
-    out.TEM_USO = Decimal(static_cast<long long>(elapsed(v, clock)));
+    v.TEM_USO = Decimal(static_cast<long long>(elapsed(v, clock)));
     stopped_ = true;
   } else {
     stopped_ = false;

@@ -22,7 +22,7 @@ class WorkClock {
   // Seconds worked: TEM_USO of the declaration plus the current period (none while stopped).
   long elapsed(const Vars& v, base::Clock& clock) const;
   // Alt H: stops the clock, or starts it again; true when it is now stopped (SEMHORA).
-  bool toggle(const Vars& v, base::Clock& clock, Vars& out);
+  bool toggle(Vars& v, base::Clock& clock);
   bool stopped() const { return stopped_; }
 
   // Closes the current period into the declaration (TEM_USO += its seconds) and starts the
@@ -44,6 +44,10 @@ class WorkClock {
   base::Clock::TimePoint started_{}, last_save_{}, last_key_{};
   bool stopped_ = false;
 };
+
+// A number of seconds as "hh:mm:ss" (hours beyond 99 wrap: the usage log's field holds 8
+// characters).
+std::string seconds_text(long seconds);
 
 // Appends one period of work to USOLOG (slot 73, opened here): the operator, the taxpayer's
 // CPF and name, the day the period began, its start, end and duration as "hh:mm:ss".

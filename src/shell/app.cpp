@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "base/codepage.h"
-#include "shell/text.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "decl/screens.h"
@@ -24,7 +22,6 @@
 namespace kardo::shell {
 
 using namespace base::literals;
-using namespace text;
 namespace k = term::key;
 
 namespace {

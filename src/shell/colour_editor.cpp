@@ -3,13 +3,12 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "shell/menu.h"
-#include "shell/text.h"
 #include "store/abertura.h"
 #include "store/records.h"
 
 namespace kardo::shell {
 
-using namespace text;
+using namespace base::literals;
 namespace k = term::key;
 
 namespace {

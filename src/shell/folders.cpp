@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/xtext.h"
 #include "base/year.h"
-#include "shell/text.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -14,15 +14,15 @@
 
 namespace kardo::shell {
 
-using namespace text;
+using namespace base::literals;
 namespace k = term::key;
 
 bool make_folder(ui::Ui& ui, const std::string& path, const std::string& program) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return true;
+  if (store::is_folder(path)) return true;
   if (ui.AVISOSN({"Pasta nova para "_cps + program + "?", "Cria a nova pasta?"}, base::BOX_YES_NO) != "S") return false;
+  std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path, ec)) return true;
+  if (store::is_folder(path)) return true;
   ui.AVISOSN({"Problemas ao criar a pasta "_cps + path}, base::BOX_ERROR);
   return false;
 }

@@ -6,13 +6,13 @@
 #include "base/codepage.h"
 #include "base/mask.h"
 #include "base/xtext.h"
-#include "shell/text.h"
 #include "store/abertura.h"
+#include "store/configura.h"
 #include "xbase/keyexpr.h"
 
 namespace kardo::shell {
 
-using namespace text;
+using namespace base::literals;
 namespace k = term::key;
 
 namespace {
@@ -338,19 +338,10 @@ std::string own_name(std::string_view asking) {
   return std::string(base::UPPER(asking).starts_with("M->") ? asking.substr(3) : asking);
 }
 
-// The status descriptions of the STATUS table (slot 66) by code.
+// The status descriptions of the STATUS table by code, shared by the column's cells.
 using Statuses = std::map<int, std::string>;
-std::shared_ptr<const Statuses> status_descriptions(store::Session& s) {
-  auto statuses = std::make_shared<Statuses>();
-  if (!store::ABERTURA(s, 66)) return statuses;
-  xbase::Table& st = *s.table(66);
-  const int fc = st.field_index("COD"), fd = st.field_index("DESCRICAO");
-  const xbase::FieldInfo& code = st.fields()[size_t(fc)];
-  for (base::Status k = st.go_top(); k && !st.eof(); k = st.skip()) {
-    int n = code.type == 'N' ? int(st.number(fc).whole()) : std::atoi(std::string(base::ALLTRIM(st.text(fc))).c_str());
-    (*statuses)[n] = trimmed(st.text(fd));
-  }
-  return statuses;
+std::shared_ptr<const Statuses> shared_statuses(store::Session& s) {
+  return std::make_shared<const Statuses>(store::status_descriptions(s));
 }
 
 BrowseColumn status_column(std::string title, std::shared_ptr<const Statuses> statuses) {
@@ -396,7 +387,7 @@ ListDefinition register_list(store::Session& s) {
   const std::string money = "@EZ 99,999,999.99";
   d.columns = {{"Nome do Contribuinte", "NOMECONTR", "", 21},
                {"CPF", "CPF", "@R 999.999.999-99"},
-               status_column("Descrição"_cps, status_descriptions(s)),
+               status_column("Descrição"_cps, shared_statuses(s)),
                {"AAR", "TEMRURAL"},
                {"Sim", "USAPADRAO"},
                {"Impo/Rest.", "IMPPGRE", "@E 999,999,999.99"},
@@ -498,7 +489,7 @@ std::optional<ListDefinition> list_of_call(store::Session& s, const std::string&
     d.rect = {1, 1, 14, 79};
     d.seek = true;
     d.columns = {{"Nome do Contribuinte", "NOMECONTR", "@S50"}, {"CPF", "CPF", "@R 999.999.999-99"},
-                 status_column("status", status_descriptions(s))};
+                 status_column("status", shared_statuses(s))};
     d.puts = {{"CPF", "CPF"}, {"NOMECONTR", "NOMECONTR"}};
     return d;
   }
@@ -547,12 +538,7 @@ std::optional<std::map<std::string, std::string>> show_list(ui::Ui& ui, store::S
   o.rect = d.rect;
   o.seek_by_character = d.seek || seeks(asking);
   o.on_key = call.on_key;
-  if (d.footers) {
-    // The footers walk the rows; the list still opens where the table was.
-    const uint32_t here = t.eof() ? 0 : t.recno();
-    o.footers = d.footers(t);
-    if (here) t.go_to(here);
-  }
+  if (d.footers) o.footers = d.footers(t);
   if (d.gains_colours) {
     o.row_colour = ui.colours().COR_1_CLI;
     o.cursor_colour = ui.colours().COR_GET;

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "base/codepage.h"
-#include "shell/text.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/colour_editor.h"
@@ -20,7 +19,6 @@
 namespace kardo::shell {
 
 using namespace base::literals;
-using namespace text;
 using namespace std::string_literals;
 namespace k = term::key;
 

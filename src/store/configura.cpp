@@ -1,5 +1,7 @@
 #include "store/configura.h"
 
+#include <cstdlib>
+
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "store/abertura.h"
@@ -165,6 +167,22 @@ Status make_current_folder(Session& s, const std::string& folder) {
   if (Status c = store_config(s); !c) return c;
   if (Status m = take_terminal_mark(s); !m) return m;
   return select_folder_row(s);
+}
+
+std::map<int, std::string> status_descriptions(Session& s) {
+  std::map<int, std::string> out;
+  const int caller = s.current;
+  if (ABERTURA(s, 66)) {
+    xbase::Table& t = *s.table(66);
+    const int fc = t.field_index("COD"), fd = t.field_index("DESCRICAO");
+    const bool numeric = t.fields()[size_t(fc)].type == 'N';
+    for (Status k = t.go_top(); k && !t.eof(); k = t.skip()) {
+      const int code = numeric ? int(t.number(fc).whole()) : std::atoi(std::string(base::ALLTRIM(t.text(fc))).c_str());
+      out[code] = std::string(base::RTRIM(t.text(fd)));
+    }
+  }
+  s.current = caller;
+  return out;
 }
 
 }  // namespace kardo::store

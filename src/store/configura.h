@@ -7,7 +7,9 @@
 // with its record already in it.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 
 #include "base/status.h"
 #include "store/catalog_defaults.h"
@@ -44,6 +46,10 @@ base::Status select_folder_row(Session& s);
 // Makes the existing declaration folder `folder` the current one: LOCARQ, ROTADOANO stored in
 // CONFIG, the folder list's row selected. The register of the old folder is closed.
 base::Status make_current_folder(Session& s, const std::string& folder);
+
+// The descriptions of the declaration statuses (STATUS, slot 66) by code; empty when the
+// table cannot be opened. The current table is kept.
+std::map<int, std::string> status_descriptions(Session& s);
 
 // Whether a declaration of status `estatus` is protected against changes by STATRAVA. Zero is
 // "no protected status": a fresh DEFINE holds 0, and a new declaration's status is 0, so

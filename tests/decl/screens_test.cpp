@@ -293,6 +293,12 @@ TEST_F(OpenTest, TheGainsMenuFollowsTheDependants) {
   EXPECT_EQ(gains(), 8u);
   o.QTD_DEP = 1;
   EXPECT_EQ(gains(), 17u);
+  // Every text and hint is code page 850: an accented letter left in UTF-8 would show its
+  // lead byte, a box-drawing character ("├" or "┬").
+  for (const ui::MenuItem& m : CREATEMAINMENU(o))
+    for (const ui::MenuItem& i : m.items)
+      for (const std::string& text : {i.text, i.hint})
+        EXPECT_EQ(text.find_first_of("\xC2\xC3"), std::string::npos) << u8(text);
 }
 
 TEST_F(OpenTest, JointDeclarationRefusesTheSpouseForm) {
@@ -415,10 +421,10 @@ TEST(WorkClock, PeriodsAccumulateAndIdleTimeIsDropped) {
   EXPECT_EQ(v.TEM_USO, Decimal(100 + 20 * 60));
   EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(p.end - p.start).count(), 20);
   // Stopped with Alt H, the clock does not run.
-  w.toggle(v, clock, v);
+  w.toggle(v, clock);
   clock.advance(std::chrono::minutes(30));
   EXPECT_EQ(w.elapsed(v, clock), 100 + 20 * 60);
-  w.toggle(v, clock, v);
+  w.toggle(v, clock);
   clock.advance(std::chrono::minutes(1));
   EXPECT_EQ(w.elapsed(v, clock), 100 + 21 * 60);
   // A key after 10 minutes without one (TEMP_DES 5): the clock stopped 5 minutes after the
