@@ -1,5 +1,6 @@
 #include "shell/batch.h"
 
+#include "shell/batch_darf.h"
 #include "shell/batch_decl.h"
 
 #include <unistd.h>
@@ -166,6 +167,7 @@ const std::vector<BatchCommand>& batch_commands() {
         {"init", "--data DIR [--folder DIR] [--tables DIR]", run_init},
     };
     for (BatchCommand& c : declaration_commands()) all.push_back(std::move(c));
+    for (BatchCommand& c : darf_commands()) all.push_back(std::move(c));
     return all;
   }();
   return commands;
