@@ -359,7 +359,11 @@ void prepare_rows(Declaration& d) {
     if (op.TIPO_BEM != Decimal(4) && base::is_blank(op.CPFALIEN)) op.CPFALIEN = d.vars.CPF;
   for (int n : kItemTables)
     with_rows(d, n, [&](auto& rows) {
-      for (auto& r : rows) r.CPF = d.vars.CPF;
+      for (auto& r : rows) {
+        r.CPF = d.vars.CPF;
+        // Rural rows belong to the location loaded: a save replaces only that location's rows.
+        if constexpr (requires { r.ATV_BRASIL; }) r.ATV_BRASIL = d.vars.ATV_BRASIL;
+      }
     });
 }
 
@@ -727,6 +731,53 @@ Status clear_open_mark(store::Session& s, const std::string& cpf) {
   if (Status st = store::REC_LOCK(s, 5); !st) return st;
   if (Status st = reg->set_text(reg->field_index("NUSUAT"), ""); !st) return st;
   return reg->unlock();
+}
+
+Status MUDA_ATV(store::Session& s, Declaration& d, const std::string& location) {
+  const std::string old = rural_location(d);
+  const std::string now(base::RTRIM(location));
+  if (now != "S" && now != "N") return Status(Code::INVALID, "ATV_BRASIL: S or N");
+  if (now == old) return {};
+  const std::string& cpf = d.vars.CPF;
+  if (!old.empty()) {
+    std::vector<int> rural = {15, 16, 17, 18, 19};
+    for (int n : rural) with_rows(d, n, [&](auto& rows) {
+        for (auto& r : rows) {
+          r.CPF = cpf;
+          if constexpr (requires { r.ATV_BRASIL; }) r.ATV_BRASIL = old;
+        }
+      });
+    if (Status st = open_tables_for_saving(s, rural); !st) return st;
+    Status st;
+    for (int n : rural) {
+      with_rows(d, n, [&](auto& rows) { st = replace_taxpayer_rows(*s.table(n), cpf, old, rows, false); });
+      if (!st) break;
+    }
+    for (int n : rural) s.close_slot(n);
+    if (!st) return st;
+  }
+  // The new location's rows are read whole before any replaces the loaded ones, so a table
+  // that cannot be read leaves the declaration on the old location instead of mixing the two.
+  Declaration fresh;
+  for (int n = 15; n <= 19; ++n) {
+    if (Status st = open_for_loading(s, n); !st) return st;
+    Status st;
+    with_rows(fresh, n, [&](auto& rows) { st = read_taxpayer_rows(*s.table(n), cpf, now, rows); });
+    s.close_slot(n);
+    if (!st) return Status(st.code(), "IMP" + two(n) + ": " + st.message());
+  }
+  d.IMP15 = std::move(fresh.IMP15);
+  d.IMP16 = std::move(fresh.IMP16);
+  d.IMP17 = std::move(fresh.IMP17);
+  d.IMP18 = std::move(fresh.IMP18);
+  d.IMP19 = std::move(fresh.IMP19);
+  d.vars.ATV_BRASIL = now;
+  for (int n = 15; n <= 19; ++n) {
+    Status st;
+    with_rows(d, n, [&](auto& rows) { st = write_work_copy(s, n, rows); });
+    if (!st) return st;
+  }
+  return {};
 }
 
 }  // namespace kardo::decl

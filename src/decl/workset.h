@@ -88,4 +88,10 @@ base::Status read_work_set(store::Session& s, Declaration& d);
 // Clears NUSUAT of the taxpayer's register record (leaving without saving).
 base::Status clear_open_mark(store::Session& s, const std::string& cpf);
 
+// MUDA_ATV: switches the rural location loaded (`location` "S" Brazil, "N" abroad). The rows of
+// tables 15 … 19 of the location loaded are first stored into the declaration tables, then the
+// new location's rows replace them in the declaration and the work set. Nothing changes when the
+// location is the same; a location other than "S" or "N" is refused.
+base::Status MUDA_ATV(store::Session& s, Declaration& d, const std::string& location);
+
 }  // namespace kardo::decl

@@ -1,12 +1,20 @@
 #include "tax/engines.h"
 
+#include "tax/rural.h"
+
 namespace kardo::tax {
+
+// The parts computed apart run first, since the summary reads their figures.
+void recompute_parts(store::Session& s, decl::Declaration& d) {
+  Rural(d, s.op, s.define.VAL_DOLAR).recompute();
+}
 
 decl::Engines DeclarationEngines::engines() {
   decl::Engines e;
   e.recompute = [this](store::Session& s, decl::Declaration& d) {
     Settings settings;
     settings.today = s.clock().today();
+    recompute_parts(s, d);
     calc_ = std::make_unique<Calc>(d, s.op, settings);
     calc_->BALANCO();
   };

@@ -11,6 +11,10 @@
 
 namespace kardo::tax {
 
+// The rural result, the variable-income fields and the carnê-leão matrices of a declaration,
+// recomputed before the annual computation that reads them.
+void recompute_parts(store::Session& s, decl::Declaration& d);
+
 class DeclarationEngines {
  public:
   // The engines for INIC_VAR and SALVATUDO; they refer to this object, which must outlive them.

@@ -379,3 +379,40 @@ TEST_F(Folder, LoadingWaitsForATableAnotherTerminalHolds) {
   decl::Declaration d;
   EXPECT_TRUE(decl::INIC_VAR(s, d, a.vars.CPF, {}, {}));  // free again
 }
+
+TEST_F(Folder, SwitchingTheRuralLocationStoresOneAndLoadsTheOtherWithoutMixing) {
+  decl::Declaration d = decl::make_demo_declaration(3, 5);
+  d.vars.TEMRURAL = "S";
+  d.vars.ATV_BRASIL = "S";
+  auto property = [](const char* name) {
+    store::imp16::Record p;
+    p.I2R_01 = name;
+    return p;
+  };
+  d.IMP16 = {property("FAZENDA BR")};
+  d.IMP15.assign(1, {});
+  d.IMP15[0].I4R_04 = 111;
+  save(d, false);
+
+  ASSERT_TRUE(decl::MUDA_ATV(s, d, "N"));
+  EXPECT_EQ(d.vars.ATV_BRASIL, "N");
+  EXPECT_TRUE(d.IMP16.empty());
+  EXPECT_TRUE(d.IMP15.empty());
+  d.IMP16 = {property("ESTANCIA EX")};
+  d.IMP15.assign(1, {});
+  d.IMP15[0].I4R_04 = 222;
+
+  ASSERT_TRUE(decl::MUDA_ATV(s, d, "S"));
+  ASSERT_EQ(d.IMP16.size(), 1u);
+  EXPECT_EQ(base::RTRIM(d.IMP16[0].I2R_01), "FAZENDA BR");
+  ASSERT_EQ(d.IMP15.size(), 1u);
+  EXPECT_EQ(d.IMP15[0].I4R_04, Decimal(111));
+  ASSERT_TRUE(decl::MUDA_ATV(s, d, "N"));
+  ASSERT_EQ(d.IMP16.size(), 1u);
+  EXPECT_EQ(base::RTRIM(d.IMP16[0].I2R_01), "ESTANCIA EX");
+  EXPECT_EQ(d.IMP15[0].I4R_04, Decimal(222));
+  EXPECT_EQ(rows_of(dir.path(), 16, d.vars.CPF).lines.size(), 2u);
+
+  EXPECT_FALSE(decl::MUDA_ATV(s, d, "X"));
+  EXPECT_EQ(d.vars.ATV_BRASIL, "N");
+}
