@@ -1,5 +1,6 @@
 #include "tax/engines.h"
 
+#include "tax/renvar.h"
 #include "tax/rural.h"
 
 namespace kardo::tax {
@@ -7,6 +8,7 @@ namespace kardo::tax {
 // The parts computed apart run first, since the summary reads their figures.
 void recompute_parts(store::Session& s, decl::Declaration& d) {
   Rural(d, s.op, s.define.VAL_DOLAR).recompute();
+  CALC_GRV(d);
 }
 
 decl::Engines DeclarationEngines::engines() {
