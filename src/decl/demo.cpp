@@ -1,5 +1,7 @@
 #include "decl/demo.h"
 
+#include "store/monthly.h"
+
 #include <array>
 #include <set>
 #include <string>
@@ -8,6 +10,7 @@
 #include "base/xtext.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
+#include "store/monthly.h"
 #include "store/records.h"
 
 namespace kardo::decl {
@@ -225,6 +228,65 @@ Declaration make_demo_declaration(uint64_t seed, uint32_t index) {
     debt.I8_7 = base::DESPREZA(debt.I8_3 * Decimal::of(45, 2));
     d.IMP05.push_back(std::move(debt));
   }
+
+  // Capital gains: now and then a plot of land sold (cost in two lots, sometimes in
+  // instalments) and shares sold on the exchange; the gains engine computes the rest.
+  int gain_number = 0;
+  auto new_gain = [&](int kind, const char* nature, const std::string& what) {
+    store::imp07::Record g;
+    g.CPF = v.CPF;
+    g.CPFALIEN = v.CPF;
+    g.BEM_NRO = ++gain_number;
+    g.DAY_TRADE = "1";
+    g.TIPO_BEM = kind;
+    g.BEMBRASIL = "S";
+    g.NATUOPER = nature;
+    g.ESPC_BEM = what;
+    for (auto* f : {&g.PEQ_VALOR, &g.UNIC_IMOV, &g.USA_ART31, &g.VENDAANT, &g.FOIDIFE, &g.CAUSA, &g.OUTRAVEN})
+      *f = "N";
+    g.USU_440 = "S";
+    g.VEN_PRAZO = "N";
+    return g;
+  };
+  auto new_lot = [&](int number, Decimal cost, base::Date date, int op, int quantity) {
+    store::imp08::Record l;
+    l.CPF = v.CPF;
+    l.BEM_NRO = number;
+    l.DAY_TRADE = "1";
+    l.VALOR_CUST = cost;
+    l.DATA_CUST = date;
+    l.TIPO_OPER = op;
+    l.MOV_ACAO = quantity;
+    d.IMP08.push_back(std::move(l));
+  };
+  if (r.chance(25)) {
+    store::imp07::Record g = new_gain(1, "Venda", "TERRENO URBANO NA RUA " + std::string(r.pick(kStreet)));
+    g.DATA_ADQ = base::Date(r.between(1980, 2012), unsigned(r.between(1, 12)), unsigned(r.between(1, 28)));
+    const int month = r.between(1, 10);
+    g.DATA_ALI = base::Date(2018, unsigned(month), unsigned(r.between(1, 28)));
+    g.VAL_ALI = r.money(200000, 900000);
+    g.PARCOMPRA = "S";
+    new_lot(gain_number, r.money(30000, 90000), g.DATA_ADQ, 0, 0);
+    new_lot(gain_number, r.money(10000, 60000), base::Date(g.DATA_ADQ.year() + 1, 6, 15), 0, 0);
+    if (r.chance(40)) {
+      g.VEN_PRAZO = "S";
+      store::GainMonths m(g);
+      const Decimal half = base::DESPREZA(g.VAL_ALI / Decimal(2));
+      *m.REC_MES[size_t(month - 1)] = half, *m.DIA_REC[size_t(month - 1)] = 10;
+      *m.REC_MES[size_t(month + 1)] = g.VAL_ALI - half, *m.DIA_REC[size_t(month + 1)] = 10;
+    }
+    d.IMP07.push_back(std::move(g));
+  }
+  if (r.chance(15)) {
+    store::imp07::Record g = new_gain(3, "Acoes", "ACOES ORDINARIAS DE COMPANHIA ABERTA");
+    g.TIPOPART = 1;
+    g.PARCOMPRA = "S";
+    const int quantity = r.between(10, 100) * 100;
+    new_lot(gain_number, r.money(10000, 60000), base::Date(2016, 3, 10), 1, quantity);
+    new_lot(gain_number, Decimal(), base::Date(2018, unsigned(r.between(1, 11)), 20), 3, quantity);
+    g.VAL_ALI = r.money(25000, 120000);
+    d.IMP07.push_back(std::move(g));
+  }
   return d;
 }
 
@@ -293,6 +355,8 @@ base::Status write_demo_declarations(store::Session& s, uint64_t seed, long coun
   if (st) st = append_all<imp04::Record>(s, 4, decls, rows(&Declaration::IMP04));
   if (st) st = append_all<imp05::Record>(s, 5, decls, rows(&Declaration::IMP05));
   if (st) st = append_all<imp06::Record>(s, 6, decls, rows(&Declaration::IMP06));
+  if (st) st = append_all<imp07::Record>(s, 7, decls, rows(&Declaration::IMP07));
+  if (st) st = append_all<imp08::Record>(s, 8, decls, rows(&Declaration::IMP08));
   if (st) st = append_all<imp12::Record>(s, 12, decls, rows(&Declaration::IMP12));
   if (st) *added = long(decls.size());
   return st;

@@ -179,6 +179,19 @@ int run_summary(BatchContext& c) {
     return BATCH_SOME_FAILED;
   }
   c.out << "MELHOR " << (tax.calc()->comparison().better == 'S' ? "simplificado" : "completo") << "\n";
+  // The capital-gain figures carried into the declaration, then each operation's results.
+  const decl::Vars& v = d.vars;
+  for (auto [name, value] : {std::pair{"I3_04GCPVC", v.I3_04GCPVC}, {"I3_04UNICC", v.I3_04UNICC},
+                             {"I3_04REDUC", v.I3_04REDUC}, {"I4_02", v.I4_02}, {"I4_11", v.I4_11}, {"I4_12", v.I4_12},
+                             {"VALFUTUR", v.VALFUTUR}, {"CUSTOANO", v.CUSTOANO}, {"CUSTOANT", v.CUSTOANT},
+                             {"ENTRADGP", v.ENTRADGP}, {"ISENTNAO", v.ISENTNAO}})
+    c.out << name << " " << value.text(2) << "\n";
+  for (const store::imp07::Record& g : d.IMP07) {
+    if (g.TIPO_BEM.whole() == 4 || !g.RVAR_NRO.is_zero()) continue;
+    for (auto [field, value] : {std::pair{"GAN_TRIV", g.GAN_TRIV}, {"REDUCAO", g.REDUCAO}, {"FATOR1", g.FATOR1},
+                                {"FATOR2", g.FATOR2}, {"VAL_IMPOSV", g.VAL_IMPOSV}, {"VAL_NAOTRI", g.VAL_NAOTRI}})
+      c.out << "GCAP\t" << g.BEM_NRO.text(0) << "\t" << field << "\t" << value.text(2) << "\n";
+  }
   return BATCH_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "tax/engines.h"
 
+#include "gains/gains.h"
 #include "tax/renvar.h"
 #include "tax/rural.h"
 
@@ -9,6 +10,7 @@ namespace kardo::tax {
 void recompute_parts(store::Session& s, decl::Declaration& d) {
   Rural(d, s.op, s.define.VAL_DOLAR).recompute();
   CALC_GRV(d);
+  gains::recompute(d);  // after the variable income, whose withheld-tax row it sums
 }
 
 decl::Engines DeclarationEngines::engines() {

@@ -1,0 +1,77 @@
+// Capital gains of an open declaration, headless: for each sale (a row of IMP07, with its
+// cost lots and share movements in IMP08) the cost of what was sold, the gross gain, the
+// reductions and exemptions, the taxable gain, the tax rate and the tax, month by month for
+// sales in instalments; then SOMA_NTRIB carries the totals into the declaration's fields
+// (exempt and exclusive income, capital-gains tax paid, amounts still to be received) that
+// the annual computation, the DARFs and the export read.
+//
+// Every figure is derived again from the gain's inputs and its lots; the only state that
+// outlives a gain is the five-year registry of the taxpayer (ULTRESI, ULTIMOV). Variable-
+// income rows (TIPO_BEM 4) are computed by their own statements and only summed here.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/date.h"
+#include "base/decimal.h"
+#include "decl/declaration.h"
+
+namespace kardo::gains {
+
+using Gain = store::imp07::Record;
+using Lot = store::imp08::Record;
+
+// Warnings met while computing (dates out of order, a sale above the quantity held, receipts
+// above the sale value); nothing is refused.
+using Notices = std::vector<std::string>;
+
+// DIF_MESES: calendar months from `earlier` to `later`, both counted; an earlier date before
+// 31/12/1995 counts from 01/01/1996.
+int DIF_MESES(base::Date later, base::Date earlier);
+
+// FPER_RED: the percentage of the gain on a property acquired on `lot_date` that the
+// holding before 1989 exempts (0 … 100); 0 for a taxpayer living abroad or without a sale date.
+int FPER_RED(base::Date lot_date, base::Date sale, bool lives_abroad);
+
+// CALC_RED: the two reduction rates of a property acquired on `lot_date` and sold on `sale`
+// (PER_RED1, PER_RED2); both 0 for a taxpayer living abroad or when dates are out of order.
+std::pair<base::Decimal, base::Decimal> CALC_RED(base::Date lot_date, base::Date sale, bool lives_abroad,
+                                                 Notices* notices = nullptr);
+
+// The progressive tax on capital gains of a total taxable gain (15 % up to 5 million, 17.5 %
+// to 10 million, 20 % to 30 million, 22.5 % above).
+base::Decimal band_tax(base::Decimal total);
+
+// VALIMP: the rate and tax of the taxable gain `taxable` of gain `g` (by its kind, sub-type
+// and sale date). Earlier parts of the same asset (GANHOAN) fill the bands first: the tax is
+// band_tax(GANHOAN + taxable) − band_tax(GANHOAN).
+struct Rate {
+  base::Decimal percent;  // PERIMP
+  base::Decimal tax;
+};
+Rate VALIMP(const Gain& g, base::Decimal taxable);
+
+// The small-value exemption limit of a gain: 20,000.00 for shares (kind 3, TIPOPART 1),
+// 35,000.00 for any other kind or sub-type; the sale value may equal it.
+base::Decimal small_value_limit(const Gain& g);
+
+// FCALGAN → FCUS_TOT → CALC_LUCRO and the months: recomputes gain `g` and its lots (the
+// rows of `lots` with its BEM_NRO, in their order). `lives_abroad`: the taxpayer's EXTERIOR.
+void compute(Gain& g, std::vector<Lot*> lots, bool lives_abroad, Notices* notices = nullptr);
+
+// Working totals of SOMA_NTRIB that are not stored.
+struct Totals {
+  base::Decimal TOTCORRET;  // brokerage of every sale, in reais
+  base::Decimal INDIPAGO;
+};
+
+// SOMA_NTRIB: the totals of every gain of the declaration into its fields, and the five-year
+// registry. `typed` exempt line 04 parts stay as typed; I3_04 is rebuilt.
+Totals SOMA_NTRIB(decl::Declaration& d);
+
+// Recomputes every gain of the declaration from its stored inputs, then SOMA_NTRIB.
+Totals recompute(decl::Declaration& d, Notices* notices = nullptr);
+
+}  // namespace kardo::gains
