@@ -66,7 +66,10 @@ TEST(BatchDeclarations, DemoRecalcAndSummaryAgreeWithAnIndependentReader) {
   std::string summary;
   ASSERT_EQ(run({"summary", "--cpf", cpf}, &summary), BATCH_OK);
   std::vector<std::string> got = lines(summary);
-  ASSERT_EQ(got.size(), 53u);
+  // 51 summary lines, the models, 11 carried capital-gain figures, six lines per operation.
+  ASSERT_GE(got.size(), 64u);
+  EXPECT_EQ((got.size() - 64) % 6, 0u);
+  EXPECT_TRUE(got[53].starts_with("I3_04GCPVC ")) << got[53];
   EXPECT_TRUE(got[51] == "MODELO simplificado" || got[51] == "MODELO completo") << got[51];
   EXPECT_TRUE(got[52].starts_with("MELHOR ")) << got[52];
   EXPECT_NE(got[0], "I13_01 0.00");  // every demo taxpayer has income from an employer
