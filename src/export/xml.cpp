@@ -188,6 +188,12 @@ void XmlWriter::T(std::string_view name, std::string_view value, Close c) {
 
 void XmlWriter::S(std::string_view name, std::string_view value, Close c) { put(name, plain_value(value), c); }
 
+void XmlWriter::L(std::string_view name, std::string_view value, Close c) {
+  std::string v;
+  escape_into(v, ascii_only(value));
+  put(name, v, c);
+}
+
 void XmlWriter::C(std::string_view name, std::string_view cpf, Close c) { put(name, plain_value(cpf_mask(cpf)), c); }
 
 void XmlWriter::D(std::string_view name, base::Date value, Close c) { put(name, value.DTOC(), c); }

@@ -73,7 +73,7 @@ class XmlWriter {
   void D(std::string_view name, base::Date value, Close c = Close::NONE);
   void DS(std::string_view name, base::Date value, Close c = Close::NONE);
   void M2(std::string_view name, std::string_view value, Close c = Close::NONE);
-  void L(std::string_view name, std::string_view value, Close c = Close::NONE) { S(name, value, c); }
+  void L(std::string_view name, std::string_view value, Close c = Close::NONE);
   void N(std::string_view name, base::Decimal v, Close c = Close::NONE) { number(name, v, NumberKind::N, c); }
   void N0(std::string_view name, base::Decimal v, Close c = Close::NONE) { number(name, v, NumberKind::N0, c); }
   void N1(std::string_view name, base::Decimal v, Close c = Close::NONE) { number(name, v, NumberKind::N1, c); }

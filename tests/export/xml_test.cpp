@@ -92,7 +92,7 @@ TEST(TextEncoders, TableOfCases) {
   EXPECT_EQ(w.text(),
             "<x t=\"Conceicao e Filhos\" te=\"\" s=\"A&amp;B &lt;c&gt; &quot;d&quot;\" sn=\"Sao\""
             " c=\"123.456.789-01\" ce=\".   .   -\" cs=\"123.   .   -\" cp=\"123.456.789-01\""
-            " d=\"05/03/2018\" de=\"  /  /    \" ds=\"/  /\" m1=\"03\" m2=\"03\" m3=\"11\" m4=\"\" l=\"\"/>");
+            " d=\"05/03/2018\" de=\"  /  /    \" ds=\"/  /\" m1=\"03\" m2=\"03\" m3=\"11\" m4=\"\" l=\" \"/>");
   EXPECT_TRUE(w.status());
 }
 
