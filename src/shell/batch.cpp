@@ -2,6 +2,7 @@
 
 #include "shell/batch_darf.h"
 #include "shell/batch_decl.h"
+#include "shell/batch_export.h"
 
 #include <unistd.h>
 
@@ -117,6 +118,7 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
       o.wait_seconds = std::atoi(value.c_str());
     } else {
       o.extra[name] = value;
+      o.repeated[name].push_back(value);
     }
   }
   return o;
@@ -168,6 +170,7 @@ const std::vector<BatchCommand>& batch_commands() {
     };
     for (BatchCommand& c : declaration_commands()) all.push_back(std::move(c));
     for (BatchCommand& c : darf_commands()) all.push_back(std::move(c));
+    all.push_back(export_command());
     return all;
   }();
   return commands;

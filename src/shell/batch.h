@@ -33,6 +33,7 @@ struct BatchOptions {
   std::string terminal = "00";
   int wait_seconds = 30;
   std::map<std::string, std::string> extra;  // command options: --cpf X → extra["cpf"] = "X"
+  std::map<std::string, std::vector<std::string>> repeated;  // every value of each option, in order
 };
 
 // The process environment as the batch reads it; tests pass their own.

@@ -1,0 +1,62 @@
+#include "export/lookup.h"
+
+#include "base/xtext.h"
+#include "store/abertura.h"
+
+namespace kardo::exporter {
+
+namespace {
+constexpr int kRegister = 9, kCountries = 60, kMunicipalities = 64, kMunicipalities2 = 94;
+}
+
+std::string Lookups::search(int slot, const std::string& name, const std::string& uf) {
+  if (!store::use_on_demand_index(s_, slot)) return {};
+  xbase::Table* t = s_.table(slot);
+  int f_name = t->field_index("NOMEMUNI"), f_code = t->field_index("NROMUNI");
+  if (f_name < 0 || f_code < 0) return {};
+  std::string key = base::UPPER(base::PADR(name, t->fields()[f_name].width) + uf);
+  if (!t->seek(key) || !t->found()) return {};
+  return std::string(base::RTRIM(t->text(f_code)));
+}
+
+std::string Lookups::municipality(std::string_view name, std::string_view uf) {
+  std::string n(base::RTRIM(name)), u(base::RTRIM(uf));
+  if (n.empty()) return {};
+  std::string code = search(kMunicipalities, n, u);
+  return code.empty() ? search(kMunicipalities2, n, u) : code;
+}
+
+std::string Lookups::country(std::string_view code) {
+  if (!countries_) {
+    countries_.emplace();
+    if (store::ABERTURA(s_, kCountries)) {
+      xbase::Table* t = s_.table(kCountries);
+      int f_code = t->field_index("CODPAIS"), f_name = t->field_index("NOMPAIS");
+      if (f_code >= 0 && f_name >= 0 && t->go_top())
+        while (!t->eof()) {
+          (*countries_)[std::string(base::ALLTRIM(t->text(f_code)))] = std::string(base::RTRIM(t->text(f_name)));
+          if (!t->skip(1)) break;
+        }
+    }
+  }
+  auto it = countries_->find(std::string(base::ALLTRIM(code)));
+  return it == countries_->end() ? std::string() : it->second;
+}
+
+base::Status update_register(store::Session& s, const std::string& cpf, base::Date today, bool debit_authorised,
+                             std::optional<base::Decimal> status) {
+  if (base::Status st = store::ABERTURA(s, kRegister); !st) return st;
+  xbase::Table* reg = s.table(kRegister);
+  s.current = kRegister;
+  if (base::Status st = reg->set_order(1); !st) return st;
+  if (base::Status st = reg->seek(cpf); !st) return st;
+  if (!reg->found()) return {};
+  if (base::Status st = store::REC_LOCK(s, 5); !st) return st;
+  base::Status st = reg->set_date(reg->field_index("DENTREGA"), today);
+  if (st && debit_authorised) st = reg->set_text(reg->field_index("DEBITAUT"), "S");
+  if (st && status) st = reg->set_number(reg->field_index("ESTATUS"), *status);
+  base::Status unlocked = reg->unlock();
+  return st ? unlocked : st;
+}
+
+}  // namespace kardo::exporter
