@@ -321,8 +321,11 @@ Rate VALIMP(const Gain& g, Decimal t) {
 void compute(Gain& g, std::vector<Lot*> lots, bool lives_abroad, Notices* notices) {
   const int kind = kind_of(g);
   if (kind == 4) return;
-  // Earlier-year sale: the sale value is the net value typed.
-  if (earlier_sale(g) && !g.VAL_ANTE.is_zero()) g.VAL_ALI = g.VAL_ANTE;
+  // Earlier-year sale: the sale value is the net value typed (in dollars for an asset abroad).
+  if (earlier_sale(g) && !g.VAL_ANTE.is_zero()) {
+    if (abroad(g)) g.VALALIUS = g.VAL_ANTE;
+    else g.VAL_ALI = g.VAL_ANTE;
+  }
   if (kind == 3) {
     if (g.TIPOPART.is_zero()) g.TIPOPART = Decimal(2);
   } else if (kind != 1 || g.TIPOPART.is_zero()) {
@@ -383,6 +386,22 @@ void compute(Gain& g, std::vector<Lot*> lots, bool lives_abroad, Notices* notice
     }
   }
 
+  // An earlier-year sale without a taxable share was an exempt small-value sale; above the
+  // limit shares lose the exemption, other assets keep it with the warning.
+  bool exempt_earlier = false;
+  if (earlier_sale(g) && g.PER_TRI.is_zero() && (kind == 2 || kind == 3) && !g.VAL_ANTE.is_zero()) {
+    const bool over = g.VAL_ANTE > small_value_limit(g);
+    if (over)
+      notice(notices, "Ganho Isento o valor não pode ser Superior a "_cps +
+                          (kind == 3 ? std::string("R$20.000,00") : std::string("R$35.000,00")) +
+                          "\nCorrija o diferimento ou o valor digitado."_cps);
+    if (!over || kind == 2) {
+      exempt_earlier = true;
+      g.GANHOAN = Decimal();
+      g.PEQ_VALOR = "S";
+    }
+  }
+
   // 3–6. Reductions, exemptions and the taxable gain.
   Decimal taxable = gross, exempt;
   g.REDUCAO = g.FATOR1 = g.FATOR2 = Decimal();
@@ -408,6 +427,7 @@ void compute(Gain& g, std::vector<Lot*> lots, bool lives_abroad, Notices* notice
     exempt = gross;
     taxable = Decimal();
   }
+  if (exempt_earlier) taxable = Decimal();
   if (earlier_sale(g)) exempt = Decimal();
   if (gross.is_zero()) taxable = exempt = Decimal();
   if (earlier_sale(g) && kind != 1 && !g.PER_TRI.is_zero() && !g.VAL_ANTE.is_zero())
@@ -533,6 +553,22 @@ Totals SOMA_NTRIB(decl::Declaration& d) {
   v.CUSTOANO += t.TOTCORRET;
   v.I3_04 = v.I3_04GCPV + v.I3_04UNIC + v.I3_04REDU + v.I3_04EXTR + v.I3_04GCPVC + v.I3_04UNICC + v.I3_04REDUC;
   return t;
+}
+
+base::Status DEL_GP(decl::Declaration& d, int number) {
+  auto it = std::find_if(d.IMP07.begin(), d.IMP07.end(), [&](const Gain& g) {
+    return g.BEM_NRO.whole() == number && g.RVAR_NRO.is_zero() && kind_of(g) != 4;
+  });
+  if (it == d.IMP07.end()) return base::Status(base::Code::NOT_FOUND, "Ganho de Capital não existente"_cps);
+  if (!it->DATA_ALI.empty()) {
+    if (d.vars.ULTRESI == it->DATA_ALI) d.vars.ULTRESI = Date();
+    if (d.vars.ULTIMOV == it->DATA_ALI) d.vars.ULTIMOV = Date();
+  }
+  const Decimal key = it->BEM_NRO;
+  d.IMP07.erase(it);
+  std::erase_if(d.IMP08, [&](const Lot& l) { return l.BEM_NRO == key && l.RVAR_NRO.is_zero(); });
+  SOMA_NTRIB(d);
+  return {};
 }
 
 Totals recompute(decl::Declaration& d, Notices* notices) {

@@ -16,6 +16,7 @@
 
 #include "base/date.h"
 #include "base/decimal.h"
+#include "base/status.h"
 #include "decl/declaration.h"
 
 namespace kardo::gains {
@@ -70,6 +71,11 @@ struct Totals {
 // SOMA_NTRIB: the totals of every gain of the declaration into its fields, and the five-year
 // registry. `typed` exempt line 04 parts stay as typed; I3_04 is rebuilt.
 Totals SOMA_NTRIB(decl::Declaration& d);
+
+// DEL_GP without the question: deletes gain `number` with its lots, clears a five-year
+// registry date that was its sale date and totals again. NOT_FOUND "Ganho de Capital não
+// existente" when there is no such gain.
+base::Status DEL_GP(decl::Declaration& d, int number);
 
 // Recomputes every gain of the declaration from its stored inputs, then SOMA_NTRIB.
 Totals recompute(decl::Declaration& d, Notices* notices = nullptr);

@@ -244,3 +244,48 @@ TEST(Totals, CarriedIntoTheDeclarationAndTheRegistryKeepsTheLaterSale) {
 
 }  // namespace
 }  // namespace kardo::gains
+
+namespace kardo::gains {
+namespace {
+
+TEST(Totals, DeletingTheSaleThatSetTheRegistryClearsIt) {
+  decl::Declaration d;
+  Gain house = sale(1, 1, "400000", {2018, 9, 3});
+  house.UNIC_IMOV = "S", house.USU_440 = "N";
+  house.DATA_ADQ = Date(2012, 1, 1);
+  house.CUS_ATUAL = dec("300000");
+  d.IMP07 = {house, sale(2, 2, "1000", {2018, 1, 2})};
+  d.IMP08 = {lot(1, "300000", {2012, 1, 1})};
+  recompute(d);
+  ASSERT_EQ(d.vars.ULTIMOV, Date(2018, 9, 3));
+  ASSERT_TRUE(DEL_GP(d, 1));
+  EXPECT_TRUE(d.vars.ULTIMOV.empty());
+  EXPECT_TRUE(d.IMP08.empty());
+  EXPECT_TRUE(d.vars.I3_04UNICC.is_zero());
+  EXPECT_EQ(DEL_GP(d, 1).code(), base::Code::NOT_FOUND);
+}
+
+TEST(EarlierYearSale, SmallValueSaleWithoutTaxableShare) {
+  struct Case { int kind; const char* value; bool exempt; } cases[] = {
+      {2, "35000", true}, {2, "35000.01", true},  // kept, with the warning
+      {3, "20000", true}, {3, "20000.01", false},
+  };
+  for (const Case& c : cases) {
+    Gain g = sale(1, c.kind, "0", {2016, 5, 1});
+    g.TIPOPART = Decimal(1);
+    g.VENDAANT = "S";
+    g.VEN_PRAZO = "S";
+    g.VAL_ANTE = dec(c.value);
+    g.VAL_DIFE = dec("10000");
+    g.CUS_ATUAL = dec("5000");
+    std::vector<Lot> lots;
+    if (c.kind == 3) lots = {lot(1, "5000", {2015, 1, 1}, 1, 10), lot(1, "0", {2016, 5, 1}, 3, 10)};
+    Notices n;
+    compute(g, pointers(lots), false, &n);
+    EXPECT_EQ(g.VAL_IMPOSV.is_zero(), c.exempt) << c.kind << " " << c.value;
+    EXPECT_EQ(n.size(), std::string(c.value).find(".01") != std::string::npos ? 1u : 0u) << c.kind << " " << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace kardo::gains
