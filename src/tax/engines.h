@@ -4,6 +4,7 @@
 // declaration.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "decl/workset.h"
@@ -11,9 +12,13 @@
 
 namespace kardo::tax {
 
-// The rural result, the variable-income fields and the carnê-leão matrices of a declaration,
-// recomputed before the annual computation that reads them.
+// The rural result and the variable-income fields of a declaration, recomputed before the
+// annual computation that reads them.
 void recompute_parts(store::Session& s, decl::Declaration& d);
+// The carnê-leão matrices of every person and their summary lines, as Settings::carne_leao
+// (the annual computation runs it when it needs them); the late months are corrected to the
+// last business day of the current month.
+std::function<void(int screen)> carne_leao(store::Session& s, decl::Declaration& d);
 
 class DeclarationEngines {
  public:
