@@ -214,6 +214,18 @@ void GRAVA_RV(decl::Declaration& d, const RvStatement& s) {
   }
 }
 
+void RECALC_RV(decl::Declaration& d) {
+  std::vector<std::pair<std::string, char>> statements;
+  for (const Row& r : d.IMP07) {
+    if (!statement_row(r)) continue;
+    std::pair<std::string, char> key{trimmed(r.CPF_DEPE), flag(r.DAY_TRADE) == '2' || flag(r.DAY_TRADE) == '3' ? flag(r.DAY_TRADE) : '1'};
+    if (std::find(statements.begin(), statements.end(), key) == statements.end()) statements.push_back(key);
+  }
+  // Twice: each operations statement shows the other's tax line.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& [person, kind] : statements) GRAVA_RV(d, PRENCHE_MAT(d, kind, person));
+}
+
 void CALC_GRV(decl::Declaration& d) {
   decl::Vars& v = d.vars;
   const Decimal zero;

@@ -47,6 +47,9 @@ std::optional<std::string> RV_ENTERABLE(const RvStatement& s, int line, int mont
 bool RV_TYPE(RvStatement& s, int line, int month, base::Decimal value);
 // GRAVA_RV: stores the statement into the declaration's IMP07 rows of its person and kind.
 void GRAVA_RV(decl::Declaration& d, const RvStatement& s);
+// Every stored statement loaded, recomputed and stored again, as leaving form 9 would store it:
+// statements kept as typed lines only (an import, an older version) get their computed lines.
+void RECALC_RV(decl::Declaration& d);
 // CALC_GRV: I4_03, I3_20, I13_47, PREJRVA and LUCRRVA from every stored statement. The tax
 // withheld under Law 11.033 (line 24) is not added to I13_47: the capital-gains totals carry it
 // in I13_48, and the cash-flow check counts lines 46, 47 and 48 once each.

@@ -157,3 +157,25 @@ TEST(VariableIncome, LossesOfEarlierYearsRecovered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VariableIncome, StatementsStoredAsTypedLinesOnlyGetTheirComputedLines) {
+  Fixture f;
+  kardo::store::imp07::Record typed;
+  typed.TIPO_BEM = 4;
+  typed.DAY_TRADE = "2";
+  typed.RVAR_NRO = 1;
+  typed.REC_MES03 = D("1000");
+  f.d.IMP07.push_back(typed);
+  RECALC_RV(f.d);
+  CALC_GRV(f.d);
+  EXPECT_EQ(f.d.vars.I4_03, D("1000"));
+  EXPECT_EQ(f.d.vars.LUCRRVA, D("1000"));
+  EXPECT_EQ(PRENCHE_MAT(f.d, '2', "").cell[27][3], D("200"));
+  const size_t rows = f.d.IMP07.size();
+  RECALC_RV(f.d);
+  EXPECT_EQ(f.d.IMP07.size(), rows);
+}
+
+}  // namespace
