@@ -91,6 +91,106 @@ void set_number(Record& rec, int index, Decimal value) {
 
 }  // namespace
 
+namespace {
+
+// Carnê-leão payments, a rural activity and stock-exchange statements for some taxpayers. A
+// generator of their own keeps the draws of the rest of the declaration as they were.
+void add_monthly_parts(Declaration& d, uint64_t seed, uint32_t index) {
+  Rng r(seed * 7777777ull + index + 1);
+  Vars& v = d.vars;
+  // Carnê-leão paid in some months of the income from individuals, not always in full.
+  for (const auto& in : d.IMP02) {
+    if (base::RTRIM(in.I1_1) != "F" || !r.chance(70)) continue;
+    store::imp02::Record paid;
+    paid.CPF = v.CPF;
+    paid.I1_1 = "I";
+    paid.I1_11 = "S";
+    paid.I1_2 = "CARNE-LEAO PAGO";
+    for (int m = 0; m < 12; ++m)
+      if (r.chance(60)) {
+        Decimal amount = r.money(20, 300);
+        set_number(paid, store::imp02::I1_401 + 3 * m, amount);
+        paid.I1_4 += amount;
+      }
+    d.IMP02.push_back(std::move(paid));
+    break;
+  }
+  if (r.chance(12)) {
+    v.TEMRURAL = "S";
+    v.ATV_BRASIL = "S";
+    store::imp15::Record t;
+    t.CPF = v.CPF;
+    t.ATV_BRASIL = "S";
+    t.SO_TOTAL = false;
+    t.OPT_20 = r.chance(30) ? "S" : "N";
+    if (r.chance(30)) t.I4R_04 = r.money(1000, 20000);
+    t.I7_1B = r.between(20, 300);
+    t.I7_3B = r.between(0, 60);
+    t.I7_5B = r.between(0, 20);
+    d.IMP15.push_back(std::move(t));
+    const int properties = r.between(1, 2);
+    for (int p = 0; p < properties; ++p) {
+      store::imp16::Record prop;
+      prop.CPF = v.CPF;
+      prop.ATV_BRASIL = "S";
+      prop.I2R_01 = p == 0 ? "SITIO BOA VISTA" : "FAZENDA SANTA RITA";
+      prop.I2R_02 = Decimal::of(r.between(50, 30000), 1);
+      prop.I2R_04 = p == 0 ? Decimal(100) : Decimal(50);
+      prop.I2R_05 = p == 0 ? 1 : 2;
+      prop.I2R_07 = 11;
+      d.IMP16.push_back(std::move(prop));
+    }
+    const int entries = r.between(10, 40);
+    for (int e = 0; e < entries; ++e) {
+      store::imp19::Record c;
+      c.CPF = v.CPF;
+      c.ATV_BRASIL = "S";
+      c.DT_LC = Date(2018, unsigned(r.between(1, 12)), unsigned(r.between(1, 28)));
+      const bool receipt = r.chance(45);
+      c.TIPOCR = receipt ? "C" : "D";
+      c.DESCR = receipt ? "VENDA DE PRODUCAO" : "INSUMOS E MANUTENCAO";
+      c.VALOR = receipt ? r.money(2000, 30000) : r.money(500, 15000);
+      c.NROIMO = r.between(0, properties);
+      if (!receipt && e == 0) {
+        c.DESCR = "ITR DO EXERCICIO";
+        c.TEMITR = "S";
+        c.NROIMO = 1;
+      }
+      d.IMP19.push_back(std::move(c));
+    }
+    if (r.chance(50)) {
+      store::imp18::Record debt;
+      debt.CPF = v.CPF;
+      debt.ATV_BRASIL = "S";
+      debt.I9R_0 = 10;
+      debt.ITEM = 1;
+      debt.I9R_1 = "FINANCIAMENTO DE CUSTEIO AGRICOLA";
+      debt.I9R_2 = r.money(10000, 80000);
+      debt.I9R_3 = r.money(5000, 90000);
+      d.IMP18.push_back(std::move(debt));
+    }
+  }
+  if (r.chance(10)) {
+    // A common-operations statement: results of a few months, losses included.
+    for (int line : {1, 4}) {
+      store::imp07::Record op;
+      op.CPF = v.CPF;
+      op.BEM_NRO = 0;
+      op.RVAR_NRO = line;
+      op.DAY_TRADE = "1";
+      op.TIPO_BEM = 4;
+      for (int m = 0; m < 12; ++m)
+        if (r.chance(40)) {
+          Decimal x = r.money(100, 8000);
+          set_number(op, store::imp07::REC_MES01 + 8 * m, r.chance(35) ? -x : x);
+        }
+      d.IMP07.push_back(std::move(op));
+    }
+  }
+}
+
+}  // namespace
+
 Declaration make_demo_declaration(uint64_t seed, uint32_t index) {
   Rng r(seed * 1000003ull + index);
   Declaration d;
@@ -287,6 +387,7 @@ Declaration make_demo_declaration(uint64_t seed, uint32_t index) {
     g.VAL_ALI = r.money(25000, 120000);
     d.IMP07.push_back(std::move(g));
   }
+  add_monthly_parts(d, seed, index);
   return d;
 }
 
@@ -358,6 +459,10 @@ base::Status write_demo_declarations(store::Session& s, uint64_t seed, long coun
   if (st) st = append_all<imp07::Record>(s, 7, decls, rows(&Declaration::IMP07));
   if (st) st = append_all<imp08::Record>(s, 8, decls, rows(&Declaration::IMP08));
   if (st) st = append_all<imp12::Record>(s, 12, decls, rows(&Declaration::IMP12));
+  if (st) st = append_all<imp15::Record>(s, 15, decls, rows(&Declaration::IMP15));
+  if (st) st = append_all<imp16::Record>(s, 16, decls, rows(&Declaration::IMP16));
+  if (st) st = append_all<imp18::Record>(s, 18, decls, rows(&Declaration::IMP18));
+  if (st) st = append_all<imp19::Record>(s, 19, decls, rows(&Declaration::IMP19));
   if (st) *added = long(decls.size());
   return st;
 }

@@ -11,6 +11,7 @@
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/configura.h"
+#include "store/monthly.h"
 #include "store/records.h"
 #include "tax/engines.h"
 #include "tax/calc.h"
@@ -133,6 +134,59 @@ int run_demo(BatchContext& c) {
   return BATCH_OK;
 }
 
+// The taxpayer's stored rows of declaration table n.
+template <class R>
+Status stored_rows(store::Session& s, int n, const std::string& cpf, std::vector<R>& out) {
+  if (Status st = store::ABERTURA(s, n); !st) return st;
+  xbase::Table* t = s.table(n);
+  if (Status st = t->set_order(1); !st) return st;
+  if (Status st = t->seek(cpf); !st) return st;
+  const int f = t->field_index("CPF");
+  while (!t->eof() && t->text(f) == cpf) {
+    R r;
+    if (Status st = store::read_record(*t, r); !st) return st;
+    out.push_back(std::move(r));
+    if (Status st = t->skip(1); !st) return st;
+  }
+  s.close_slot(n);
+  return {};
+}
+
+// The carnê-leão months, the rural results of both locations and the variable-income cells, one
+// TAB-separated line each, for scripts.
+base::Result<std::string> monthly_lines(store::Session& s, const std::string& cpf) {
+  std::vector<store::imp12::Record> leao;
+  std::vector<store::imp15::Record> rural;
+  std::vector<store::imp07::Record> gains;
+  if (Status st = stored_rows(s, 12, cpf, leao); !st) return st;
+  if (Status st = stored_rows(s, 15, cpf, rural); !st) return st;
+  if (Status st = stored_rows(s, 7, cpf, gains); !st) return st;
+  std::string out;
+  for (const auto& r : leao) {
+    for (int m = 1; m <= 13; ++m) {
+      out += "LEAO\t" + trimmed(r.CPFdepen) + "\t" + base::STRZERO(Decimal(m), 2);
+      for (int col = 1; col <= 7; ++col) out += "\t" + store::carne_leao_cell(r, col, m).text(2);
+      out += "\n";
+    }
+  }
+  for (const auto& r : rural) {
+    const std::string where = trimmed(r.ATV_BRASIL) == "N" ? "N" : "S";
+    const std::pair<const char*, Decimal> fields[] = {
+        {"I4R_01", r.I4R_01}, {"I4R_02", r.I4R_02}, {"I4R_03", r.I4R_03}, {"I4R_04", r.I4R_04},
+        {"I4R_05", r.I4R_05}, {"I4R_06", r.I4R_06}, {"I4R_07", r.I4R_07}, {"I5_08", r.I5_08},
+        {"I5_09", r.I5_09},   {"I5_10", r.I5_10},   {"I6_10", r.I6_10}};
+    for (const auto& [name, value] : fields) out += "RURAL\t" + where + "\t" + name + "\t" + value.text(2) + "\n";
+  }
+  for (const auto& r : gains) {
+    if (r.TIPO_BEM.whole() != 4 || !r.BEM_NRO.is_zero()) continue;
+    store::GainMonths months(r);
+    for (int m = 0; m < 12; ++m)
+      out += "RV\t" + trimmed(r.CPF_DEPE) + "\t" + trimmed(r.DAY_TRADE) + "\t" + r.RVAR_NRO.text(0) + "\t" +
+             base::STRZERO(Decimal(m + 1), 2) + "\t" + months.REC_MES[size_t(m)]->text(2) + "\n";
+  }
+  return out;
+}
+
 int run_summary(BatchContext& c) {
   store::Session& s = c.session;
   auto it = c.options.extra.find("cpf");
@@ -168,6 +222,11 @@ int run_summary(BatchContext& c) {
       if (name.starts_with("I13_") && name.size() == 6 && base::all_digits(name.substr(4)))
         c.out << name << " " << member.text(2) << "\n";
   });
+  auto monthly = monthly_lines(s, cpf->digits());
+  if (!monthly) {
+    c.err << "kardo --batch summary: " << utf8(monthly.status().message()) << "\n";
+    return BATCH_CANNOT_RUN;
+  }
   // The better model: the comparison of a computation on the stored declaration, not saved.
   decl::Declaration d;
   tax::DeclarationEngines tax;
@@ -175,6 +234,7 @@ int run_summary(BatchContext& c) {
   store::close_all_but_mark(s);
   c.out << "MODELO " << (trimmed(reg.USAPADRAO) == "S" ? "simplificado" : "completo") << "\n";
   if (!st || !tax.calc()) {
+    c.out << *monthly;
     c.err << "kardo --batch summary: the better model cannot be computed: " << utf8(st.message()) << "\n";
     return BATCH_SOME_FAILED;
   }
@@ -192,6 +252,7 @@ int run_summary(BatchContext& c) {
                                 {"FATOR2", g.FATOR2}, {"VAL_IMPOSV", g.VAL_IMPOSV}, {"VAL_NAOTRI", g.VAL_NAOTRI}})
       c.out << "GCAP\t" << g.BEM_NRO.text(0) << "\t" << field << "\t" << value.text(2) << "\n";
   }
+  c.out << *monthly;
   return BATCH_OK;
 }
 
