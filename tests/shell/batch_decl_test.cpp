@@ -1,6 +1,7 @@
 // The batch commands over a folder's declarations, end to end without a terminal: a folder
 // made by `init`, demo declarations, `recalc`, and the stored summary lines read back by an
 // independent DBF reader and by `summary`.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -66,13 +67,34 @@ TEST(BatchDeclarations, DemoRecalcAndSummaryAgreeWithAnIndependentReader) {
   std::string summary;
   ASSERT_EQ(run({"summary", "--cpf", cpf}, &summary), BATCH_OK);
   std::vector<std::string> got = lines(summary);
-  // 51 summary lines, the models, 11 carried capital-gain figures, six lines per operation.
+  // 51 summary lines, the models, 11 carried capital-gain figures, six lines per operation,
+  // then the carnê-leão months, rural results and variable-income cells.
   ASSERT_GE(got.size(), 64u);
-  EXPECT_EQ((got.size() - 64) % 6, 0u);
   EXPECT_TRUE(got[53].starts_with("I3_04GCPVC ")) << got[53];
+  const auto gcap = std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.starts_with("GCAP\t"); });
+  EXPECT_EQ(gcap % 6, 0);
   EXPECT_TRUE(got[51] == "MODELO simplificado" || got[51] == "MODELO completo") << got[51];
   EXPECT_TRUE(got[52].starts_with("MELHOR ")) << got[52];
   EXPECT_NE(got[0], "I13_01 0.00");  // every demo taxpayer has income from an employer
+  // Then the carnê-leão months, rural results and variable-income cells, TAB-separated.
+  for (size_t i = 64 + size_t(gcap); i < got.size(); ++i) {
+    const auto fields = std::count(got[i].begin(), got[i].end(), '\t') + 1;
+    const std::string kind = got[i].substr(0, got[i].find('\t'));
+    EXPECT_EQ(fields, kind == "LEAO" ? 10 : kind == "RURAL" ? 4 : kind == "RV" ? 6 : -1) << got[i];
+  }
+  // A taxpayer with income from individuals shows the thirteen rows of its matrix.
+  for (const std::string& l : done) {
+    std::string one;
+    ASSERT_EQ(run({"summary", "--cpf", l.substr(0, 11)}, &one), BATCH_OK);
+    const auto rows = lines(one);
+    const auto leao = std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("LEAO\t"); });
+    const bool has = std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("I13_03 ") && r != "I13_03 0.00"; });
+    EXPECT_EQ(leao, has ? 13 : 0) << l;
+    if (has) {
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("LEAO\t\t13\t"); }));
+      break;
+    }
+  }
 
   std::string probe;
   if (run_program({"/usr/bin/python3", "-c", "import dbf"}, &probe) != 0)
