@@ -352,6 +352,7 @@ Decimal number_at(const R& rec, int index) {
 
 void prepare_rows(Declaration& d) {
   stable_order(d.IMP02, [](const store::imp02::Record& r) { return r.DT_LC; });
+  stable_order(d.IMP19, [](const store::imp19::Record& r) { return r.DT_LC; });
   renumber(d.IMP04, &store::imp04::Record::I7_0);
   renumber(d.IMP05, &store::imp05::Record::I8_0);
   stable_order(d.IMP06, [](const store::imp06::Record& r) { return r.I6_3; });
