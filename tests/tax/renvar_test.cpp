@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
+#include "gains/gains.h"
 #include "fixture.h"
 
 using namespace kardo::base::literals;
@@ -176,6 +177,30 @@ TEST(VariableIncome, StatementsStoredAsTypedLinesOnlyGetTheirComputedLines) {
   const size_t rows = f.d.IMP07.size();
   RECALC_RV(f.d);
   EXPECT_EQ(f.d.IMP07.size(), rows);
+}
+
+}  // namespace
+
+
+namespace {
+
+// The tax withheld under Law 11.033 reaches the summary once: in line 48 through the gains
+// totals, not again in line 47, so the cash-flow check counts it once among the taxes paid.
+TEST(VariableIncome, LawWithholdingCountedOnceAmongTheTaxesPaid) {
+  Fixture f;
+  f.income("J", "50000");
+  RvStatement c = ZER_RENVAR('1');
+  RV_TYPE(c, 1, 2, D("10000"));  // tax 1500
+  RV_TYPE(c, 24, 2, D("40"));
+  RV_TYPE(c, 28, 3, D("1460"));
+  GRAVA_RV(f.d, c);
+  RECALC_RV(f.d);
+  CALC_GRV(f.d);
+  kardo::gains::recompute(f.d);
+  EXPECT_EQ(f.d.vars.I13_47, D("1460"));
+  EXPECT_EQ(f.d.vars.I13_48, D("40"));
+  f.recompute();
+  EXPECT_EQ(f.calc.cash_flow().DESPESA, f.d.vars.I13_35 + D("1460") + D("40"));
 }
 
 }  // namespace
