@@ -18,8 +18,11 @@ void recompute_parts(store::Session& s, decl::Declaration& d) {
 std::function<void(int)> carne_leao(store::Session& s, decl::Declaration& d) {
   return [&s, &d](int) {
     // Without the interest table the late months carry the 1 % minimum interest.
-    auto selic = darf::read_selic(s);
-    CarneLeao(d, s.op, selic ? *selic : darf::SelicTable{}, darf::default_payment_date(s.clock().today())).recompute();
+    auto read = [&s] {
+      auto selic = darf::read_selic(s);
+      return selic ? *selic : darf::SelicTable{};
+    };
+    CarneLeao(d, s.op, read, darf::default_payment_date(s.clock().today())).recompute();
   };
 }
 

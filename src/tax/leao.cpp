@@ -86,6 +86,15 @@ CarneLeao::CarneLeao(decl::Declaration& d, base::Operator& op, darf::SelicTable 
                      Constants year)
     : d_(d), op_(op), selic_(std::move(selic)), payment_(payment), k_(year) {}
 
+CarneLeao::CarneLeao(decl::Declaration& d, base::Operator& op, std::function<darf::SelicTable()> read_selic,
+                     base::Date payment, Constants year)
+    : d_(d), op_(op), read_selic_(std::move(read_selic)), payment_(payment), k_(year) {}
+
+const darf::SelicTable& CarneLeao::selic() {
+  if (!selic_) selic_ = read_selic_ ? read_selic_() : darf::SelicTable{};
+  return *selic_;
+}
+
 Decimal CarneLeao::cell(const Leao& r, int column, int month) {
   if (column < 1 || column > 7 || month < 1 || month > 13) return {};
   return r.*kCell[column - 1][month - 1];
@@ -161,7 +170,7 @@ void CarneLeao::CORR_DARF(Leao& r) {
     Decimal corrected;
     if (positive(difference)) {
       const base::Date due = darf::ULTIMO_DIA(m, k_.NANOBASE);
-      corrected = darf::CALCJU(selic_, difference, due, payment_, darf::InterestFrom::DueMonth).total;
+      corrected = darf::CALCJU(selic(), difference, due, payment_, darf::InterestFrom::DueMonth).total;
     }
     set(r, LEAO_CORRECTED, m, corrected);
     total += corrected;

@@ -12,6 +12,7 @@
 // book), P (social security) and I (paid); in modes 2 and 4 the operator types the columns.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class CarneLeao {
   // `payment` is DF_PAGTO, the date the late months would be paid.
   CarneLeao(decl::Declaration& d, base::Operator& op, darf::SelicTable selic, base::Date payment,
             Constants year = kYear);
+  // The same with the rates read only when a month is late (most declarations have none).
+  CarneLeao(decl::Declaration& d, base::Operator& op, std::function<darf::SelicTable()> read_selic,
+            base::Date payment, Constants year = kYear);
 
   // The person's record (blank CPF: the holder), added when missing.
   store::imp12::Record& record(const std::string& person);
@@ -79,7 +83,10 @@ class CarneLeao {
 
   decl::Declaration& d_;
   base::Operator& op_;
-  darf::SelicTable selic_;
+  const darf::SelicTable& selic();
+
+  std::optional<darf::SelicTable> selic_;
+  std::function<darf::SelicTable()> read_selic_;
   base::Date payment_;
   Constants k_;
 };
