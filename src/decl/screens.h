@@ -4,7 +4,8 @@
 //
 // These are screens: they work through a ui::Ui and the session, and run the engines of
 // workset.h (INIC_VAR, SALVATUDO) and of tax/. The forms that edit the declaration plug in
-// through ScreenContext::giro; until they exist each form answers that it is not available.
+// through ScreenContext::giro (the screen loop of entry/forms.h); without one each form answers
+// that it is not available.
 #pragma once
 
 #include <functional>
@@ -45,6 +46,9 @@ struct OpenDeclaration {
   bool LSAI = false;       // leave the declaration
   int TELA = 0;            // the form to show
   int OPCIR_1 = 0;         // the top bar's last item
+  int TELANT = 0;          // the form shown before (the balance is not remembered)
+  int ULTTECLA = 0;        // the key that ended the last form
+  bool TECLAMUDA = false;  // a top-bar choice interrupted the form
   int QTD_DEP = 0;         // dependants
   // Presets of the form chosen: the income grid's kind (I1_1 "J" or "A", I1_11 "S" holder or
   // "N" dependants) and the capital-gain or variable-income operation kind.
@@ -71,6 +75,10 @@ std::optional<Found> BUSCA_OUTRO(store::Session& s, const std::string& key, int 
 
 // The in-declaration top bar (CREATEMAINMENU): its "&Ganho" menu depends on the dependants.
 std::vector<ui::MenuItem> CREATEMAINMENU(const OpenDeclaration& o);
+// The item of the top bar a shortcut key of the open declaration chooses; 0 when none.
+int item_of_key(const OpenDeclaration& o, int key);
+// The elapsed work time and the data size on the frame of the open declaration.
+void show_clock(ScreenContext& c, OpenDeclaration& o);
 // MENUCOMUM: an item of the top bar (or its shortcut key): sets TELA and the presets, applies
 // the item's refusals, leaves (17, 111, 112) or saves. True when a form is to be shown.
 bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item);

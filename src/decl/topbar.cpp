@@ -78,31 +78,6 @@ bool needs_dependants(ScreenContext& c, OpenDeclaration& o) {
   return false;
 }
 
-// The form a shortcut key of the open declaration leads to, as the item that shows it.
-int item_of_key(const OpenDeclaration& o, int key) {
-  const bool rural = flag(o.d.vars.TEMRURAL) == 'S';
-  switch (key) {
-    case k::F1: return 11;
-    case k::F2: return 21;
-    case k::F3: return 31;
-    case k::F4: return 41;
-    case k::F5: return 51;
-    case k::F6: return 61;
-    case k::F7: return 71;
-    case k::F8: return 81;
-    case k::F9: return 91;
-    case k::F10: return 72;
-    case k::F11: return 62;
-    case k::F12:
-    case k::ALT | k::F2: return rural ? 101 : 71;
-    case k::ALT | k::F3: return 56;
-    case k::ALT | k::F7: return 43;
-    case k::alt('F'): return 17;
-    case k::alt('T'): return 111;
-    default: return 0;
-  }
-}
-
 // Tab and Shift+Tab: the form after or before the one shown last, as the item that shows it.
 int item_of_form(int form) {
   static const int first_item[] = {0, 11, 21, 31, 41, 51, 61, 71, 81, 91, 72, 62};
@@ -117,14 +92,6 @@ void draw_frame(ScreenContext& c, OpenDeclaration& o) {
   const std::string title = "CPF:" + cpf + " - " + std::string(base::RTRIM(v.NOMECONTR));
   c.ui.draw_frame({1, 0, 23, 79}, uint8_t(c.ui.colours().COR_TEL1), uint8_t(c.ui.colours().COR_TEL1),
                   title.substr(0, 76));
-}
-
-void show_clock(ScreenContext& c, OpenDeclaration& o) {
-  char size[32];
-  std::snprintf(size, sizeof size, "%6lld bytes ", static_cast<long long>(o.d.vars.TAM_USO.whole()));
-  const std::string text = " " + seconds_text(o.clock.elapsed(o.d.vars, c.s.clock())) +
-                           (o.clock.stopped() ? " parado " : "        ") + size;
-  c.ui.screen().write(23, 79 - int(text.size()), text, uint8_t(c.ui.colours().COR_TEL1));
 }
 
 // The export on closing: as the settings ask (always, or only for the status SOESTE).
@@ -159,7 +126,40 @@ base::Status save(ScreenContext& c, OpenDeclaration& o, bool final) {
   return st;
 }
 
+// The form a shortcut key of the open declaration leads to, as the item that shows it.
 }  // namespace
+
+int item_of_key(const OpenDeclaration& o, int key) {
+  const bool rural = flag(o.d.vars.TEMRURAL) == 'S';
+  switch (key) {
+    case k::F1: return 11;
+    case k::F2: return 21;
+    case k::F3: return 31;
+    case k::F4: return 41;
+    case k::F5: return 51;
+    case k::F6: return 61;
+    case k::F7: return 71;
+    case k::F8: return 81;
+    case k::F9: return 91;
+    case k::F10: return 72;
+    case k::F11: return 62;
+    case k::F12:
+    case k::ALT | k::F2: return rural ? 101 : 71;
+    case k::ALT | k::F3: return 56;
+    case k::ALT | k::F7: return 43;
+    case k::alt('F'): return 17;
+    case k::alt('T'): return 111;
+    default: return 0;
+  }
+}
+
+void show_clock(ScreenContext& c, OpenDeclaration& o) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%6lld bytes ", static_cast<long long>(o.d.vars.TAM_USO.whole()));
+  const std::string text = " " + seconds_text(o.clock.elapsed(o.d.vars, c.s.clock())) +
+                           (o.clock.stopped() ? " parado " : "        ") + size;
+  c.ui.screen().write(23, 79 - int(text.size()), text, uint8_t(c.ui.colours().COR_TEL1));
+}
 
 std::vector<ui::MenuItem> CREATEMAINMENU(const OpenDeclaration& o) {
   const bool deps = o.QTD_DEP > 0;

@@ -9,6 +9,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "decl/screens.h"
+#include "entry/forms.h"
 #include "decl/workset.h"
 #include "shell/menu.h"
 #include "shell/version_check.h"
@@ -230,7 +231,7 @@ void draw_main_screen(App& app) {
 }
 
 void open_declaration(App& app) {
-  decl::ScreenContext c{app.ui, app.s, {}, {}};
+  decl::ScreenContext c{app.ui, app.s, {}, entry::GIRO};
   decl::DECLARA(c, 11);
   draw_background(app);
 }

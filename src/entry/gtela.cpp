@@ -1,0 +1,129 @@
+// Drawing and reading a form by its number, and the keys every form shares.
+#include "base/codepage.h"
+#include "entry/forms.h"
+#include "entry/internal.h"
+#include "term/keys.h"
+#include "ui/menubar.h"
+
+namespace kardo::entry {
+namespace {
+
+using namespace base::literals;
+namespace k = term::key;
+
+int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
+  switch (o.TELA) {
+    case 1: case 4: case 22: case 23: return form_grid_host(c, o, read);
+    case 3: return form_exempt(c, o, read);
+    case 5: return o.OPCIR_1 >= 56 && o.OPCIR_1 <= 58 ? form_small5(c, o, read) : form_grid_host(c, o, read);
+    case 6: return form_identification(c, o, read);
+    case 7: return form_computation(c, o, read);
+    case 11: return form_office(c, o, read);
+    default: {
+      // Forms of the other parts of the system (carnê-leão, capital gains, variable income, the
+      // balance, the rural activity): their frame and the notice, the keys still move on.
+      c.ui.draw_frame({1, 0, 23, 79}, static_cast<unsigned char>(c.ui.colours().COR_TEL2),
+                      static_cast<unsigned char>(c.ui.colours().COR_TEL1));
+      const std::string text = "Função não disponível nesta versão."_cps;
+      c.ui.screen().write(11, (80 - int(text.size())) / 2, text, static_cast<unsigned char>(c.ui.colours().COR_TEL1));
+      return read ? wait_form_key(c, o) : 0;
+    }
+  }
+}
+
+}  // namespace
+
+bool declaration_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key, ui::Reader* reader) {
+  if (key == k::alt('W')) {
+    decl::SAL_DEC(c, o);
+    return true;
+  }
+  if (key == k::alt('H')) {
+    o.clock.toggle(o.d.vars, c.s.clock());
+    decl::show_clock(c, o);
+    return true;
+  }
+  if (key == k::alt('S')) {
+    if (reader)
+      reader->calculator_into_field();
+    else
+      c.ui.CALCULADORA();
+    return true;
+  }
+  if (key == k::alt('K')) {
+    c.ui.CALCULADORA();
+    return true;
+  }
+  return false;
+}
+
+bool menu_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key) {
+  if (!(key & k::ALT) || (key & k::CTRL)) return false;
+  int item = 0;
+  if (key == k::alt('F') || key == k::alt('T')) {
+    item = decl::item_of_key(o, key);
+  } else {
+    const int base = k::base(key);
+    if (base < 'A' || base > 'Z') return false;
+    const std::vector<ui::MenuItem> bar = decl::CREATEMAINMENU(o);
+    const int open = ui::bar_item_of_letter(bar, char(base));
+    if (!open) return false;
+    item = ui::choose_from_bar(c.ui, bar, open).command;
+    ui::choose_from_bar(c.ui, bar, -1);
+  }
+  if (!item) return false;
+  if (decl::MENUCOMUM(c, o, item)) {
+    o.TECLAMUDA = true;
+    return true;
+  }
+  return o.LSAI;
+}
+
+ui::Reader::Options form_options() {
+  ui::Reader::Options options;
+  options.is_exit_key = [](int key) {
+    return key != k::alt('W') && key != k::alt('H') && key != k::alt('S') && key != k::alt('K') &&
+           (ui::Reader::usual_exit_key(key) || key == k::SHIFT_TAB);
+  };
+  return options;
+}
+
+int read_fields(FormRun& run, int start) {
+  for (;;) {
+    ui::Reader::Options options = form_options();
+    options.on_key = [&run](int key, ui::Reader& r) { return declaration_key(run.c, run.o, key, &r); };
+    const int key = run.read(std::move(options), start);
+    start = run.current;
+    if ((key & k::ALT) && !(key >= (k::ALT | k::F1) && key <= (k::ALT | k::F12))) {
+      if (menu_key(run.c, run.o, key)) return key;
+      continue;  // no form chosen: back to the field
+    }
+    return key;
+  }
+}
+
+int wait_form_key(decl::ScreenContext& c, decl::OpenDeclaration& o) {
+  for (;;) {
+    term::Event e = c.ui.terminal().wait(1000);
+    if (e.type == term::Event::Type::TICK) {
+      decl::show_clock(c, o);
+      decl::auto_save(c, o);
+      continue;
+    }
+    if (e.type != term::Event::Type::KEY) continue;
+    const int key = e.key;
+    o.clock.key_pressed(o.d.vars, c.s.clock(), int(c.s.define.TEMP_DES.whole()));
+    if (declaration_key(c, o, key, nullptr)) continue;
+    if ((key & k::ALT) && !(key >= (k::ALT | k::F1) && key <= (k::ALT | k::F12))) {
+      if (menu_key(c, o, key)) return key;
+      continue;
+    }
+    return key;
+  }
+}
+
+void MTELA(decl::ScreenContext& c, decl::OpenDeclaration& o) { dispatch(c, o, false); }
+
+int GTELA(decl::ScreenContext& c, decl::OpenDeclaration& o) { return dispatch(c, o, true); }
+
+}  // namespace kardo::entry
