@@ -327,8 +327,14 @@ void simulator(FormRun& r) {
 
 }  // namespace
 
-int form_computation(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
+const FormDef& computation_form(bool simplified) {
   static const FormDef complete = make_complete(), simple = make_simplified();
+  return simplified ? simple : complete;
+}
+
+int form_computation(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
+  const FormDef& complete = computation_form(false);
+  const FormDef& simple = computation_form(true);
   tax::Calc* calc = o.tax.calc();
   if (calc) {
     calc->ENTRA_TELA7();

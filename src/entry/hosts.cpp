@@ -143,6 +143,11 @@ int form_grid_host(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) 
     if (o.TELA == 4 && o.OPCIR_1 == 43 && calc) calc->CALC(4, 0);
     if (calc) calc->CALC(7, 0);
     if (o.TECLAMUDA || o.LSAI) return key;
+    // A top-bar letter pressed in the grid: the same menu as on a form's fields.
+    if ((key & k::ALT) && !(key >= (k::ALT | k::F1) && key <= (k::ALT | k::F12))) {
+      if (menu_key(c, o, key)) return key;
+      continue;
+    }
     // Inside form 1 Tab and Shift+Tab move between its four options.
     if (o.TELA == 1 && (key == k::TAB || key == k::SHIFT_TAB)) {
       const int was = o.OPCIR_1, next = o.OPCIR_1 + (key == k::TAB ? 1 : -1);

@@ -40,6 +40,7 @@ const FormDef& identification_form();
 const FormDef& exempt_form();
 const FormDef& exclusive_form();
 const FormDef& office_form();
+const FormDef& computation_form(bool simplified);
 
 }  // namespace kardo::entry
 

@@ -30,6 +30,8 @@ std::unique_ptr<xbase::Table> find_in(store::Session& s, const std::string& fold
 
 }  // namespace
 
+void SOMA_CONJ(decl::Vars& v) { v.I9_2 = v.I13_1C + v.I13_2C + v.I13_3C + v.I13_5C - v.I13_4C; }
+
 void PRENC_MANU(ui::Ui& ui) {
   ui.AVISOSN({"Atenção! Somente deve-se lançar valores aqui se essa    "_cps, "declaração for a que contiver os bens em comuns do casal."_cps,
               "Isso feito errado é motivo para glosar uma declaração!   "_cps});
@@ -102,6 +104,7 @@ SpouseSearch BUSCA_CONJU(decl::ScreenContext& c, decl::OpenDeclaration& o) {
   v.I13_3C = number("I13_45");
   v.I13_5C = number("EXGSUSP");
   v.I9_6 = "S";
+  SOMA_CONJ(v);
   result.outcome = SpouseSearch::FOUND;
   return result;
 }

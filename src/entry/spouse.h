@@ -27,6 +27,9 @@ struct SpouseSearch {
 // left as it is, with a warning.
 SpouseSearch BUSCA_CONJU(decl::ScreenContext& c, decl::OpenDeclaration& o);
 
+// The spouse's result I9_2: base + exempt + exclusive + suspended − tax paid.
+void SOMA_CONJ(decl::Vars& v);
+
 // The warning shown when the spouse's figures are to be typed by hand.
 void PRENC_MANU(ui::Ui& ui);
 

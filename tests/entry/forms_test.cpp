@@ -10,6 +10,8 @@
 #include "base/xtext.h"
 #include "decl/demo.h"
 #include "entry/internal.h"
+#include "entry/spouse.h"
+#include "decl/workset.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/install.h"
@@ -273,22 +275,116 @@ TEST_F(FormsTest, IncomeTotalsSplitHolderAndDependants) {
 }
 
 TEST_F(FormsTest, RemovedDependantLosesItsCarneLeaoMonths) {
-  store::imp03::Record a, b;
+  // Dependants are the codes below 98 everywhere: a code-97 dependant keeps its months, an
+  // alimony recipient (98) has none of its own.
+  store::imp03::Record a, b, c97, alimony;
   a.CPFDEPEN = "11144477735";
   a.CODIDEPEN = Decimal(21);
   b.CPFDEPEN = "52998224725";
   b.CODIDEPEN = Decimal(21);
-  o.d.IMP03 = {a};  // b was removed in the grid
-  store::imp12::Record holder, ma, mb;
+  c97.CPFDEPEN = "39053344705";
+  c97.CODIDEPEN = Decimal(97);
+  alimony.CPFDEPEN = "86288366757";
+  alimony.CODIDEPEN = Decimal(98);
+  o.d.IMP03 = {a, c97, alimony};  // b was removed in the grid
+  store::imp12::Record holder, ma, mb, m97, malimony;
   ma.CPFdepen = a.CPFDEPEN;
   mb.CPFdepen = b.CPFDEPEN;
-  o.d.IMP12 = {holder, ma, mb};
+  m97.CPFdepen = c97.CPFDEPEN;
+  malimony.CPFdepen = alimony.CPFDEPEN;
+  o.d.IMP12 = {holder, ma, mb, m97, malimony};
   o.TELA = 4;
   o.OPCIR_1 = 41;
   h.keys("PgDn");
   form_grid_host(c, o, true);
-  ASSERT_EQ(o.d.IMP12.size(), 2u);
-  EXPECT_EQ(o.d.IMP12[1].CPFdepen, a.CPFDEPEN);
+  std::vector<std::string> left;
+  for (const auto& m : o.d.IMP12) left.push_back(m.CPFdepen);
+  EXPECT_EQ(left, (std::vector<std::string>{"", a.CPFDEPEN, c97.CPFDEPEN}));
+}
+
+// The spouse's declaration saved in the folder, the open one pointing at it.
+class SpouseTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    spouse = decl::make_demo_declaration(11, 1);
+    spouse.IMP03.clear();
+    spouse.vars.USAPADRAO = "N";
+    spouse.vars.I9_4 = "N";
+    save_spouse();
+    o.d.vars.CPFCONJU = spouse.vars.CPF;
+  }
+  void save_spouse() {
+    tax::DeclarationEngines engines;
+    ASSERT_TRUE(decl::SALVATUDO(s, spouse, {}, engines.engines()));
+  }
+  std::string register_field(const char* name) {
+    auto t = xbase::Table::open(xbase::Env::posix(), s.folders.LOCARQ + "IMP0919.DBF", xbase::Share::SHARED, true);
+    const int fc = (*t)->field_index("CPF"), f = (*t)->field_index(name);
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip())
+      if ((*t)->raw(fc) == spouse.vars.CPF) return std::string(base::ALLTRIM((*t)->text(f)));
+    return "<none>";
+  }
+  void set_register_field(const char* name, const std::string& value) {
+    auto t = xbase::Table::open(xbase::Env::posix(), s.folders.LOCARQ + "IMP0919.DBF", xbase::Share::SHARED);
+    ASSERT_TRUE(t);
+    const int fc = (*t)->field_index("CPF");
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip())
+      if ((*t)->raw(fc) == spouse.vars.CPF) {
+        ASSERT_TRUE((*t)->lock_record());
+        ASSERT_TRUE((*t)->set_text((*t)->field_index(name), value));
+        ASSERT_TRUE((*t)->unlock());
+      }
+  }
+  decl::Declaration spouse;
+};
+
+TEST_F(SpouseTest, FoundBringsTheFiguresAndTheSumFollows) {
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::FOUND);
+  const auto& v = o.d.vars;
+  EXPECT_EQ(v.I13_1C, spouse.vars.I13_20);
+  EXPECT_EQ(v.I13_4C, spouse.vars.I13_35);
+  EXPECT_EQ(v.I13_2C, spouse.vars.I13_44);
+  EXPECT_EQ(v.I13_3C, spouse.vars.I13_45);
+  EXPECT_EQ(v.I13_5C, spouse.vars.EXGSUSP);
+  o.d.vars.I9_4 = "S";
+  o.tax.calc()->CALC(7, 0);
+  EXPECT_EQ(v.I9_2, spouse.vars.I13_20 + spouse.vars.I13_44 + spouse.vars.I13_45 + spouse.vars.EXGSUSP - spouse.vars.I13_35);
+}
+
+TEST_F(SpouseTest, NotFoundAndWithoutModelSaySo) {
+  o.d.vars.CPFCONJU = "11144477735";
+  h.keys("Enter");
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::NOT_FOUND);
+  EXPECT_TRUE(showed("CPF do conjuge não foi localizado nenhuma pasta"));
+  o.d.vars.CPFCONJU = spouse.vars.CPF;
+  spouse.vars.USAPADRAO.clear();
+  save_spouse();
+  o.d.vars.I13_1C = Decimal(5);
+  h.keys("Enter");
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::NO_MODEL);
+  EXPECT_TRUE(showed("A declaração do conjuge não foi feita ou ainda "));
+  EXPECT_EQ(o.d.vars.I13_1C, Decimal());
+}
+
+TEST_F(SpouseTest, TheOtherMarkIsClearedUnderALockOrKept) {
+  spouse.vars.I9_4 = "S";
+  save_spouse();
+  // "N": this declaration gives its mark up.
+  h.keys("N");
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::MARK_KEPT);
+  EXPECT_EQ(register_field("I9_4"), "S");
+  // Open on another terminal: told, and the other register is not touched.
+  set_register_field("NUSUAT", "02");
+  h.keys("S Enter");
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::MARK_KEPT);
+  EXPECT_TRUE(showed("está aberta no terminal 02"));
+  EXPECT_EQ(register_field("I9_4"), "S");
+  // Not open anywhere: "S" clears the mark there and brings the figures here.
+  set_register_field("NUSUAT", "");
+  h.keys("S");
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::FOUND);
+  EXPECT_EQ(register_field("I9_4"), "N");
 }
 
 TEST_F(FormsTest, LoopGoesFromTheComputationToTheBalanceNotesAndFirstForm) {
