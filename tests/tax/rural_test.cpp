@@ -8,6 +8,7 @@
 #include "fixture.h"
 
 using kardo::base::Date;
+using namespace kardo::base::literals;
 using kardo::base::Decimal;
 using namespace kardo::tax;
 using kardo::tax::testing::D;
@@ -235,6 +236,25 @@ TEST(Rural, NoAnnexClearsTheRuralFigures) {
 TEST(Rural, ShareAboveAHundredIsRefused) {
   EXPECT_TRUE(Rural::check_share(D("100.01")).has_value());
   EXPECT_FALSE(Rural::check_share(D("100")).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rural, OptionAnswersWarnRecomputeOrAsk) {
+  RuralFixture f;
+  f.months("100000", "10000");
+  f.rural.recompute();
+  ASSERT_EQ(f.d.vars.I13_07, D("90000"));
+  EXPECT_EQ(f.rural.OPTOU20("S"), "S");
+  EXPECT_TRUE(f.op.showed("perda do direito a compensação total do prejuízo!"_cp));
+  EXPECT_EQ(f.d.vars.I13_07, D("20000"));
+  f.op.answer("N");
+  EXPECT_EQ(f.rural.OPTOU20("X"), "N");  // another answer asks the question
+  EXPECT_EQ(f.rural.totals().OPT_20, "N");
+  EXPECT_EQ(f.d.vars.I13_07, D("90000"));
+  EXPECT_EQ(f.op.pending_answers(), 0u);
 }
 
 }  // namespace
