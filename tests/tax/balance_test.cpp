@@ -6,6 +6,9 @@
 
 #include "base/codepage.h"
 #include "fixture.h"
+#include "store/abertura.h"
+#include "store/records.h"
+#include "store/store_test_util.h"
 
 using kardo::base::Decimal;
 using namespace kardo::base::literals;
@@ -95,6 +98,31 @@ TEST(WealthBalance, FeeEstimateAndCheckChoice) {
   EXPECT_FALSE(CCONFERE("A").notice.empty());
   EXPECT_FALSE(CCONFERE("X").accepted);
   EXPECT_FALSE(RUN_CHECK(kardo::decl::Declaration{}));
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(WealthBalance, DetailListReplacesTheDetailTablesRows) {
+  kardo::store::testing::ScratchDir dir;
+  kardo::store::testing::Terminal term{dir.path()};
+  std::vector<DetailRow> rows(3);
+  rows[0].DESCRICAO = "A";
+  rows[0].VALORDOC = D("10");
+  ASSERT_TRUE(write_detail_list(term.s, rows));
+  rows.resize(1);
+  rows[0].PERCRECE = D("12.5");
+  ASSERT_TRUE(write_detail_list(term.s, rows));
+  ASSERT_TRUE(kardo::store::ABERTURA(term.s, 68));
+  auto* t = term.s.table(68);
+  ASSERT_EQ(t->record_count(), 1u);
+  t->go_top();
+  kardo::store::detalh::Record r;
+  ASSERT_TRUE(kardo::store::read_record(*t, r));
+  EXPECT_EQ(r.VALORDOC, D("10"));
+  EXPECT_EQ(r.PERCRECE, D("12.5"));
 }
 
 }  // namespace
