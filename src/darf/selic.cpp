@@ -1,6 +1,7 @@
 #include "darf/selic.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/xtext.h"
@@ -30,6 +31,39 @@ base::Result<SelicTable> read_selic(store::Session& s) {
   }
   std::sort(table.rows.begin(), table.rows.end(), [](const auto& a, const auto& b) { return a.month < b.month; });
   return table;
+}
+
+base::Decimal rate_of(const SelicTable& t, YearMonth month) {
+  for (const SelicTable::Row& r : t.rows)
+    if (r.month == month) return r.rate;
+  return base::Decimal(1);
+}
+
+YearMonth month_to_edit(const SelicTable& t, int fallback_year) {
+  size_t i = t.rows.size();
+  while (i > 0 && t.rows[i - 1].rate.is_zero()) --i;
+  if (i == 0) return t.rows.empty() ? YearMonth{fallback_year, 1} : t.rows.front().month;
+  return i < t.rows.size() ? t.rows[i].month : t.rows[i - 1].month;
+}
+
+base::Status store_selic_rate(store::Session& s, YearMonth month, base::Decimal rate) {
+  if (month.month < 1 || month.month > 12 || month.year < 1900 || month.year > 9999)
+    return base::Status(base::Code::INVALID, "UFIRM: no such month");
+  if (base::Status o = store::ABERTURA(s, 51); !o) return o;
+  s.current = 51;
+  xbase::Table& t = *s.table(51);
+  const int fm = t.field_index("ANOMES"), fr = t.field_index("TJM"), fs = t.field_index("SIMB_MOED");
+  if (fm < 0 || fr < 0) return base::Status(base::Code::DAMAGED, "UFIRM: no ANOMES or TJM field");
+  char key[8];
+  std::snprintf(key, sizeof key, "%04d%02d", month.year, month.month);
+  if (base::Status st = t.set_order(1); !st) return st;
+  if (base::Status st = store::PREP_REG(s, key); !st) return st;
+  base::Status st = t.fields()[size_t(fm)].type == 'N' ? t.set_number(fm, base::Decimal(std::atoi(key)))
+                                                       : t.set_text(fm, key);
+  if (st && fs >= 0) st = t.set_text(fs, "R$  ");
+  if (st) st = t.set_number(fr, rate);
+  base::Status u = t.unlock();
+  return st ? u : st;
 }
 
 base::Decimal ACHAJURO(const SelicTable& t, YearMonth start, YearMonth end, YearMonth stale_before, bool* outdated) {

@@ -8,6 +8,7 @@
 #include "base/year.h"
 #include "shell/colour_editor.h"
 #include "shell/folders.h"
+#include "shell/selic_editor.h"
 #include "shell/version_check.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -567,6 +568,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 21: SELAREA(app, 1); break;
     case 67: SELAREA(app, 2); break;
     case 25: fees(app); break;
+    case 28: CAD_UFIR(app); break;
     case 26: saving_mode(app, a); break;
     case 35: {
       ui::ScreenOperator op(app.ui);

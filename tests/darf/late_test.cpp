@@ -105,3 +105,21 @@ TEST(LatePayment, StaleRatesAreFlagged) {
 
 }  // namespace
 }  // namespace kardo::darf
+
+namespace kardo::darf {
+namespace {
+
+TEST(SelicTable, TheMonthTheEditorProposes) {
+  SelicTable t;
+  EXPECT_EQ(month_to_edit(t, 2019), (YearMonth{2019, 1}));
+  t.rows = {{{2019, 3}, base::Decimal::of(47, 2)}, {{2019, 4}, base::Decimal::of(52, 2)}};
+  EXPECT_EQ(month_to_edit(t, 2019), (YearMonth{2019, 4}));  // the last month with a rate
+  t.rows.push_back({{2019, 5}, base::Decimal()});
+  t.rows.push_back({{2019, 6}, base::Decimal()});
+  EXPECT_EQ(month_to_edit(t, 2019), (YearMonth{2019, 5}));  // the first month without one
+  EXPECT_EQ(rate_of(t, {2019, 4}), base::Decimal::of(52, 2));
+  EXPECT_EQ(rate_of(t, {2020, 1}), base::Decimal(1));
+}
+
+}  // namespace
+}  // namespace kardo::darf

@@ -7,6 +7,7 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "darf/selic.h"
 #include "shell/app.h"
 #include "shell/menu.h"
 #include "shell_test_util.h"
@@ -269,7 +270,8 @@ class DispatchTest : public AppTest {
 
 TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   struct Case { int command, menu; } cases[] = {{11, 1}, {12, 1}, {28, 2}, {33, 2}, {41, 3}, {53, 4}, {68, 5}, {71, 6}, {77, 6}};
-  h_.keys("Esc Enter Enter Enter Enter Enter Enter Enter Enter");  // Esc leaves the taxpayer selection
+  // Esc leaves the taxpayer selection and the SELIC rates editor (28).
+  h_.keys("Esc Enter Esc Enter Enter Enter Enter Enter Enter");
   for (const Case& c : cases) {
     MENUSELECT(*app_, c.command, 1, 1);
     EXPECT_EQ(app_->NPOSMENU, c.menu) << c.command;
@@ -372,6 +374,27 @@ TEST_F(DispatchTest, FeesAcceptOnlyWhatTheirFieldsHold) {
   s_->close_slot(43);
   ASSERT_TRUE(store::load_define(*s_));
   EXPECT_EQ(s_->define.VAL_SEG, base::Decimal::of(1250, 2));
+}
+
+TEST_F(DispatchTest, SelicRatesEditorAddsAndReplacesAMonth) {
+  // A new month proposes 1.00; typing 0.54 for May 2030 and confirming adds it.
+  h_.keys("5 Enter 2 0 3 0 0 . 5 4 Enter Enter");
+  MENUSELECT(*app_, 28);
+  auto t = darf::read_selic(*s_);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(darf::rate_of(*t, {2030, 5}), base::Decimal::of(54, 2));
+  const size_t rows = t->rows.size();
+  // The same month again: its rate is replaced, no row is added.
+  h_.keys("5 Enter 2 0 3 0 0 . 6 0 Enter Enter");
+  MENUSELECT(*app_, 28);
+  t = darf::read_selic(*s_);
+  EXPECT_EQ(darf::rate_of(*t, {2030, 5}), base::Decimal::of(60, 2));
+  EXPECT_EQ(t->rows.size(), rows);
+  // Esc leaves without writing.
+  h_.keys("6 Enter Esc");
+  MENUSELECT(*app_, 28);
+  t = darf::read_selic(*s_);
+  EXPECT_EQ(t->rows.size(), rows);
 }
 
 TEST_F(DispatchTest, SavingMode) {
