@@ -230,13 +230,13 @@ TEST_F(AppTest, BackupReminderNoStoresTodayYesKeepsTheDate) {
 
 TEST_F(AppTest, MenuKeysAndCommandsNotBuiltAnswer) {
   // Alt I and the menu's Declaração › Declaração open the taxpayer selection (left with
-  // Esc); Opções › cadastro SELIC is not built yet; then Esc and leaving.
-  Run r = run({}, {}, "Alt+I Esc Alt+D D Esc Alt+O S Enter Esc S");
+  // Esc); Opções › cadastro SELIC opens the rates editor (left with Esc); then Esc and leaving.
+  Run r = run({}, {}, "Alt+I Esc Alt+D D Esc Alt+O S Esc Esc S");
   EXPECT_EQ(r.rc, 0);
   int boxes = 0;
   for (const auto& b : r.boxes)
     if (u8(b.lines[0]) == "Função não disponível nesta versão.") ++boxes;
-  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(boxes, 0);
 }
 
 // MENUSELECT directly, on a started session.
