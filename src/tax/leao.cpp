@@ -105,6 +105,12 @@ void CarneLeao::set(Leao& r, int column, int month, Decimal value) {
   r.*kCell[column - 1][month - 1] = value;
 }
 
+void CarneLeao::FX_RT(Leao& r, int column) {
+  Decimal total;
+  for (int m = 1; m <= 12; ++m) total += cell(r, column, m);
+  set(r, column, 13, total);
+}
+
 Leao& CarneLeao::record(const std::string& person) {
   const std::string p = trimmed(person);
   for (Leao& r : d_.IMP12)
@@ -209,11 +215,7 @@ void CarneLeao::FDE_LEAO(const std::string& person_in) {
       for (int c = LEAO_INCOME; c <= LEAO_PAID; ++c) set(r, c, m + 1, sums[c][m]);
     }
   }
-  for (int c = LEAO_INCOME; c <= LEAO_PAID; ++c) {
-    Decimal total;
-    for (int m = 1; m <= 12; ++m) total += cell(r, c, m);
-    set(r, c, 13, total);
-  }
+  for (int c = LEAO_INCOME; c <= LEAO_PAID; ++c) FX_RT(r, c);
   Decimal due;
   for (int m = 1; m <= 12; ++m) {
     set(r, LEAO_DUE, m, VE_LEAO(r, m));

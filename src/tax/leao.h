@@ -64,6 +64,8 @@ class CarneLeao {
   // dependants and social security (CONF_CARNE / APREVID, asking the operator); column 5 in mode
   // 4 runs the inverse computation. Then the person is recomputed. False when refused.
   bool type(const std::string& person, int column, int month, base::Decimal value);
+  // FX_RT: the total of column `column` into row 13.
+  static void FX_RT(store::imp12::Record& r, int column);
   // The dependants' part of column 4 in a month: NVALDEPEN for each dependant.
   base::Decimal dependants_part() const;
 

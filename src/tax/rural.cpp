@@ -228,6 +228,18 @@ RuralResult Rural::PREJ_RUR() {
   return result(copy);
 }
 
+std::optional<std::pair<HerdRow, HerdSpecies>> Rural::herd_field(std::string_view code) {
+  if (code.size() < 2 || code[0] < '1' || code[0] > '5') return std::nullopt;
+  const HerdRow row = HerdRow(code[0] - '1');
+  const std::string_view species = code.substr(1);
+  if (species == "B") return std::pair{row, HERD_B};
+  if (species == "S") return std::pair{row, HERD_S};
+  if (species == "C") return std::pair{row, HERD_C};
+  if (species == "A") return std::pair{row, HERD_A};
+  if (species == "V1") return std::pair{row, HERD_V1};
+  return std::nullopt;
+}
+
 long long Rural::herd(HerdRow row, HerdSpecies species) { return (totals().*kHerd[row][species]).whole(); }
 
 bool Rural::HERD(HerdRow row, HerdSpecies species, long long count) {

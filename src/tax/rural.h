@@ -15,6 +15,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/decimal.h"
 #include "base/operator.h"
@@ -82,6 +84,8 @@ class Rural {
   // ERRO: sets herd count (row, species) to `count` unless the species' final stock would be
   // negative; then it shows "Atenção! Estoque Final negativo", stores nothing and returns false.
   bool HERD(HerdRow row, HerdSpecies species, long long count);
+  // The herd field named by its code on form 15: "1B" … "5V1" (movement row digit, species).
+  static std::optional<std::pair<HerdRow, HerdSpecies>> herd_field(std::string_view code);
   long long herd(HerdRow row, HerdSpecies species);
 
   // The whole annex of the loaded location, as loading a declaration or a batch runs it: abroad

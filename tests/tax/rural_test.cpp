@@ -233,6 +233,15 @@ TEST(Rural, NoAnnexClearsTheRuralFigures) {
   EXPECT_EQ(f.d.vars.TRIB_BR, Decimal());
 }
 
+TEST(Rural, HerdFieldCodes) {
+  EXPECT_EQ(Rural::herd_field("1B"), (std::pair{HERD_INITIAL, HERD_B}));
+  EXPECT_EQ(Rural::herd_field("5V1"), (std::pair{HERD_SALES, HERD_V1}));
+  EXPECT_EQ(Rural::herd_field("4A"), (std::pair{HERD_CONSUMPTION, HERD_A}));
+  EXPECT_FALSE(Rural::herd_field("6B"));
+  EXPECT_FALSE(Rural::herd_field("1V"));
+  EXPECT_FALSE(Rural::herd_field(""));
+}
+
 TEST(Rural, ShareAboveAHundredIsRefused) {
   EXPECT_TRUE(Rural::check_share(D("100.01")).has_value());
   EXPECT_FALSE(Rural::check_share(D("100")).has_value());
