@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "base/codepage.h"
 #include "decl/demo.h"
 #include "entry/forms.h"
 #include "entry/internal.h"
@@ -80,7 +81,7 @@ void BM_DrawForm(benchmark::State& state) {
     FormRun run(w.c, w.o, def);
     run.draw();
   }
-  state.SetLabel("form " + std::to_string(def.number) + " " + def.title.substr(0, 20));
+  state.SetLabel("form " + std::to_string(def.number) + " " + base::cp850_to_utf8(def.title.substr(0, 20)));
 }
 BENCHMARK(BM_DrawForm)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 

@@ -78,7 +78,7 @@ const SimpleLine kSimple[] = {
     {"Imposto retido RRA", 34, 0},                          {"TOTAL DO IMPOSTO PAGO", 35, 0},
     {"Imposto a PAGAR", 36, 0},                             {" quotas (até 8) ", 37, 0},
     {"Imposto a RESTITUIR", 38, 0}};
-constexpr int kSimpleValue = 50;
+constexpr int kSimpleValue = 47, kBox = 63;  // the values' column, the right-hand box
 
 void paint_rate(FormRun& r, int row, int col, std::string_view label) {
   tax::Calc* calc = calc_of(r);
@@ -133,38 +133,40 @@ void paint_simplified(FormRun& r) {
     const int row = 2 + i;
     char num[4];
     std::snprintf(num, sizeof num, "%02d", i + 1);
-    r.say(row, 1, std::string(num) + " " + base::utf8_to_cp850(l.label), 46);
+    if (i != 21) r.say(row, 1, std::string(num) + " " + base::utf8_to_cp850(l.label), 46);
     if (i == 15 || i == 17) continue;  // fields
+    if (i == 16 && line(v, 49) + line(v, 50) != Decimal()) continue;  // the tax paid abroad is typed there
     Decimal value = l.a == 0 ? v.DESPADRAO : line(v, l.a) + (l.b ? line(v, l.b) : Decimal());
     if (i == 21) {
-      r.say(row, 4, "Em");
-      r.say(row, 9, " quotas (até 8) "_cps + " no valor de ");
+      r.say(row, 1, "22 Em", 6);  // the quota count is typed in column 7
+      r.say(row, 8, " quotas (até 8)  no valor de"_cps, 39);
     }
-    r.say(row, kSimpleValue + 12, amount(value));
+    r.say(row, kSimpleValue, amount(value));
   }
   if (tax::Calc* calc = calc_of(r)) {
     const tax::EffectiveRate rate = calc->ALIQUOTA();
-    r.say(21, 65, "A.Efetiva", 13);
-    r.say(22, 65, rate.rate ? base::Mask::parse("@E 99.99").format(*rate.rate, 5, 2) + "%" : "Zero", 13);
+    r.say(21, kBox, "A.Efetiva", 13);
+    r.say(22, kBox, rate.rate ? base::Mask::parse("@E 99.99").format(*rate.rate, 5, 2) + "%" : "Zero", 13);
   }
-  r.say(2, 66, "Simulação"_cps);
-  r.say(5, 66, "A renda devera");
-  r.say(6, 66, "ser de");
+  r.say(2, kBox, "Simulação"_cps);
+  r.say(3, kBox, "Imposto de");
+  r.say(5, kBox, "A renda devera");
+  r.say(6, kBox, "ser de");
   auto it = r.numbers.find("NSRECEITA");
-  r.say(7, 64, amount(it == r.numbers.end() ? Decimal() : it->second, "@Ez 9999,999.99"));
+  r.say(7, kBox, amount(it == r.numbers.end() ? Decimal() : it->second, "@Ez 9999,999.99"));
   tax::Calc* calc = calc_of(r);
   const bool advise = calc && calc->comparison().advise_complete;
   const bool caixa = calc && calc->cash_flow().alert;
   const char* advice[] = {"  ATENÇAO!!  ", " Melhor opção", "  Formulario ", "   Completo  "};
   for (int i = 0; i < 4; ++i)
-    r.c.ui.screen().write(9 + i, 65, advise ? base::utf8_to_cp850(advice[i]) : std::string(13, ' '),
+    r.c.ui.screen().write(9 + i, kBox, advise ? base::utf8_to_cp850(advice[i]) : std::string(13, ' '),
                           advise ? r.alert_colour() : r.colour());
   const char* problem[] = {"  ATENÇAO!!  ", " PROBLEMAS   ", "  NO CAIXA   "};
   for (int i = 0; i < 3; ++i)
-    r.c.ui.screen().write(14 + i, 65, caixa ? base::utf8_to_cp850(problem[i]) : std::string(13, ' '),
+    r.c.ui.screen().write(14 + i, kBox, caixa ? base::utf8_to_cp850(problem[i]) : std::string(13, ' '),
                           caixa ? r.alert_colour() : r.colour());
-  r.say(19, 66, "Mudar para o");
-  r.say(20, 66, "completo");
+  r.say(18, kBox, "Mudar para o");
+  r.say(19, kBox, "completo");
 }
 
 // The whole summary and the quota split, after a typed value changed.
@@ -259,18 +261,18 @@ FormDef make_simplified() {
   f.number = 7;
   f.rect = {1, 0, 24, 78};
   f.title = "Declaração Simplificada"_cps;
-  FieldDef l31 = field("I13_31", &Vars::I13_31, 17, kSimpleValue + 12, kAmount);
+  FieldDef l31 = field("I13_31", &Vars::I13_31, 17, kSimpleValue, kAmount);
   l31.changed = recompute;
-  FieldDef l33 = field("I13_33", &Vars::I13_33, 19, kSimpleValue + 12, kAmount);
+  FieldDef l33 = field("I13_33", &Vars::I13_33, 19, kSimpleValue, kAmount);
   l33.changed = recompute;
-  FieldDef ext = field("IR_EXTER", &Vars::IR_EXTER, 18, kSimpleValue - 2, kAmount);
+  FieldDef ext = field("IR_EXTER", &Vars::IR_EXTER, 18, kSimpleValue, kAmount);
   ext.when = [](const FormRun& r) { return line(r.v(), 49) + line(r.v(), 50) != Decimal(); };
   ext.changed = recompute;
   FieldDef q = field("QTD_QUOTA", &Vars::QTD_QUOTA, 23, 7, "@Z 9");
   q.when = quotas_editable;
   q.check = quota_check;
   q.changed = recompute;
-  FieldDef want = field("NSIMPOSTO", LocalNumber{}, 4, 64, "@Ez 9999,999.99");
+  FieldDef want = field("NSIMPOSTO", LocalNumber{}, 4, kBox, "@Ez 9999,999.99");
   want.width = 10;
   want.check = [](FormRun& r, ui::Field& fl) {
     tax::Calc* calc = calc_of(r);
@@ -283,7 +285,7 @@ FormDef make_simplified() {
     r.numbers["NSRECEITA"] = *income;
     return true;
   };
-  FieldDef model = field("VIRA_COMP", LocalText{}, 20, 75, "!");
+  FieldDef model = field("VIRA_COMP", LocalText{}, 19, kBox + 9, "!");
   model.width = 1;
   model.when = [](const FormRun& r) { return !final_or_departure(r.v()); };
   model.check = [](FormRun& r, ui::Field& fl) { return switch_check(r, fl, true); };

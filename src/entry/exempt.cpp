@@ -68,13 +68,18 @@ const Row kExclusive[] = {
 
 std::string amount(Decimal v) { return base::Mask::parse(kAmount).format(v, 12, 2); }
 
+// The exempt list's 23 lines and its total fill rows 1 to 24 without a frame; the exclusive
+// list sits in a frame.
+constexpr int first_row(size_t lines) { return lines > 20 ? 1 : 2; }
+
 template <size_t N>
 FormDef list_form(const Row (&rows)[N], std::string title, bool with_total_44) {
   FormDef f;
+  if (N > 20) f.rect = {};
   f.number = 3;
   f.title = std::move(title);
   for (size_t i = 0; i < N; ++i) {
-    const int row = 2 + int(i) - (N > 21 ? 1 : 0);
+    const int row = first_row(N) + int(i);
     f.texts.push_back({row, 1, base::utf8_to_cp850(rows[i].label)});
     if (!rows[i].typed) continue;
     FieldDef d;
@@ -95,10 +100,10 @@ FormDef list_form(const Row (&rows)[N], std::string title, bool with_total_44) {
   f.paint = [&rows, with_total_44](FormRun& r) {
     for (size_t i = 0; i < N; ++i) {
       if (rows[i].typed) continue;
-      const int row = 2 + int(i) - (N > 21 ? 1 : 0);
+      const int row = first_row(N) + int(i);
       r.say(row, kValueCol, amount(r.v().*rows[i].member));
     }
-    const int total_row = 2 + int(N) - (N > 21 ? 1 : 0);
+    const int total_row = first_row(N) + int(N);
     r.say(total_row, 1, "Total...");
     r.say(total_row, kValueCol, amount(with_total_44 ? r.v().I13_44 : r.v().I13_45));
     if (with_total_44) r.say(total_row, 12, "Itens com * lançar na tela F1 ** o programa lança."_cps);

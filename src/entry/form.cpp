@@ -134,9 +134,19 @@ void FormRun::reload() {
         old.number = fresh.number;
         old.date = fresh.date;
       }
+      place();
       repaint();
       return true;
     };
+  }
+  place();
+}
+
+void FormRun::place() {
+  // A field the form does not show is moved off the screen, so the editor never paints it.
+  for (size_t j = 0; j < fields.size(); ++j) {
+    const FieldDef& d = def.fields[j];
+    fields[j].row = !d.when || d.when(*this) || d.always_shown ? d.row : -100;
   }
 }
 
@@ -147,7 +157,10 @@ void FormRun::say(int row, int col, std::string_view text, int width) {
 }
 
 void FormRun::draw() {
-  c.ui.draw_frame(def.rect, static_cast<unsigned char>(c.ui.colours().COR_TEL2), colour(), def.title);
+  if (def.rect.empty())
+    c.ui.screen().fill({1, 0, 24, 79}, ' ', colour());
+  else
+    c.ui.draw_frame(def.rect, static_cast<unsigned char>(c.ui.colours().COR_TEL2), colour(), def.title);
   for (const FormText& t : def.texts) say(t.row, t.col, t.text);
   repaint();
 }
@@ -162,12 +175,12 @@ void FormRun::repaint() {
       const bool entered = !d.when || d.when(*this);
       const bool shown = entered || d.always_shown;
       if (shown != (pass == 1)) continue;
-      const int lcol = f.col - int(d.label.size()) - 1;
-      if (!d.label.empty() && lcol >= 0) say(f.row, lcol, shown ? d.label : std::string(d.label.size(), ' '));
+      const int lcol = d.col - int(d.label.size()) - 1;
+      if (!d.label.empty() && lcol >= 0) say(d.row, lcol, shown ? d.label : std::string(d.label.size(), ' '));
       if (shown)
-        c.ui.screen().write(f.row, f.col, f.display().substr(0, size_t(f.shown_width())), entered ? value_colour : colour());
+        c.ui.screen().write(d.row, d.col, f.display().substr(0, size_t(f.shown_width())), entered ? value_colour : colour());
       else
-        say(f.row, f.col, "", f.shown_width());
+        say(d.row, d.col, "", f.shown_width());
     }
   if (def.paint) def.paint(*this);
 }

@@ -56,7 +56,7 @@ struct FormText {
 struct FormDef {
   int number = 0;
   std::string title;   // drawn in the frame's top edge
-  term::Rect rect{1, 0, 23, 79};
+  term::Rect rect{1, 0, 23, 79};  // empty: no frame, rows 1 to 24 cleared
   std::vector<FormText> texts;
   std::vector<FieldDef> fields;
   // The texts that follow the variables (descriptions, totals, the age), painted after every
@@ -84,6 +84,8 @@ struct FormRun {
   void repaint();
   // Every editor field reloaded from the variables.
   void reload();
+  // The fields the form does not show now kept off the screen.
+  void place();
   // Reads the fields from `start`; the key that ended the read. `options.on_key` and
   // `is_exit_key` are passed to the editor.
   int read(ui::Reader::Options options, int start = 0);

@@ -166,7 +166,18 @@ void paint(FormRun& r) {
   }
   r.say(16, 11, country, 28);
   r.say(17, 2, embassy, 76);
-  r.say(15, 58, in_brazil(r) ? "Código " + std::string(base::ALLTRIM(v.CODMUNI)) : ""_cps, 12);
+  r.say(15, 58, in_brazil(r) ? "Código "_cps + std::string(base::ALLTRIM(v.CODMUNI)) : std::string(), 12);
+  // The descriptions of the nature and the occupation codes.
+  if (!base::ALLTRIM(v.CODAT).empty()) {
+    std::string text;
+    if (auto row = lookup_row(r.c.s, 59, 1, v.CODAT, {"DESCRAT"})) text = (*row)["DESCRAT"];
+    r.say(20, 9, text, 60);
+  }
+  if (!base::ALLTRIM(v.CDPRO).empty() && base::ALLTRIM(v.CODAT) != "81") {
+    std::string text;
+    if (auto row = lookup_row(r.c.s, 58, 1, v.CDPRO, {"OCUPACAO"})) text = (*row)["OCUPACAO"];
+    r.say(21, 9, text, 68);
+  }
   if (!v.NOVREG) {
     r.say(18, 46, "**");
     r.say(18, 60, "*****-****");
@@ -291,7 +302,7 @@ FormDef make_identification() {
     return yes_no(r, fl, true, "Digite S de sim ou N de não"_cps);
   };
   {
-    FieldDef& d = add(V("CEP", &Vars::CEP), "CEP", 12, 18, "@r 99999-999");
+    FieldDef& d = add(V("CEP", &Vars::CEP), "CEP", 12, 18);
     d.when = in_brazil;
     // The postcode search belongs to the communications part: the address is typed by hand.
     d.changed = [](FormRun& r) {
@@ -361,7 +372,6 @@ FormDef make_identification() {
     FieldDef& d = add(V("DESCRAT", &Vars::DESCRAT), "", 20, 9, "@S60");
     d.when = [](const FormRun& r) { return base::ALLTRIM(r.v().CODAT).empty(); };
     d.check = [](FormRun& r, ui::Field& fl) { return text_lookup(r, fl, 59, "CODAT", "DESCRAT", "M->DESCRAT", &Vars::CODAT); };
-    d.always_shown = true;
   }
   {
     FieldDef& d = add(V("CDPRO", &Vars::CDPRO), "Cód"_cps, 21, 5, "999");
@@ -378,7 +388,6 @@ FormDef make_identification() {
       return !final_decl(r) && base::ALLTRIM(r.v().CODAT) != "81" && base::ALLTRIM(r.v().CDPRO).empty();
     };
     d.check = [](FormRun& r, ui::Field& fl) { return text_lookup(r, fl, 58, "CDPRO", "OCUPACAO", "M->OCUPACAO", &Vars::CDPRO); };
-    d.always_shown = true;
   }
   add(V("REGPROF", &Vars::REGPROF), "Registro Profissional:", 22, 24, "@!").when = [](const FormRun& r) {
     return regulated_occupation(r.v());

@@ -28,9 +28,10 @@ FormDef make_office() {
   f.title = "DADOS DO ESCRITÓRIO E ANOTAÇÕES"_cps;
   f.rect = {1, 1, 23, 78};
   FieldDef status = fd("ESTATUS", &Vars::ESTATUS, "Estatus", 2, 11, "99");
-  // The status must be one of the office's list.
+  // A status typed must be one of the office's list; one the list no longer has is kept until
+  // it is changed.
   status.check = [](FormRun& r, ui::Field& fl) {
-    if (fl.number == Decimal()) return true;
+    if (fl.number == Decimal() || fl.number == r.v().ESTATUS) return true;
     if (lookup_row(r.c.s, 66, 1, fl.number, {"COD"})) return true;
     auto chosen = pick(r.c, "M->ESTATUS");
     if (!chosen || !chosen->count("COD")) return false;
