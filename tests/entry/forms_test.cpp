@@ -413,3 +413,30 @@ TEST_F(FormsTest, DependantsOptionWithoutDependantsIsRefused) {
 
 }  // namespace
 }  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+TEST_F(FormsTest, CalculatorResultGoesIntoTheField) {
+  o.d.vars.I3_02 = Decimal();
+  read(exempt_form(), "I3_02", "Alt+S 5 * 3 = Ctrl+Enter Enter Esc");
+  EXPECT_EQ(o.d.vars.I3_02, Decimal(15));
+}
+
+TEST_F(FormsTest, TopBarChoiceInsideAFormGoesToItsForm) {
+  // On the identification, Alt+C opens the "Cálculo" menu; Enter chooses the computation.
+  o.TELA = 6;
+  o.OPCIR_1 = 61;
+  std::vector<int> forms;
+  h.keys("Alt+C Enter");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    forms.push_back(o.TELA);
+    b.keys("Esc");
+  });
+  GIRO(c, o);
+  EXPECT_EQ(forms, (std::vector<int>{7}));
+  EXPECT_EQ(o.OPCIR_1, 71);
+}
+
+}  // namespace
+}  // namespace kardo::entry
