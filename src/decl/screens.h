@@ -50,6 +50,7 @@ struct OpenDeclaration {
   int ULTTECLA = 0;        // the key that ended the last form
   bool TECLAMUDA = false;  // a top-bar choice interrupted the form
   int QTD_DEP = 0;         // dependants
+  std::string CQUER = "1"; // the automatic-debit question of the export: "3" asks no more
   // Presets of the form chosen: the income grid's kind (I1_1 "J" or "A", I1_11 "S" holder or
   // "N" dependants) and the capital-gain or variable-income operation kind.
   std::string I1_1, I1_11;

@@ -9,11 +9,13 @@
 #include "base/year.h"
 #include "decl/screens.h"
 #include "decl/workset.h"
+#include "export/prepara.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "term/keys.h"
 #include "ui/menubar.h"
+#include "ui/screen_operator.h"
 
 namespace kardo::decl {
 namespace {
@@ -107,8 +109,15 @@ void export_on_closing(ScreenContext& c, OpenDeclaration& o) {
   c.ui.AVISOSN({"Evite enviar declarações para a Receita com o IRPF sendo"_cps,
                 "usado. Ele aberto poderá causar problemas com os dados."_cps});
   c.ui.message_line("Transferindo os dados para o programa da Receita...."_cps);
-  c.ui.not_available();
+  exporter::PreparaOptions p;
+  p.official_folder = c.s.folders.LOCIRPF;
+  if (cfg.ENV_STAT == Decimal(1)) p.transmitted_status = cfg.OPC_TRAN;
+  p.cquer = &o.CQUER;
+  ui::ScreenOperator op(c.ui);
+  exporter::ExportResult r = exporter::PREPARA(c.s, o.d, op, p);
   c.ui.message_line("");
+  if (r.outcome == exporter::Outcome::EXPORTED)
+    c.ui.AVISOSN({"A declaração foi transferida para o programa da receita!"_cps});
 }
 
 // A save: the work clock's period into TEM_USO, SALVATUDO, the period logged when it worked.

@@ -1,13 +1,11 @@
 #include "shell/batch_export.h"
 
-#include <cstdlib>
 #include <ostream>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "decl/workset.h"
-#include "export/export.h"
-#include "export/lookup.h"
+#include "export/prepara.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -74,16 +72,12 @@ int run_export(BatchContext& c) {
     cpfs = std::move(*all);
   }
 
-  exporter::ExportSettings settings;
-  settings.work_folder = s.folders.LOCTRAB;
-  settings.official_folder = to;
-  settings.terminal = s.NUSU;
-  const char* ihash = std::getenv("KARDO_IHASH");
-  settings.hash_command = exporter::hash_command(ihash ? std::optional<std::string>(ihash) : std::nullopt, to);
-  settings.index_wait = std::chrono::seconds(c.options.wait_seconds);
-  std::optional<base::Decimal> transmitted;
-  if (config && config->ENV_STAT == base::Decimal(1)) transmitted = config->OPC_TRAN;
+  exporter::PreparaOptions prepara;
+  prepara.official_folder = to;
+  prepara.index_wait = std::chrono::seconds(c.options.wait_seconds);
+  if (config && config->ENV_STAT == base::Decimal(1)) prepara.transmitted_status = config->OPC_TRAN;
   std::string cquer = "1";
+  prepara.cquer = &cquer;
   // Boxes and questions go to standard error: standard output carries only the TAB lines.
   BatchOperator op(c.err, c.err, c.clock);
 
@@ -100,36 +94,7 @@ int run_export(BatchContext& c) {
       failed(st.message());
       continue;
     }
-    if (d.vars.SALDO < base::Decimal() &&
-        !op.ask_yes({"ATENÇÃO! Essa declaração NÂO DEVE ser transferida "_cps,
-                       "nessas condições. Ela está com PROBLEMAS de CAIXA."_cps,
-                       "            Continua assim mesmo ?            "})) {
-      store::close_all_but_mark(s);
-      failed("Declaração com PROBLEMAS de CAIXA: não transferida"_cps);
-      continue;
-    }
-    if (!base::is_blank(d.vars.RECIBOATU) &&
-        !op.ask_yes({"ATENÇÃO! Essa declaração já  foi entregue na receita.  "_cps,
-                       "Se transferir novamente pode alterar dados já transmitidos"_cps,
-                       "             Continua assim mesmo ?                "})) {
-      store::close_all_but_mark(s);
-      failed("Declaração já entregue na receita: não transferida"_cps);
-      continue;
-    }
-    exporter::Lookups lookups(s);
-    exporter::DocumentInput in;
-    in.today = c.clock.today();
-    in.now = in.today.DTOC() + " " + c.clock.time_text();
-    in.municipality = lookups.municipality(d.vars.MUNICIPIO, d.vars.UF);
-    in.country_name = [&](std::string_view code) { return lookups.country(code); };
-    in.cquer = &cquer;
-    exporter::ExportResult r = exporter::export_declaration(d, settings, in, op);
-    if (r.outcome != exporter::Outcome::FAILED) {
-      std::optional<base::Decimal> status =
-          r.outcome == exporter::Outcome::EXPORTED ? transmitted : std::optional<base::Decimal>();
-      if (Status u = exporter::update_register(s, cpf, in.today, r.effects.debit_authorised, status); !u)
-        c.err << cpf << ": " << utf8(u.message()) << "\n";
-    }
+    exporter::ExportResult r = exporter::PREPARA(s, d, op, prepara);
     store::close_all_but_mark(s);
     switch (r.outcome) {
       case exporter::Outcome::EXPORTED:

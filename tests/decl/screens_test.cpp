@@ -384,29 +384,38 @@ TEST_F(OpenTest, ClosingSendsOnlyAsTheSettingsAsk) {
     std::string irpf;
     bool warned, folder_missing;
   } cases[] = {
-      {0, 0, 0, "/irpf/", false, false},
-      {1, 0, 4, "/irpf/", true, false},
-      {2, 7, 4, "/irpf/", false, false},  // only declarations of status 7
-      {2, 7, 7, "/irpf/", true, false},
+      {0, 0, 0, "irpf/", false, false},
+      {1, 0, 4, "irpf/", true, false},
+      {2, 7, 4, "irpf/", false, false},  // only declarations of status 7
+      {2, 7, 7, "irpf/", true, false},
       {1, 0, 0, "", false, true},         // no folder of the official program
   };
+  ::setenv("KARDO_IHASH", "", 1);  // no hashing tool: the export is written, not stamped
   for (const Case& k : cases) {
+    std::filesystem::remove_all(dir.path() + "/irpf");
+    std::filesystem::create_directories(dir.path() + "/irpf");
     SCOPED_TRACE(std::to_string(k.OPTTRAN) + " " + std::to_string(k.ESTATUS));
     ASSERT_TRUE(INIC_VAR(s, o.d, cpfs[0], {}, o.tax.engines()));
     s.config.OPTTRAN = k.OPTTRAN;
     s.config.SOESTE = k.SOESTE;
     o.d.vars.ESTATUS = k.ESTATUS;
-    s.folders.LOCIRPF = k.irpf;
+    o.d.vars.QTD_QUOTA = 0;
+    o.d.vars.SALDO = 0;
+    s.folders.LOCIRPF = k.irpf.empty() ? "" : dir.path() + "/" + k.irpf;
     const size_t boxes = h.boxes().size();
-    if (k.warned) h.keys("Enter Enter");  // the warning, then the export not built yet
+    if (k.warned) h.keys("Enter Enter");  // the warning, then the export written but not stamped
     if (k.folder_missing) h.keys("Enter");
     ASSERT_TRUE(close_saving(c, o));
     std::string shown;
     for (size_t i = boxes; i < h.boxes().size(); ++i) shown += u8(h.boxes()[i].lines[0]) + "\n";
     EXPECT_EQ(shown.find("Evite enviar declarações para a Receita") != std::string::npos, k.warned) << shown;
     EXPECT_EQ(shown.find("Preencha abaixo em Pasta do IRPF") != std::string::npos, k.folder_missing) << shown;
+    EXPECT_EQ(shown.find("NÃO foi carimbada") != std::string::npos, k.warned) << shown;
+    const std::string doc = dir.path() + "/irpf/" + cpfs[0] + "/" + cpfs[0] + ".xml";
+    EXPECT_EQ(std::filesystem::exists(doc), k.warned);
     EXPECT_EQ(register_field(cpfs[0], "NUSUAT"), "");
   }
+  ::unsetenv("KARDO_IHASH");
 }
 
 TEST(WorkClock, PeriodsAccumulateAndIdleTimeIsDropped) {
