@@ -43,6 +43,27 @@ std::string Lookups::country(std::string_view code) {
   return it == countries_->end() ? std::string() : it->second;
 }
 
+base::Result<std::vector<std::string>> register_cpfs(store::Session& s) {
+  if (base::Status st = store::ABERTURA(s, kRegister); !st) return st;
+  xbase::Table* t = s.table(kRegister);
+  int cpf = t->field_index("CPF");
+  std::vector<std::string> out;
+  if (base::Status st = t->set_order(1); !st) return st;
+  if (base::Status st = t->go_top(); !st) return st;
+  while (!t->eof()) {
+    std::string c(base::RTRIM(t->text(cpf)));
+    if (!c.empty()) out.push_back(c);
+    if (base::Status st = t->skip(1); !st) return st;
+  }
+  return out;
+}
+
+bool registered(store::Session& s, const std::string& cpf) {
+  if (!store::ABERTURA(s, kRegister)) return false;
+  xbase::Table* t = s.table(kRegister);
+  return t->set_order(1) && t->seek(cpf) && t->found();
+}
+
 base::Status update_register(store::Session& s, const std::string& cpf, base::Date today, bool debit_authorised,
                              std::optional<base::Decimal> status) {
   if (base::Status st = store::ABERTURA(s, kRegister); !st) return st;

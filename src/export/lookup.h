@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/date.h"
 #include "base/decimal.h"
@@ -30,6 +31,11 @@ class Lookups {
   store::Session& s_;
   std::optional<std::map<std::string, std::string>> countries_;
 };
+
+// The CPFs of the current folder's register (IMP09) in CPF order.
+base::Result<std::vector<std::string>> register_cpfs(store::Session& s);
+// Whether the current folder's register holds `cpf`.
+bool registered(store::Session& s, const std::string& cpf);
 
 // After an export: the register's delivery date DENTREGA set to `today`, DEBITAUT "S" when
 // the operator authorised the automatic debit, and ESTATUS set to `status` when given.

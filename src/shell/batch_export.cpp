@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "decl/workset.h"
+#include "export/lookup.h"
 #include "export/prepara.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
@@ -18,23 +19,6 @@ using namespace base::literals;
 using base::Status;
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
-
-// The CPFs of the folder's register in CPF order.
-base::Result<std::vector<std::string>> register_cpfs(store::Session& s) {
-  if (Status st = store::ABERTURA(s, 9); !st) return st;
-  xbase::Table* t = s.table(9);
-  int cpf = t->field_index("CPF");
-  std::vector<std::string> out;
-  if (Status st = t->set_order(1); !st) return st;
-  if (Status st = t->go_top(); !st) return st;
-  while (!t->eof()) {
-    std::string c(base::RTRIM(t->text(cpf)));
-    if (!c.empty()) out.push_back(c);
-    if (Status st = t->skip(1); !st) return st;
-  }
-  s.close_slot(9);
-  return out;
-}
 
 int run_export(BatchContext& c) {
   store::Session& s = c.session;
@@ -64,7 +48,8 @@ int run_export(BatchContext& c) {
       cpfs.push_back(cpf->digits());
     }
   } else {
-    auto all = register_cpfs(s);
+    auto all = exporter::register_cpfs(s);
+    s.close_slot(9);
     if (!all) {
       c.err << me << utf8(all.status().message()) << "\n";
       return BATCH_CANNOT_RUN;

@@ -8,6 +8,7 @@
 #include "base/year.h"
 #include "shell/colour_editor.h"
 #include "shell/folders.h"
+#include "shell/menu_export.h"
 #include "shell/selic_editor.h"
 #include "shell/version_check.h"
 #include "store/abertura.h"
@@ -659,6 +660,8 @@ void MENUSELECT(App& app, int command, int a, int b) {
         not_available(app);
       break;
     case 54: lines_command(app); break;
+    case 63: export_folder_command(app); break;
+    case 68: rebuild_index_command(app); break;
     case 64:
       if (a == 1) {
         base::Mens m;

@@ -2,6 +2,8 @@
 // dispatch and the data effects of the commands the dispatcher carries out itself.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <sstream>
 
@@ -270,8 +272,9 @@ class DispatchTest : public AppTest {
 
 TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   struct Case { int command, menu; } cases[] = {{11, 1}, {12, 1}, {28, 2}, {33, 2}, {41, 3}, {53, 4}, {68, 5}, {71, 6}, {77, 6}};
-  // Esc leaves the taxpayer selection and the SELIC rates editor (28).
-  h_.keys("Esc Enter Esc Enter Enter Enter Enter Enter Enter");
+  // Esc leaves the taxpayer selection and the SELIC rates editor (28); N declines rebuilding
+  // the official program's index (68).
+  h_.keys("Esc Enter Esc Enter Enter Enter N Enter Enter");
   for (const Case& c : cases) {
     MENUSELECT(*app_, c.command, 1, 1);
     EXPECT_EQ(app_->NPOSMENU, c.menu) << c.command;
@@ -282,6 +285,30 @@ TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   MENUSELECT(*app_, 28);
   EXPECT_EQ(h_.boxes().size(), shown);  // nothing while a declaration is open
   EXPECT_EQ(app_->OPCAO_1, 28);
+}
+
+TEST_F(DispatchTest, OfficialIndexRebuiltAndFolderSent) {
+  const std::string irpf = dir_.string() + "/irpf/";
+  fs::create_directories(irpf + "11111111111");
+  std::ofstream(irpf + "11111111111/11111111111.xml") << "<classe><copiaIdentificador cpf=\"111.111.111-11\"/></classe>";
+  fs::create_directories(irpf + "22222222222");
+  s_->folders.LOCIRPF = irpf;
+  ::setenv("KARDO_IHASH", "", 1);
+  h_.keys("S Enter");
+  MENUSELECT(*app_, 68);
+  ASSERT_FALSE(h_.boxes().empty());
+  const auto& lines = h_.boxes().back().lines;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(u8(lines[0]), "    Do total de 2 pastas foram:");
+  EXPECT_EQ(u8(lines[1]), "    Recuperadas 1 declarações  Nenhuma com o CPF cadastrado no Kardo19");
+  EXPECT_EQ(u8(lines[2]), "Não recuperadas 1 sendo:");
+  EXPECT_EQ(u8(lines[3]), "   Pasta Vazia  1 sem arquivo XML");
+  EXPECT_NE(fs::file_size(irpf + "iddeclaracoes.xml"), 0u);
+  // An empty folder: nothing to send, the summary says so.
+  h_.keys("Enter Enter");
+  MENUSELECT(*app_, 63);
+  EXPECT_EQ(u8(h_.boxes().back().lines[2]), "Não transferidas: 0");
+  ::unsetenv("KARDO_IHASH");
 }
 
 TEST_F(DispatchTest, LinesPerSheetLimits) {

@@ -1,0 +1,117 @@
+// The export: one rich declaration's document in memory, and the export of a demo folder's
+// declarations one after the other (load, document, index, copy; no hashing tool), per
+// declaration. Declarations with capital gains are left out: this version refuses them.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "decl/demo.h"
+#include "decl/workset.h"
+#include "export/document.h"
+#include "export/prepara.h"
+#include "store/abertura.h"
+#include "tax/calc.h"
+
+using namespace kardo;
+
+namespace {
+
+// A demo declaration with many rows of every kind the document writes.
+decl::Declaration rich_declaration() {
+  decl::Declaration d = decl::make_demo_declaration(5, 1);
+  decl::Declaration more = decl::make_demo_declaration(5, 2);
+  for (int i = 0; i < 40 && (d.IMP02.size() < 60); ++i) {
+    for (auto r : more.IMP02) d.IMP02.push_back(r);
+    for (auto r : more.IMP04) d.IMP04.push_back(r);
+    for (auto r : more.IMP06) d.IMP06.push_back(r);
+    for (auto r : more.IMP05) d.IMP05.push_back(r);
+    more = decl::make_demo_declaration(5, 3 + i);
+  }
+  d.IMP07.clear();  // capital gains are not written by this version
+  d.IMP08.clear();
+  return d;
+}
+
+void Document(benchmark::State& state) {
+  decl::Declaration d = rich_declaration();
+  base::SystemClock clock;
+  base::ScriptedOperator op(clock);
+  exporter::DocumentInput in;
+  in.now = "15/03/2019 10:20:30";
+  in.today = base::Date(2019, 3, 15);
+  std::string cquer = "3";
+  in.cquer = &cquer;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    exporter::XmlWriter w;
+    if (base::Status st = exporter::write_document(w, d, in, op); !st) state.SkipWithError(st.message().c_str());
+    bytes = w.text().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = double(bytes);
+  state.counters["rows"] = double(d.IMP02.size() + d.IMP04.size() + d.IMP05.size() + d.IMP06.size());
+}
+BENCHMARK(Document)->Unit(benchmark::kMillisecond);
+
+struct Folder {
+  base::SystemClock clock;
+  base::ScriptedOperator op{clock};
+  store::Session s{op, xbase::Env::posix()};
+  std::string dir;
+  std::unique_ptr<tax::Calc> calc;
+  decl::Engines engines;
+  std::vector<std::string> cpfs;
+
+  explicit Folder(long taxpayers) {
+    std::string t = (std::filesystem::temp_directory_path() / "kardo-bench-XXXXXX").string();
+    if (!::mkdtemp(t.data())) std::abort();
+    dir = t;
+    std::filesystem::create_directories(dir + "/irpf");
+    s.NUSU = "01";
+    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = dir + "/";
+    engines.recompute = [this](store::Session& ss, decl::Declaration& d) {
+      calc = std::make_unique<tax::Calc>(d, ss.op, tax::Settings{});
+      calc->BALANCO();
+    };
+    engines.final_step = [this](store::Session&, decl::Declaration&) { calc->CALC(7); };
+    long added = 0;
+    if (!decl::write_demo_declarations(s, 5, taxpayers, engines, &added)) std::abort();
+    s.close_all();
+    for (long i = 0; i < taxpayers; ++i) {
+      decl::Declaration d = decl::make_demo_declaration(5, uint32_t(i));
+      if (d.vars.SALDO >= base::Decimal() && d.IMP07.empty()) cpfs.push_back(d.vars.CPF);
+    }
+  }
+  ~Folder() {
+    s.close_all();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// One declaration of a 1,000-taxpayer folder exported, as the batch command does it.
+void FolderExport(benchmark::State& state) {
+  static Folder f(state.range(0));
+  ::setenv("KARDO_IHASH", "", 1);
+  exporter::PreparaOptions o;
+  o.official_folder = f.dir + "/irpf/";
+  std::string cquer = "3";
+  o.cquer = &cquer;
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& cpf = f.cpfs[(i++ * 37) % f.cpfs.size()];
+    decl::Declaration d;
+    if (!decl::INIC_VAR(f.s, d, cpf, {.mark_open = false})) state.SkipWithError("load failed");
+    d.vars.SALDO = base::Decimal();  // no cash-balance question
+    if (auto r = exporter::PREPARA(f.s, d, f.op, o); r.outcome == exporter::Outcome::FAILED) state.SkipWithError(r.why.c_str());
+    store::close_all_but_mark(f.s);
+  }
+}
+BENCHMARK(FolderExport)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

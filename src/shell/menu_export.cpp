@@ -1,0 +1,120 @@
+#include "shell/menu_export.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "base/year.h"
+#include "decl/workset.h"
+#include "export/export.h"
+#include "export/index.h"
+#include "export/lookup.h"
+#include "export/prepara.h"
+#include "store/abertura.h"
+#include "ui/screen_operator.h"
+
+namespace kardo::shell {
+
+using namespace base::literals;
+
+namespace {
+
+bool official_folder_set(App& app) {
+  if (!app.s.folders.LOCIRPF.empty()) return true;
+  app.ui.AVISOSN({"Preencha abaixo em Pasta do IRPF a pasta do programa da receita"_cps});
+  return false;
+}
+
+}  // namespace
+
+void export_folder_command(App& app) {
+  store::Session& s = app.s;
+  if (!official_folder_set(app)) return;
+  app.ui.AVISOSN({"Evite enviar declarações para a Receita com o IRPF sendo"_cps,
+                  "usado. Ele aberto poderá causar problemas com os dados."_cps});
+  auto cpfs = exporter::register_cpfs(s);
+  s.close_slot(9);
+  if (!cpfs) {
+    app.ui.AVISOSN({cpfs.status().message()}, base::BOX_ERROR);
+    return;
+  }
+  ui::ScreenOperator op(app.ui);
+  exporter::PreparaOptions p;
+  p.official_folder = s.folders.LOCIRPF;
+  if (s.config.ENV_STAT == base::Decimal(1)) p.transmitted_status = s.config.OPC_TRAN;
+  std::string cquer = "1";
+  p.cquer = &cquer;
+  int exported = 0, unstamped = 0, failed = 0;
+  for (const std::string& cpf : *cpfs) {
+    if (app.ui.escape_pressed() &&
+        app.ui.AVISOSN({"Abandona a transferência para a receita? "_cps}, base::BOX_YES_NO) == "S")
+      break;
+    app.ui.message_line("Transferência para o programa da Receita: "_cps + cpf);
+    decl::Declaration d;
+    base::Status st = decl::INIC_VAR(s, d, cpf, {.mark_open = false});
+    exporter::ExportResult r;
+    if (st) r = exporter::PREPARA(s, d, op, p);
+    else app.ui.AVISOSN({"CPF "_cps + cpf, st.message()}, base::BOX_ERROR);
+    store::close_all_but_mark(s);
+    if (!st || r.outcome == exporter::Outcome::FAILED) ++failed;
+    else if (r.outcome == exporter::Outcome::NOT_STAMPED) ++unstamped;
+    else ++exported;
+  }
+  app.ui.message_line("");
+  app.ui.AVISOSN({"Transferidas para o programa da receita: "_cps + std::to_string(exported),
+                  "Gravadas sem o carimbo do programa da receita: "_cps + std::to_string(unstamped),
+                  "Não transferidas: "_cps + std::to_string(failed)},
+                 base::BOX_INFO, "Transferência para o programa da Receita"_cps);
+}
+
+void rebuild_index_command(App& app) {
+  store::Session& s = app.s;
+  if (app.ui.AVISOSN({"Essa opção deve ser usada para recuperar a lista dos CPFs"_cps,
+                      "perdidas no programa da Receita. Continua?"_cps},
+                     base::BOX_YES_NO) != "S")
+    return;
+  if (!official_folder_set(app)) return;
+  const std::string folder = s.folders.LOCIRPF;
+  auto sum = exporter::rebuild_index(folder, [&](const std::string& cpf) { return exporter::registered(s, cpf); });
+  s.close_slot(9);
+  if (!sum) {
+    app.ui.AVISOSN({sum.status().message()}, base::BOX_ERROR);
+    return;
+  }
+  const char* ihash = std::getenv("KARDO_IHASH");
+  auto command = exporter::hash_command(ihash ? std::optional<std::string>(ihash) : std::nullopt, folder);
+  if (exporter::hash_tool_missing(command).empty()) {
+    exporter::run_hash_tool(command, exporter::index_path(folder), std::chrono::seconds(300));
+    if (!std::filesystem::exists(exporter::index_path(folder))) {
+      app.ui.AVISOSN({"Confira a versão do Java! Deve ser 1.8"_cps, "Confira se a pasta de instalação do IRPF é: "_cps,
+                      folder},
+                     base::BOX_ERROR);
+      return;
+    }
+  }
+  const std::string yy(base::CANOATUAL);
+  const int not_restored = sum->empty_folder + sum->defective + sum->no_copy;
+  const int restored = sum->restored, missing = sum->missing_cpf;
+  std::vector<std::string> lines = {"    Do total de "_cps + std::to_string(sum->candidates) + " pastas foram:"};
+  if (restored > 0) {
+    std::string line = "    Recuperadas "_cps + std::to_string(restored) + " declarações"_cps;
+    if (missing == 0) {
+      lines.push_back(line + " Todas com o CPF cadastrado no Kardo" + yy);
+    } else if (restored - missing > 0) {
+      lines.push_back(line + " sendo " + std::to_string(restored - missing) + " com o CPF no Kardo" + yy);
+      lines.push_back("     e " + std::to_string(missing) + " com o CPF não encontrado"_cps);
+    } else {
+      lines.push_back(line + "  Nenhuma com o CPF cadastrado no Kardo" + yy);
+    }
+  }
+  if (not_restored > 0) {
+    lines.push_back("Não recuperadas "_cps + std::to_string(not_restored) + " sendo:");
+    if (sum->empty_folder > 0) lines.push_back("   Pasta Vazia  " + std::to_string(sum->empty_folder) + " sem arquivo XML");
+    if (sum->defective > 0) lines.push_back("   Arquivo XML  " + std::to_string(sum->defective) + " com defeito");
+    if (sum->no_copy > 0) lines.push_back("   Sem o CPF    " + std::to_string(sum->no_copy) + " para reparar");
+  }
+  app.ui.AVISOSN(lines, base::BOX_INFO, "Recuperação de CPF´s do programa da Receita"_cps);
+}
+
+}  // namespace kardo::shell

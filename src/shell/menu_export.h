@@ -1,0 +1,13 @@
+// The main menu's "Envia p/ Receita" commands that act: 63 (every declaration of the current
+// folder into the official program's folder) and 68 (RECUP_INDICE, the official program's
+// declaration index rebuilt from its folders).
+#pragma once
+
+#include "shell/app.h"
+
+namespace kardo::shell {
+
+void export_folder_command(App& app);
+void rebuild_index_command(App& app);
+
+}  // namespace kardo::shell
