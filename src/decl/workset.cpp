@@ -1,7 +1,12 @@
 #include "decl/workset.h"
 
+#include "decl/workset_steps.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "base/codepage.h"
@@ -72,6 +77,7 @@ class UnflushedEnv final : public xbase::Env {
   Status rename(const std::string& from, const std::string& to) override { return base_.rename(from, to); }
   Status remove(const std::string& path) override { return base_.remove(path); }
   bool exists(const std::string& path) override { return base_.exists(path); }
+  bool exists_exact(const std::string& path) override { return base_.exists_exact(path); }
   std::string resolve_case(const std::string& path) override { return base_.resolve_case(path); }
   Status sync_folder(const std::string&) override { return {}; }
   base::Result<xbase::FileId> id(const std::string& path) override { return base_.id(path); }
@@ -95,6 +101,93 @@ class UnflushedEnv final : public xbase::Env {
   };
   xbase::Env& base_;
 };
+
+// Files kept in memory. A folder job builds each work copy here whole (table and index, with
+// their temporary names and renames) and then writes every file over the terminal's file of
+// that name in place: one write per file, where a temporary file renamed over each would
+// make and drop two files a table at every save. The work copies need no atomic replacement:
+// the state file says when the set is complete, and the save marker follows it.
+class MemoryEnv final : public xbase::Env {
+ public:
+  base::Result<std::unique_ptr<xbase::File>> open(const std::string& path, xbase::OpenMode mode) override {
+    auto it = files_.find(path);
+    switch (mode) {
+      case xbase::OpenMode::READ:
+      case xbase::OpenMode::READ_WRITE:
+        if (it == files_.end()) return Status(Code::NOT_FOUND, path + ": file not found");
+        break;
+      case xbase::OpenMode::CREATE_NEW:
+        if (it != files_.end()) return Status(Code::EXISTS, path + ": already exists");
+        it = files_.emplace(path, std::make_shared<std::string>()).first;
+        break;
+      case xbase::OpenMode::CREATE_TRUNC:
+        if (it == files_.end()) it = files_.emplace(path, std::make_shared<std::string>()).first;
+        it->second->clear();
+        break;
+    }
+    return std::unique_ptr<xbase::File>(new MemoryFile(path, it->second));
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    auto it = files_.find(from);
+    if (it == files_.end()) return Status(Code::NOT_FOUND, from + ": file not found");
+    auto bytes = it->second;
+    files_.erase(it);
+    files_[to] = std::move(bytes);
+    return {};
+  }
+  Status remove(const std::string& path) override {
+    return files_.erase(path) ? Status() : Status(Code::NOT_FOUND, path + ": file not found");
+  }
+  bool exists(const std::string& path) override { return files_.count(path) != 0; }
+  std::string resolve_case(const std::string& path) override { return path; }
+  Status sync_folder(const std::string&) override { return {}; }
+
+  const std::map<std::string, std::shared_ptr<std::string>>& files() const { return files_; }
+
+ private:
+  class MemoryFile final : public xbase::File {
+   public:
+    MemoryFile(std::string path, std::shared_ptr<std::string> bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    Status read_at(uint64_t off, void* buf, size_t n, size_t* got) override {
+      *got = off >= bytes_->size() ? 0 : std::min<size_t>(n, bytes_->size() - size_t(off));
+      if (*got) std::memcpy(buf, bytes_->data() + off, *got);
+      return {};
+    }
+    Status write_at(uint64_t off, const void* buf, size_t n) override {
+      if (bytes_->size() < off + n) bytes_->resize(size_t(off + n), '\0');
+      std::memcpy(bytes_->data() + off, buf, n);
+      return {};
+    }
+    base::Result<uint64_t> size() override { return uint64_t(bytes_->size()); }
+    Status truncate(uint64_t size) override {
+      bytes_->resize(size_t(size), '\0');
+      return {};
+    }
+    Status sync() override { return {}; }
+    Status lock(uint64_t, uint64_t, bool) override { return {}; }
+    Status unlock(uint64_t, uint64_t) override { return {}; }
+    const std::string& path() const override { return path_; }
+
+   private:
+    std::string path_;
+    std::shared_ptr<std::string> bytes_;
+  };
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+};
+
+// Writes `bytes` as the whole content of the file at `path`, over the old content of the same
+// file when there is one (no new file, no rename), without flushing it to the disk.
+Status write_in_place(xbase::Env& env, const std::string& path, const std::string& bytes) {
+  auto f = env.exists_exact(path) ? env.open(path, xbase::OpenMode::READ_WRITE)
+                                  : env.open(path, xbase::OpenMode::CREATE_TRUNC);
+  if (!f) return f.status();
+  if (Status st = (*f)->write_at(0, bytes.data(), bytes.size()); !st) return st;
+  auto size = (*f)->size();
+  if (!size) return size.status();
+  if (*size > bytes.size())
+    if (Status st = (*f)->truncate(bytes.size()); !st) return st;
+  return {};
+}
 
 // --- small files of the work set: state and save marker ---
 
@@ -260,25 +353,35 @@ Status replace_taxpayer_rows(Table& t, const std::string& cpf, const std::string
 // Writes one work copy whole, with its index.
 // An empty one is no file at all (reading a missing work copy gives no rows), which spares the
 // load and the save most of the tables a typical declaration does not use.
+// `in_place`: built in memory and written over the old files (see MemoryEnv), for a folder
+// job, which never has a work copy open; otherwise a new table replaces the old one, refused
+// while this terminal has it open.
 template <class R>
-Status write_work_copy(store::Session& s, int n, const std::vector<R>& rows) {
+Status write_work_copy(store::Session& s, int n, const std::vector<R>& rows, bool in_place) {
   const store::WorkCopySpec* w = store::find_work_copy(n + 20);
   std::string path = work_copy_path(s, n);
   UnflushedEnv env(s.env);
   if (rows.empty()) {
+    // The work copies are named by this program only: found by their exact names.
     for (const char* ext : {".DBF", ".CDX"})
-      if (env.exists(path + ext))
+      if (s.env.exists_exact(path + ext))
         if (Status st = env.remove(path + ext); !st) return st;
     return {};
   }
-  auto t = Table::create(env, path + ".DBF", store::field_defs(R::fields()), xbase::Share::EXCLUSIVE, true);
+  MemoryEnv memory;
+  xbase::Env& target = in_place ? static_cast<xbase::Env&>(memory) : env;
+  auto t = Table::create(target, path + ".DBF", store::field_defs(R::fields()), xbase::Share::EXCLUSIVE, true);
   if (!t) return t.status();
   for (const R& r : rows) {
     if (Status st = (*t)->append_blank(); !st) return st;
     if (Status st = store::write_record(**t, r); !st) return st;
   }
   if (Status st = (*t)->create_index(path + ".CDX", w->key); !st) return st;
-  return (*t)->close();
+  if (Status st = (*t)->close(); !st) return st;
+  if (in_place)
+    for (const auto& [name, bytes] : memory.files())
+      if (Status st = write_in_place(env, name, *bytes); !st) return st;
+  return {};
 }
 
 // Reads a work copy back in record order (its index is not trusted after a crash).
@@ -456,21 +559,23 @@ store::imp09::Record register_record(const Vars& v, const std::string& nusuat) {
   return r;
 }
 
-Status write_work_set(store::Session& s, Declaration& d) {
+Status write_work_set(store::Session& s, Declaration& d, bool in_place = false) {
   if (Status st = write_state(s, d.vars.CPF, false); !st) return st;
   store::imp01::Record ret;
   store_return(d.vars, ret);
   store::imp09::Record reg;
   store_register(d.vars, reg);
-  if (Status st = write_work_copy(s, kReturn, std::vector<store::imp01::Record>{ret}); !st) return st;
-  if (Status st = write_work_copy(s, kRegister, std::vector<store::imp09::Record>{reg}); !st) return st;
+  if (Status st = write_work_copy(s, kReturn, std::vector<store::imp01::Record>{ret}, in_place); !st) return st;
+  if (Status st = write_work_copy(s, kRegister, std::vector<store::imp09::Record>{reg}, in_place); !st) return st;
   for (int n : kItemTables) {
     Status st;
-    with_rows(d, n, [&](auto& rows) { st = write_work_copy(s, n, rows); });
+    with_rows(d, n, [&](auto& rows) { st = write_work_copy(s, n, rows, in_place); });
     if (!st) return st;
   }
   return write_state(s, d.vars.CPF, true);
 }
+
+}  // namespace
 
 // Opens, exclusively, every table a save writes besides the register; all or none, so a save
 // that cannot get one of them writes nothing. Waits while another terminal holds one.
@@ -490,6 +595,8 @@ Status open_tables_for_saving(store::Session& s, const std::vector<int>& tables)
   }
 }
 
+namespace {
+
 std::vector<int> tables_saved(const Declaration& d) {
   std::vector<int> out = {kReturn};
   for (int n : kItemTables)
@@ -503,6 +610,23 @@ Status lock_register_record(store::Session& s, const std::string& cpf) {
   s.current = kRegister;
   bool found = false;
   return store::PREP_REG(s, cpf, &found);
+}
+
+// The same on the register a folder job holds open: the taxpayer's record locked, or one
+// appended. A declaration opened meanwhile on a terminal is not written over (LOCKED).
+Status lock_held_register_record(store::Session& s, const std::string& cpf) {
+  Table* reg = s.table(kRegister);
+  if (!reg) return Status(Code::INVALID, "IMP09: not open for saving");
+  s.current = kRegister;
+  if (Status st = reg->set_order(1); !st) return st;
+  bool found = false;
+  if (Status st = store::PREP_REG(s, cpf, &found); !st) return st;
+  if (!found) return {};
+  std::string_view open_on = base::RTRIM(reg->raw(reg->field_index("NUSUAT")));
+  if (open_on.empty()) return {};
+  std::string terminal(open_on);
+  reg->unlock();
+  return Status(Code::LOCKED, "CPF " + cpf + ": open on terminal " + terminal);
 }
 
 // Writes the work set's rows into the declaration folder: the return and the item tables,
@@ -539,24 +663,83 @@ Status save_marker(store::Session& s, const Declaration& d, bool final) {
 
 // The writing half of a save, also run to complete an interrupted one (`redo`): then every
 // index of the tables is rebuilt first, since a crash may have left one behind its table.
-Status write_declaration(store::Session& s, Declaration& d, bool final, bool redo) {
+// `held`: the register (shared) and every declaration table (exclusively) are already open in
+// their slots, held by a folder job, and stay open.
+Status write_declaration(store::Session& s, Declaration& d, bool final, bool redo, bool held = false) {
   const std::string nusuat = final ? "" : s.NUSU;
   std::vector<int> tables = tables_saved(d);
-  bool rebuild = s.REFAZ_IND;
-  s.REFAZ_IND = redo;
-  Status st = lock_register_record(s, d.vars.CPF);
-  if (st) {
-    st = open_tables_for_saving(s, tables);
-    if (!st) s.close_slot(kRegister);
+  Status st;
+  if (held) {
+    st = lock_held_register_record(s, d.vars.CPF);
+  } else {
+    bool rebuild = s.REFAZ_IND;
+    s.REFAZ_IND = redo;
+    st = lock_register_record(s, d.vars.CPF);
+    if (st) {
+      st = open_tables_for_saving(s, tables);
+      if (!st) s.close_slot(kRegister);
+    }
+    s.REFAZ_IND = rebuild;
   }
-  s.REFAZ_IND = rebuild;
   if (!st) return st;
   if (!redo) st = save_marker(s, d, final);
   if (st) st = apply_save(s, d, tables, nusuat, redo);
-  for (int n : tables) s.close_slot(n);
-  s.close_slot(kRegister);
+  if (!held) {
+    for (int n : tables) s.close_slot(n);
+    s.close_slot(kRegister);
+  } else if (!st) {
+    s.table(kRegister)->unlock();
+  }
   if (!st) return st;  // the marker stays: the next start completes the save
   return s.env.remove(marker_path(s));
+}
+
+// Reads the taxpayer's rows out of every declaration table into `d` (its variables cleared
+// first). `held`: the tables are open in their slots already (a folder job) and stay open;
+// otherwise each is opened for loading and closed again.
+Status read_declaration(store::Session& s, Declaration& d, const std::string& cpf, bool held) {
+  auto open = [&](int n) -> Status {
+    if (!held) return open_for_loading(s, n);
+    if (!s.table(n)) return Status(Code::INVALID, "IMP" + two(n) + ": not open for loading");
+    return {};
+  };
+  auto done = [&](int n) {
+    if (!held) s.close_slot(n);
+  };
+  d = Declaration();
+  LIMPVAR(d.vars);
+  d.vars.CPF = cpf;
+  // The register first, then the return, so a field both hold keeps the return's value.
+  if (Status st = open(kRegister); !st) return st;
+  {
+    std::vector<store::imp09::Record> reg;
+    if (Status st = read_taxpayer_rows(*s.table(kRegister), cpf, "", reg); !st) return st;
+    if (!reg.empty()) load_register(d.vars, reg.front());
+  }
+  if (Status st = open(kReturn); !st) return st;
+  {
+    std::vector<store::imp01::Record> ret;
+    Status st = read_taxpayer_rows(*s.table(kReturn), cpf, "", ret);
+    done(kReturn);
+    if (!st) return st;
+    if (!ret.empty()) {
+      s.op.message_line("Reprocessando..."_cp);
+      load_return(d.vars, ret.front());
+    } else {
+      s.op.message_line("Criando os dados."_cp);
+    }
+  }
+  std::string atv = rural_location(d);
+  for (int n : kItemTables) {
+    if (Status st = open(n); !st) return st;
+    Status st;
+    with_rows(d, n, [&](auto& rows) { st = read_taxpayer_rows(*s.table(n), cpf, is_rural(n) ? atv : "", rows); });
+    done(n);
+    if (!st) return Status(st.code(), "IMP" + two(n) + ": " + st.message());
+  }
+  if (store::imp12::Record* leao = holder_leao(d)) load_carne_leao(d.vars, *leao);
+  d.vars.CPF = cpf;
+  return {};
 }
 
 }  // namespace
@@ -630,39 +813,7 @@ Status INIC_VAR(store::Session& s, Declaration& d, const std::string& cpf, const
                    std::string("Descarta essas informações e abre outro contribuinte?"_cp)};
       if (s.op.AVISOSN(ask) != "S") return Status(Code::CANCELLED, "the work set holds unsaved work of CPF " + unsaved->cpf);
     }
-    d = Declaration();
-    LIMPVAR(d.vars);
-    d.vars.CPF = cpf;
-    // The register first, then the return, so a field both hold keeps the return's value.
-    if (Status st = open_for_loading(s, kRegister); !st) return st;
-    {
-      std::vector<store::imp09::Record> reg;
-      if (Status st = read_taxpayer_rows(*s.table(kRegister), cpf, "", reg); !st) return st;
-      if (!reg.empty()) load_register(d.vars, reg.front());
-    }
-    if (Status st = open_for_loading(s, kReturn); !st) return st;
-    {
-      std::vector<store::imp01::Record> ret;
-      Status st = read_taxpayer_rows(*s.table(kReturn), cpf, "", ret);
-      s.close_slot(kReturn);
-      if (!st) return st;
-      if (!ret.empty()) {
-        s.op.message_line("Reprocessando..."_cp);
-        load_return(d.vars, ret.front());
-      } else {
-        s.op.message_line("Criando os dados."_cp);
-      }
-    }
-    std::string atv = rural_location(d);
-    for (int n : kItemTables) {
-      if (Status st = open_for_loading(s, n); !st) return st;
-      Status st;
-      with_rows(d, n, [&](auto& rows) { st = read_taxpayer_rows(*s.table(n), cpf, is_rural(n) ? atv : "", rows); });
-      s.close_slot(n);
-      if (!st) return Status(st.code(), "IMP" + two(n) + ": " + st.message());
-    }
-    if (store::imp12::Record* leao = holder_leao(d)) load_carne_leao(d.vars, *leao);
-    d.vars.CPF = cpf;
+    if (Status st = read_declaration(s, d, cpf, false); !st) return st;
     if (Status st = write_work_set(s, d); !st) return st;
   }
   if (engines.recompute) engines.recompute(s, d);
@@ -681,7 +832,12 @@ Status INIC_VAR(store::Session& s, Declaration& d, const std::string& cpf, const
   return {};
 }
 
-Status SALVATUDO(store::Session& s, Declaration& d, const SaveOptions& options, const Engines& engines) {
+namespace {
+
+// SALVATUDO's steps: the protected status refused, the computation, the work set (the redo
+// log), then the tables written (opened here, or `held` by a folder job).
+Status save_declaration(store::Session& s, Declaration& d, const SaveOptions& options, const Engines& engines,
+                        bool held) {
   if (store::protected_status(s.define, d.vars.ESTATUS)) {
     if (options.final)
       s.op.AVISOSN({std::string("Declaração com Status de proteção contra alteração."_cp),
@@ -696,11 +852,35 @@ Status SALVATUDO(store::Session& s, Declaration& d, const SaveOptions& options, 
   prepare_for_saving(d);
   if (engines.final_step) engines.final_step(s, d);
   if (!options.final) s.op.message_line("      Salvando as informaçoes               "_cp);
-  if (Status st = write_work_set(s, d); !st) return st;
-  Status st = write_declaration(s, d, options.final, false);
+  if (Status st = write_work_set(s, d, held); !st) return st;
+  Status st = write_declaration(s, d, options.final, false, held);
   s.op.message_line("");
   return st;
 }
+
+}  // namespace
+
+Status SALVATUDO(store::Session& s, Declaration& d, const SaveOptions& options, const Engines& engines) {
+  return save_declaration(s, d, options, engines, false);
+}
+
+Status load_from_held_tables(store::Session& s, Declaration& d, const std::string& cpf, const Engines& engines) {
+  if (Status st = read_declaration(s, d, cpf, true); !st) return st;
+  if (engines.recompute) engines.recompute(s, d);
+  return {};
+}
+
+Status save_into_held_tables(store::Session& s, Declaration& d, const SaveOptions& options, const Engines& engines) {
+  return save_declaration(s, d, options, engines, true);
+}
+
+std::vector<int> declaration_table_numbers() {
+  std::vector<int> out = {kRegister, kReturn};
+  out.insert(out.end(), std::begin(kItemTables), std::end(kItemTables));
+  return out;
+}
+
+bool save_interrupted(store::Session& s) { return s.env.exists(marker_path(s)); }
 
 Status recover_interrupted_save(store::Session& s) {
   if (!s.env.exists(marker_path(s))) return {};

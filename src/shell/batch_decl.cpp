@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "decl/demo.h"
+#include "decl/folder_job.h"
 #include "decl/workset.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
@@ -34,29 +35,6 @@ std::string balance_of(const decl::Vars& v) {
   return "sem saldo 0.00";
 }
 
-struct RegisterRow {
-  std::string cpf, nusuat;
-  Decimal estatus;
-};
-
-// The register of the current folder in CPF order (or the one CPF asked for).
-base::Result<std::vector<RegisterRow>> register_rows(store::Session& s, const std::string& only) {
-  if (Status st = store::ABERTURA(s, 9); !st) return st;
-  xbase::Table* t = s.table(9);
-  int cpf = t->field_index("CPF"), nusuat = t->field_index("NUSUAT"), estatus = t->field_index("ESTATUS");
-  std::vector<RegisterRow> rows;
-  if (Status st = t->set_order(1); !st) return st;
-  if (Status st = only.empty() ? t->go_top() : t->seek(only); !st) return st;
-  while (!t->eof()) {
-    std::string c = t->text(cpf);
-    if (!only.empty() && c != only) break;
-    rows.push_back({c, trimmed(t->text(nusuat)), t->number(estatus)});
-    if (Status st = t->skip(1); !st) return st;
-  }
-  s.close_slot(9);
-  return rows;
-}
-
 int run_recalc(BatchContext& c) {
   store::Session& s = c.session;
   if (Status st = store::load_define(s); !st) {
@@ -72,7 +50,10 @@ int run_recalc(BatchContext& c) {
     }
     only = cpf->digits();
   }
-  auto rows = register_rows(s, only);
+  // The folder's tables are opened once for the whole walk.
+  decl::FolderJob job(s);
+  Status opened = job.open();
+  auto rows = opened ? job.taxpayers(only) : base::Result<std::vector<decl::Taxpayer>>(opened);
   if (!rows) {
     c.err << "kardo --batch recalc: " << utf8(rows.status().message()) << "\n";
     return BATCH_CANNOT_RUN;
@@ -82,21 +63,20 @@ int run_recalc(BatchContext& c) {
     return BATCH_CANNOT_RUN;
   }
   int failed = 0;
-  for (const RegisterRow& r : *rows) {
-    if (!r.nusuat.empty()) {
-      c.out << r.cpf << " skipped open on terminal " << r.nusuat << "\n";
+  for (const decl::Taxpayer& r : *rows) {
+    if (!r.open_on.empty()) {
+      c.out << r.cpf << " skipped open on terminal " << r.open_on << "\n";
       continue;
     }
-    if (store::protected_status(s.define, r.estatus)) {
-      c.out << r.cpf << " skipped protected status " << r.estatus.text(0) << "\n";
+    if (store::protected_status(s.define, r.status)) {
+      c.out << r.cpf << " skipped protected status " << r.status.text(0) << "\n";
       continue;
     }
     tax::DeclarationEngines tax;
     decl::Engines engines = tax.engines();
     decl::Declaration d;
-    Status st = decl::INIC_VAR(s, d, r.cpf, {.mark_open = false}, engines);
-    if (st) st = decl::SALVATUDO(s, d, {.final = true, .batch = true}, engines);
-    store::close_all_but_mark(s);
+    Status st = job.load(r.cpf, d, engines);
+    if (st) st = job.save(d, {.final = true, .batch = true}, engines);
     if (!st) {
       ++failed;
       c.out << r.cpf << " failed " << utf8(st.message()) << "\n";
@@ -104,6 +84,8 @@ int run_recalc(BatchContext& c) {
     }
     c.out << r.cpf << " ok " << model_of(d.vars) << " " << balance_of(d.vars) << "\n";
   }
+  job.close();
+  store::close_all_but_mark(s);
   return failed ? BATCH_SOME_FAILED : BATCH_OK;
 }
 

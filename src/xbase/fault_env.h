@@ -31,6 +31,7 @@ class FaultEnv final : public Env {
   Status rename(const std::string& from, const std::string& to) override;
   Status remove(const std::string& path) override;
   bool exists(const std::string& path) override { return base_.exists(path); }
+  bool exists_exact(const std::string& path) override { return base_.exists_exact(path); }
   std::string resolve_case(const std::string& path) override { return base_.resolve_case(path); }
   Status sync_folder(const std::string& folder) override { return base_.sync_folder(folder); }
   Result<FileId> id(const std::string& path) override { return base_.id(path); }

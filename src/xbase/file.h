@@ -64,6 +64,9 @@ class Env {
   // The path of an existing file whose name matches `path` case-insensitively in the
   // last component ("IMP0919.DBF" finds "imp0919.dbf"); `path` itself when none exists.
   virtual std::string resolve_case(const std::string& path) = 0;
+  // Whether a file of exactly this name exists, without the case-insensitive search: for the
+  // files a program names itself (work files, temporaries), whose absence is then one call.
+  virtual bool exists_exact(const std::string& path) { return exists(path); }
   virtual Status sync_folder(const std::string& folder) = 0;
   // The identity of the file at `path` now ({} when the environment cannot tell).
   virtual Result<FileId> id(const std::string& path) {

@@ -125,6 +125,11 @@ class PosixEnv final : public Env {
     return ::stat(resolve_case(path).c_str(), &st) == 0;
   }
 
+  bool exists_exact(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
   std::string resolve_case(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) return path;
