@@ -1,16 +1,20 @@
 // Loading and saving one declaration in demo folders of 1,000 and 10,000 taxpayers: the cost
-// must follow the taxpayer's rows, not the folder's.
+// must follow the taxpayer's rows, not the folder's. RecalcFolderJob is `kardo --batch recalc`
+// as a folder job over the 10,000-taxpayer folder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 
 #include "decl/demo.h"
+#include "decl/folder_job.h"
 #include "decl/workset.h"
 #include "store/abertura.h"
 #include "tax/calc.h"
+#include "tax/engines.h"
 
 using namespace kardo;
 
@@ -79,8 +83,38 @@ void SaveDeclaration(benchmark::State& state) {
   }
 }
 
+// The recalculation of a folder as `kardo --batch recalc` runs it: the job opens the folder's
+// tables once and lists the register; then every tenth taxpayer (1,000 of the 10,000, so that
+// one run stays short; the folder is generated once per run) is loaded, recomputed and saved.
+// The time is the whole job's; ms_per_declaration is what a declaration costs in it.
+void RecalcFolderJob(benchmark::State& state) {
+  Bench& b = folder(state.range(0));
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    decl::FolderJob job(b.s);
+    if (!job.open()) return state.SkipWithError("the folder job did not open");
+    auto rows = job.taxpayers();
+    if (!rows) return state.SkipWithError("no register");
+    long done = 0;
+    for (size_t i = 0; i < rows->size(); i += 10) {
+      tax::DeclarationEngines tax;
+      decl::Engines engines = tax.engines();
+      decl::Declaration d;
+      base::Status st = job.load((*rows)[i].cpf, d, engines);
+      if (st) st = job.save(d, {.final = true, .batch = true}, engines);
+      if (!st) return state.SkipWithError("a declaration failed");
+      ++done;
+    }
+    job.close();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["ms_per_declaration"] = seconds * 1e3 / double(done);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(RecalcFolderJob)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadDeclaration)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveDeclaration)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -176,8 +176,8 @@ class MemoryEnv final : public xbase::Env {
 };
 
 // Writes `bytes` as the whole content of the file at `path`, over the old content of the same
-// file when there is one (no new file, no rename), without flushing it to the disk.
-Status write_in_place(xbase::Env& env, const std::string& path, const std::string& bytes) {
+// file when there is one (no new file, no rename); `flushed` puts it on the disk.
+Status write_in_place(xbase::Env& env, const std::string& path, const std::string& bytes, bool flushed = false) {
   auto f = env.exists_exact(path) ? env.open(path, xbase::OpenMode::READ_WRITE)
                                   : env.open(path, xbase::OpenMode::CREATE_TRUNC);
   if (!f) return f.status();
@@ -186,7 +186,7 @@ Status write_in_place(xbase::Env& env, const std::string& path, const std::strin
   if (!size) return size.status();
   if (*size > bytes.size())
     if (Status st = (*f)->truncate(bytes.size()); !st) return st;
-  return {};
+  return flushed ? (*f)->sync() : Status();
 }
 
 // --- small files of the work set: state and save marker ---
@@ -213,6 +213,18 @@ Status write_small_file(xbase::Env& env, const std::string& path, const std::str
   return env.sync_folder(slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
+// The same written over the file's old content (a folder job, which writes these files at
+// every save): no new file and no rename, so only the first write touches the folder. The
+// readers take the first line of each key, so a longer old content cut off after the write
+// never misleads them.
+Status write_small_file_in_place(xbase::Env& env, const std::string& path, const std::string& text, bool flushed) {
+  bool existed = env.exists_exact(path);
+  if (Status st = write_in_place(env, path, text, flushed); !st) return st;
+  if (!flushed || existed) return {};
+  size_t slash = path.rfind('/');
+  return env.sync_folder(slash == std::string::npos ? "." : path.substr(0, slash));
+}
+
 base::Result<std::string> read_small_file(xbase::Env& env, const std::string& path) {
   auto f = env.open(path, xbase::OpenMode::READ);
   if (!f) return f.status();
@@ -234,10 +246,10 @@ std::string value_of(const std::string& text, const std::string& key) {
   return "";
 }
 
-Status write_state(store::Session& s, const std::string& cpf, bool complete) {
-  return write_small_file(s.env, state_path(s),
-                          "CPF=" + cpf + "\nFOLDER=" + s.folders.LOCARQ + "\nCOMPLETE=" + (complete ? "S" : "N") + "\n",
-                          false);
+Status write_state(store::Session& s, const std::string& cpf, bool complete, bool in_place = false) {
+  std::string text = "CPF=" + cpf + "\nFOLDER=" + s.folders.LOCARQ + "\nCOMPLETE=" + (complete ? "S" : "N") + "\n";
+  return in_place ? write_small_file_in_place(s.env, state_path(s), text, false)
+                  : write_small_file(s.env, state_path(s), text, false);
 }
 
 // --- waiting for tables ---
@@ -560,7 +572,7 @@ store::imp09::Record register_record(const Vars& v, const std::string& nusuat) {
 }
 
 Status write_work_set(store::Session& s, Declaration& d, bool in_place = false) {
-  if (Status st = write_state(s, d.vars.CPF, false); !st) return st;
+  if (Status st = write_state(s, d.vars.CPF, false, in_place); !st) return st;
   store::imp01::Record ret;
   store_return(d.vars, ret);
   store::imp09::Record reg;
@@ -572,7 +584,7 @@ Status write_work_set(store::Session& s, Declaration& d, bool in_place = false) 
     with_rows(d, n, [&](auto& rows) { st = write_work_copy(s, n, rows, in_place); });
     if (!st) return st;
   }
-  return write_state(s, d.vars.CPF, true);
+  return write_state(s, d.vars.CPF, true, in_place);
 }
 
 }  // namespace
@@ -655,10 +667,13 @@ Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tab
   return reg->flush();
 }
 
-Status save_marker(store::Session& s, const Declaration& d, bool final) {
-  return write_small_file(s.env, marker_path(s),
-                          "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n",
-                          true);
+// The save marker: "saving CPF X into folder F", on the disk before the tables are touched.
+// A folder job writes it over the old one, and empties it when the save is done: an empty
+// marker is no interrupted save.
+Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place) {
+  std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n";
+  return in_place ? write_small_file_in_place(s.env, marker_path(s), text, true)
+                  : write_small_file(s.env, marker_path(s), text, true);
 }
 
 // The writing half of a save, also run to complete an interrupted one (`redo`): then every
@@ -682,7 +697,7 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
     s.REFAZ_IND = rebuild;
   }
   if (!st) return st;
-  if (!redo) st = save_marker(s, d, final);
+  if (!redo) st = save_marker(s, d, final, held);
   if (st) st = apply_save(s, d, tables, nusuat, redo);
   if (!held) {
     for (int n : tables) s.close_slot(n);
@@ -691,6 +706,7 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
     s.table(kRegister)->unlock();
   }
   if (!st) return st;  // the marker stays: the next start completes the save
+  if (held && !redo) return write_in_place(s.env, marker_path(s), "");
   return s.env.remove(marker_path(s));
 }
 
@@ -880,12 +896,17 @@ std::vector<int> declaration_table_numbers() {
   return out;
 }
 
-bool save_interrupted(store::Session& s) { return s.env.exists(marker_path(s)); }
+bool save_interrupted(store::Session& s) {
+  if (!s.env.exists_exact(marker_path(s))) return false;
+  auto marker = read_small_file(s.env, marker_path(s));
+  return !marker || !marker->empty();
+}
 
 Status recover_interrupted_save(store::Session& s) {
   if (!s.env.exists(marker_path(s))) return {};
   auto marker = read_small_file(s.env, marker_path(s));
   if (!marker) return marker.status();
+  if (marker->empty()) return s.env.remove(marker_path(s));  // emptied by a finished save
   std::string cpf = value_of(*marker, "CPF");
   std::string folder = value_of(*marker, "FOLDER");
   bool final = value_of(*marker, "FINAL") == "S";
