@@ -369,7 +369,7 @@ Status replace_taxpayer_rows(Table& t, const std::string& cpf, const std::string
 // job, which never has a work copy open; otherwise a new table replaces the old one, refused
 // while this terminal has it open.
 template <class R>
-Status write_work_copy(store::Session& s, int n, const std::vector<R>& rows, bool in_place) {
+Status write_work_copy(store::Session& s, int n, const std::vector<R>& rows, bool in_place = false) {
   const store::WorkCopySpec* w = store::find_work_copy(n + 20);
   std::string path = work_copy_path(s, n);
   UnflushedEnv env(s.env);
