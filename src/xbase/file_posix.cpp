@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "xbase/file.h"
 
@@ -130,12 +133,24 @@ class PosixEnv final : public Env {
     return ::stat(path.c_str(), &st) == 0;
   }
 
+  // A name that is not there as written is looked for in its folder's listing, ignoring case.
+  // What a listing found is remembered (folder and upper-case name → the name on the disk), so
+  // a file opened again and again under the system's name ("IMP0919.DBF" for imp0919.dbf) is
+  // not searched for again: the remembered name is used while it still exists.
   std::string resolve_case(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) return path;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string key = folder + '/' + upper(name);
+    {
+      std::lock_guard<std::mutex> hold(found_mutex_);
+      if (auto it = found_.find(key); it != found_.end()) {
+        if (::stat(it->second.c_str(), &st) == 0) return it->second;
+        found_.erase(it);  // renamed or removed since
+      }
+    }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return path;
     std::string found;
@@ -147,7 +162,11 @@ class PosixEnv final : public Env {
     }
     ::closedir(dir);
     if (found.empty()) return path;
-    return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+    std::string actual = slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+    std::lock_guard<std::mutex> hold(found_mutex_);
+    if (found_.size() >= kFoundLimit) found_.clear();
+    found_[key] = actual;
+    return actual;
   }
 
   Result<FileId> id(const std::string& path) override {
@@ -166,6 +185,15 @@ class PosixEnv final : public Env {
     if (r != 0) return status_from_errno(err, folder);
     return {};
   }
+
+ private:
+  static std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static constexpr size_t kFoundLimit = 4096;
+  std::mutex found_mutex_;
+  std::unordered_map<std::string, std::string> found_;
 };
 
 }  // namespace

@@ -130,6 +130,7 @@ struct Table::Impl {
   uint32_t recno = 0;
   bool eof = true, bof = true, found = false;
   std::string buf, orig, blank;  // current record; as it is in the file; a blank record
+  std::string append_out;        // a shared append's record and end mark, kept for its capacity
   bool dirty = false, appended = false;
   bool fresh = false;  // begun by begin_append: not in the file yet
   std::optional<IndexEntry> entry;  // the current position in the active order
@@ -549,9 +550,9 @@ struct Table::Impl {
     };
     if (Status s = reread_count(); !s) return release(s);
     *r = count + 1;
-    std::string out = record;
-    out.push_back(dbf::kEof);
-    if (Status s = file->write_at(offset(*r), out.data(), out.size()); !s) return release(s);
+    append_out.assign(record);
+    append_out.push_back(dbf::kEof);
+    if (Status s = file->write_at(offset(*r), append_out.data(), append_out.size()); !s) return release(s);
     count = on_disk = *r;
     if (Status s = write_header_prefix(); !s) return release(s);
     if (while_locked)

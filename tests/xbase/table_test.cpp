@@ -573,5 +573,23 @@ TEST(Table, AnotherReaderOpensOurFiles) {
             "00000000003|ANA|-1232.56|20180315|True|obs ANA|False\n");
 }
 
+// A name found in another case is remembered, and followed when the file is renamed to
+// another case or removed; exists_exact does no case-insensitive search.
+TEST(Env, NamesFoundInAnotherCaseFollowTheFolder) {
+  ScratchDir dir;
+  Env& env = Env::posix();
+  spit(dir / "imp0919.dbf", "x");
+  EXPECT_EQ(env.resolve_case(dir / "IMP0919.DBF"), dir / "imp0919.dbf");
+  EXPECT_EQ(env.resolve_case(dir / "IMP0919.DBF"), dir / "imp0919.dbf");
+  std::filesystem::rename(dir / "imp0919.dbf", dir / "Imp0919.Dbf");
+  EXPECT_EQ(env.resolve_case(dir / "IMP0919.DBF"), dir / "Imp0919.Dbf");
+  EXPECT_TRUE(env.exists(dir / "IMP0919.DBF"));
+  EXPECT_FALSE(env.exists_exact(dir / "IMP0919.DBF"));
+  EXPECT_TRUE(env.exists_exact(dir / "Imp0919.Dbf"));
+  std::filesystem::remove(dir / "Imp0919.Dbf");
+  EXPECT_EQ(env.resolve_case(dir / "IMP0919.DBF"), dir / "IMP0919.DBF");
+  EXPECT_FALSE(env.exists(dir / "IMP0919.DBF"));
+}
+
 }  // namespace
 }  // namespace kardo::xbase
