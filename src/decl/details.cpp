@@ -155,9 +155,9 @@ void show_pending_errors(ScreenContext& c, const std::string& cpf) {
   }
   xbase::Table& t = **list;
   if (t.create_index(store::with_extension(path, "CDX"), "STR(CODERR,2)")) t.go_top();
-  shell::BrowseOptions o;
+  browse::BrowseOptions o;
   o.rect = {4, 1, 20, 78};
-  shell::HBROWSE(c.ui, t, {{"Cod", "CODERR", "@Z 99"}, {"Observação"_cps, "OBSERV", "@S60"}, {"Tela", "PAGINA", "@Z 99"}}, o);
+  browse::HBROWSE(c.ui, t, {{"Cod", "CODERR", "@Z 99"}, {"Observação"_cps, "OBSERV", "@S60"}, {"Tela", "PAGINA", "@Z 99"}}, o);
   t.close();
   s.env.remove(path);
   s.env.remove(store::with_extension(path, "CDX"));
@@ -227,10 +227,10 @@ void corrected_taxes(ScreenContext& c) {
     c.ui.AVISOSN({"IMPCORRIG: " + st.message()}, base::BOX_ERROR);
   } else {
     out.go_top();
-    shell::BrowseOptions o;
+    browse::BrowseOptions o;
     o.rect = {3, 1, 20, 78};
     ui::Dialog title(c.ui, {2, 1, 21, 78}, "Imposto Corrigido");
-    shell::HBROWSE(c.ui, out,
+    browse::HBROWSE(c.ui, out,
                    {{"Nome do Contribuinte", "NOMECONTR", "@S24"},
                     {"CPF", "CPF", "@R 999.999.999-99"},
                     {"Quotas", "QTD_QUOTA", "@Z 9"},

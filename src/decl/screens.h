@@ -14,7 +14,7 @@
 
 #include "decl/declaration.h"
 #include "decl/workclock.h"
-#include "shell/lists.h"
+#include "browse/lists.h"
 #include "store/session.h"
 #include "tax/engines.h"
 #include "ui/menubar.h"
@@ -28,7 +28,7 @@ struct OpenDeclaration;
 struct ScreenContext {
   ui::Ui& ui;
   store::Session& s;
-  shell::LookupState lookup;
+  browse::LookupState lookup;
   // GIRO: the screen loop of the declaration's forms, entered with the form (TELA) and the
   // option (OPCIR_1) the top bar or a key chose; it returns when the forms are left.
   std::function<void(ScreenContext&, OpenDeclaration&)> giro;

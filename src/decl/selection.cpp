@@ -10,8 +10,8 @@
 #include "decl/workset.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
-#include "shell/folders.h"
-#include "shell/lists.h"
+#include "browse/folders.h"
+#include "browse/lists.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -44,7 +44,7 @@ std::string field(xbase::Table& t, const char* name) { return std::string(base::
 // The register list in name (2), CPF (1) or status (3) order, with the taxpayer's details on F6
 // and pending errors on F11.
 std::optional<std::map<std::string, std::string>> register_list(ScreenContext& c, int order) {
-  shell::BrowseKeyHook keys = [&c](int key, xbase::Table& t) {
+  browse::BrowseKeyHook keys = [&c](int key, xbase::Table& t) {
     if (key == k::F6) {
       show_details(c, field(t, "CPF"));
       return true;
@@ -55,9 +55,9 @@ std::optional<std::map<std::string, std::string>> register_list(ScreenContext& c
     }
     return false;
   };
-  if (order == 1) return shell::GERAL1(c.ui, c.s, c.lookup, keys);
-  if (order == 3) return shell::GERAL4(c.ui, c.s, c.lookup, keys);
-  return shell::GERAL5(c.ui, c.s, c.lookup, keys);
+  if (order == 1) return browse::GERAL1(c.ui, c.s, c.lookup, keys);
+  if (order == 3) return browse::GERAL4(c.ui, c.s, c.lookup, keys);
+  return browse::GERAL5(c.ui, c.s, c.lookup, keys);
 }
 
 // The operator's choice in the selection window.
@@ -204,7 +204,7 @@ std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
       case k::F5: corrected_taxes(c); continue;
       case k::F6: show_details(c, cpf); continue;
       case k::F7:
-        shell::PASTAS(c.ui, s);
+        browse::PASTAS(c.ui, s);
         continue;
       case k::F8:
         rural_filter = !rural_filter;

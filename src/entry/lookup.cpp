@@ -3,7 +3,7 @@
 
 #include "base/xtext.h"
 #include "entry/internal.h"
-#include "shell/lists.h"
+#include "browse/lists.h"
 #include "store/abertura.h"
 
 namespace kardo::entry {
@@ -43,7 +43,7 @@ std::optional<std::map<std::string, std::string>> lookup_row(store::Session& s, 
 
 std::optional<std::map<std::string, std::string>> pick(decl::ScreenContext& c, std::string_view asking,
                                                        std::string_view editing) {
-  return shell::GERAL(c.ui, c.s, c.lookup, asking, editing);
+  return browse::GERAL(c.ui, c.s, c.lookup, asking, editing);
 }
 
 bool valid_state(std::string_view uf, bool abroad_too) {

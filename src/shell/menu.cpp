@@ -7,7 +7,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/colour_editor.h"
-#include "shell/folders.h"
+#include "browse/folders.h"
 #include "shell/menu_export.h"
 #include "shell/selic_editor.h"
 #include "shell/version_check.h"
@@ -232,7 +232,7 @@ void SELAREA(App& app, int which) {
       s.folders.LOCIRPF.clear();
       break;
     }
-    if (!make_folder(app.ui, answer, work ? " Kardo" + std::string(base::CANOATUAL) : " IRPF")) continue;
+    if (!browse::make_folder(app.ui, answer, work ? " Kardo" + std::string(base::CANOATUAL) : " IRPF")) continue;
     stored = base::PADR(answer, 80);
     if (work)
       s.folders.LOCTRAB = answer + "/";
@@ -563,7 +563,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
       break;
     }
     case 15:
-      PASTAS(app.ui, s);
+      browse::PASTAS(app.ui, s);
       store::check_layouts(s);
       break;
     case 21: SELAREA(app, 1); break;

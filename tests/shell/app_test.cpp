@@ -497,10 +497,12 @@ TEST_F(DispatchTest, TodaysRemindersOfTheOperator) {
 }  // namespace
 }  // namespace kardo::shell
 
-#include "shell/lists.h"
+#include "browse/lists.h"
 
 namespace kardo::shell {
 namespace {
+
+using namespace browse;
 
 class ListsTest : public DispatchTest {
  protected:

@@ -20,7 +20,7 @@
 #include "store/session.h"
 #include "ui/ui.h"
 
-namespace kardo::shell {
+namespace kardo::browse {
 
 struct BrowseColumn {
   BrowseColumn(std::string title, std::string field, std::string mask = {}, int cut = 0)
@@ -151,4 +151,4 @@ std::optional<std::map<std::string, std::string>> GERAL3(ui::Ui& ui, store::Sess
 // hands back), "" when none.
 std::string GERAL2(ui::Ui& ui, store::Session& s, LookupState& state, std::string_view asking);
 
-}  // namespace kardo::shell
+}  // namespace kardo::browse

@@ -1,4 +1,4 @@
-#include "shell/folders.h"
+#include "browse/folders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include "store/files.h"
 #include "ui/field.h"
 
-namespace kardo::shell {
+namespace kardo::browse {
 
 using namespace base::literals;
 namespace k = term::key;
@@ -245,4 +245,4 @@ bool PASTAS(ui::Ui& ui, store::Session& s) {
   return changed;
 }
 
-}  // namespace kardo::shell
+}  // namespace kardo::browse

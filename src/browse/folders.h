@@ -7,7 +7,7 @@
 #include "store/session.h"
 #include "ui/ui.h"
 
-namespace kardo::shell {
+namespace kardo::browse {
 
 // The folder creation question: an existing `path` is fine; a missing one is created when the
 // operator agrees to "Pasta nova para " + `program` + "?" (" Kardo19", " IRPF"), level by level.
@@ -24,4 +24,4 @@ bool make_folder(ui::Ui& ui, const std::string& path, const std::string& program
 // True when the current folder changed.
 bool PASTAS(ui::Ui& ui, store::Session& s);
 
-}  // namespace kardo::shell
+}  // namespace kardo::browse

@@ -1,4 +1,4 @@
-#include "shell/lists.h"
+#include "browse/lists.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "store/configura.h"
 #include "xbase/keyexpr.h"
 
-namespace kardo::shell {
+namespace kardo::browse {
 
 using namespace base::literals;
 namespace k = term::key;
@@ -660,4 +660,4 @@ std::string GERAL2(ui::Ui& ui, store::Session& s, LookupState& state, std::strin
   return it == v->end() ? std::string() : it->second;
 }
 
-}  // namespace kardo::shell
+}  // namespace kardo::browse

@@ -7,8 +7,8 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
-#include "shell/folders.h"
-#include "shell/lists.h"
+#include "browse/folders.h"
+#include "browse/lists.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/install.h"
@@ -16,7 +16,7 @@
 #include "ui/screen_operator.h"
 #include "xbase/xbase_test_util.h"
 
-namespace kardo::shell {
+namespace kardo::browse {
 namespace {
 
 using namespace base::literals;
@@ -324,4 +324,4 @@ TEST_F(FolderListTest, FoldersEditedAndAddedInPlace) {
 }
 
 }  // namespace
-}  // namespace kardo::shell
+}  // namespace kardo::browse
