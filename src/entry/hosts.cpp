@@ -95,7 +95,7 @@ void draw_host(decl::ScreenContext& c, decl::OpenDeclaration& o) {
 // The grid of the option, or the notice that it is not built yet; the key that left it.
 int run_grid(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) {
 #if KARDO_HAVE_GRIDS
-  return EDITA(c, o, grid);
+  return EDITA(c, o, grid_of_option(grid));
 #else
   (void)grid;
   write(c, 8, 20, "Função não disponível nesta versão."_cps);

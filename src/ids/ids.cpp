@@ -5,6 +5,7 @@
 
 #include "base/mask.h"
 #include "base/xtext.h"
+#include "ids/payments.h"
 #include "ids/punctuation.h"
 
 namespace kardo::ids {
@@ -14,15 +15,6 @@ using base::all_digits;
 using namespace detail;
 
 namespace {
-
-constexpr std::array<int, 11> kCnpjCodes{1, 21, 26, 36, 37, 38, 40, 41, 42, 43, 98};
-constexpr std::array<int, 16> kCpfCodes{9, 10, 11, 12, 13, 14, 15, 30, 31, 33, 34, 66, 76, 80, 81, 94};
-constexpr int kNitCode = 50;
-
-template <size_t N>
-bool listed(const std::array<int, N>& codes, int code) {
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 bool already_punctuated(std::string_view s) {
   return at(s, 3) == '.' || at(s, 4) == '.' || at(s, 4) == ' ';
@@ -75,9 +67,12 @@ std::string POEPONTO(std::string_view text, int mode, int payment_code) {
   if (already_punctuated(text)) return std::string(text);
   if (mode == 1) {
     std::optional<IdKind> kind;
-    if (listed(kCnpjCodes, payment_code)) kind = IdKind::CNPJ;
-    else if (listed(kCpfCodes, payment_code)) kind = IdKind::CPF;
-    else if (payment_code == kNitCode) kind = IdKind::NIT;
+    switch (ids::payment_code(payment_code).id) {
+      case PaymentCode::CNPJ: kind = IdKind::CNPJ; break;
+      case PaymentCode::CPF: kind = IdKind::CPF; break;
+      case PaymentCode::NIT: kind = IdKind::NIT; break;
+      case PaymentCode::NONE: break;
+    }
     std::string_view t = ALLTRIM(text);
     // Longer than the punctuation's places: punctuating would drop characters.
     if (kind && t.size() <= id_digits(*kind)) return punctuate(t, *kind);

@@ -2,6 +2,8 @@
 // people, a scripted one (headless) for tests.
 #pragma once
 
+#include <deque>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,12 +58,19 @@ class Terminal {
   std::optional<Event> poll();
   // Presents the screen and waits for a key; other events are dropped.
   int read_key();
-  void flush_input() { backend_.flush_input(); }
+  void flush_input() {
+    pushed_.clear();
+    backend_.flush_input();
+  }
+  // Puts an event back in front of the input: the next wait or poll returns it (a key that
+  // starts a cell edit is read again by the field editor).
+  void push_back(Event e) { pushed_.push_back(std::move(e)); }
   void tone(int hertz, int ticks) { backend_.tone(hertz, ticks); }
 
  private:
   Backend& backend_;
   Screen screen_;
+  std::deque<Event> pushed_;
 };
 
 }  // namespace kardo::term

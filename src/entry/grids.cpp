@@ -1,0 +1,171 @@
+#include "entry/grids.h"
+
+#include <map>
+#include <memory>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "base/year.h"
+#include "browse/grid.h"
+#include "decl/items.h"
+#include "entry/grid_parts.h"
+#include "entry/record_grid.h"
+#include "ids/checks.h"
+#include "ids/ids.h"
+#include "ids/payments.h"
+#include "store/abertura.h"
+
+namespace kardo::entry {
+
+using base::Decimal;
+using base::RTRIM;
+using namespace base::literals;
+namespace k = term::key;
+
+namespace {
+
+const char* kAmount = "@Ez 999,999,999.99";
+
+int as_int(const Decimal& d) { return int(d.whole()); }
+
+// Sums a member over the rows a grid shows.
+template <class R>
+Decimal total(const RecordGrid<R>& g, Decimal R::*member) {
+  Decimal t;
+  auto& m = const_cast<RecordGrid<R>&>(g);
+  for (size_t i = 0; i < m.row_count(); ++i) t = t + m.record(i).*member;
+  return t;
+}
+
+std::string amount(const Decimal& v) { return base::Mask::parse(kAmount).format(v, 12, 2); }
+
+bool confirm(ui::Ui& ui, std::vector<std::string> lines) { return ui.AVISOSN(std::move(lines), base::BOX_YES_NO) == "S"; }
+
+// ---------------------------------------------------------------------------------------
+// Payments (grid 4)
+
+int payments(Ctx& x, bool paint_only) {
+  using R = store::imp06::Record;
+  namespace f = store::imp06;
+  auto& d = x.o.d;
+  CodeTable& codes = x.codes(49, "CODDES", "DESPESA");
+  std::vector<RecordColumn<R>> cols;
+  cols.push_back({"Nome do beneficiário"_cps, f::I6_1, "@S25"});
+  RecordColumn<R> code{"Cod", f::I6_3, "99"};
+  code.check = [&x, &codes](R&, ui::Field& v) {
+    int c = as_int(v.number);
+    if (c != 0 && !codes.has(c)) {
+      std::string chosen = x.pick("I6_3");
+      if (chosen.empty()) return false;
+      v.number = base::VAL(chosen);
+      c = as_int(v.number);
+    }
+    if (ids::payment_code(c).alimony) {
+      bool any = false;
+      for (const auto& m : x.o.d.IMP03) any = any || as_int(m.CODIDEPEN) == 98 || as_int(m.CODIDEPEN) == 99;
+      if (!any) {
+        x.c.ui.AVISOSN({"Para lançar a pensão precisa antes cadastrar o alimentando"_cps}, base::BOX_ERROR);
+        return false;
+      }
+    }
+    return true;
+  };
+  cols.push_back(code);
+  RecordColumn<R> nr{"Nr", f::I6_6, "@Z 99"};
+  nr.before = [&x](R& r) { return person_number_before(x, r); };
+  nr.check = [&x](R& r, ui::Field& v) { return person_number_check(x, r, v); };
+  cols.push_back(nr);
+  RecordColumn<R> id{" CPF/CNPJ/NIT", f::I6_2, "", 18};
+  id.check = [&x](R& r, ui::Field& v) { return payee_id_check(x, as_int(r.I6_3), v); };
+  cols.push_back(id);
+  cols.push_back({"Total Pago", f::I6_4, kAmount});
+  cols.push_back({"N.Dedutível"_cps, f::I6_5, kAmount});
+  RecordColumn<R> emp{"CPF Empregado", f::I6_7, "@R 999.999.999-99"};
+  emp.check = [&x](R&, ui::Field& v) { return bool(ids::VAL_CPF(x.c.s.op, v.text, false)); };
+  cols.push_back(emp);
+
+  RecordGrid<R> g(d.IMP06, std::move(cols));
+  g.make_new = [&d]() {
+    R r;
+    r.CPF = d.vars.CPF;
+    return r;
+  };
+  g.stored = [&d](R& r) { r.CPF = d.vars.CPF; };
+  g.footer_texts = [&g]() {
+    return std::vector<std::string>{"Totais", "", "", "", amount(total(g, &R::I6_4)), amount(total(g, &R::I6_5))};
+  };
+  g.on_remove = [&g](ui::Ui& ui, size_t row) {
+    if (!confirm(ui, {"Confirma a Exclusão dessa linha?"_cps})) return false;
+    g.erase(row);
+    return true;
+  };
+  g.on_key = [&x, &g](ui::Ui& ui, int key, browse::GridCursor& c) { return common_keys(x, ui, key, c, g.row_count()); };
+  return x.run(g, 4, paint_only, "   RELAÇÃO DOS PAGAMENTOS E DOAÇÕES EFETUADAS "_cps);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+int grid_of_option(int option) {
+  switch (option) {
+    case 11: return 1;
+    case 12: case 14: return 20;
+    case 13: return 2;
+    case 41: case 42: case 45: return 3;
+    case 43: return 4;
+    case 51: return 5;
+    case 52: return 22;
+    case 53: return 23;
+    case 54: return 8;
+    case 55: return 9;
+    case 62: return 11;
+    default: return 0;
+  }
+}
+
+term::Rect grid_window(int grid) {
+  switch (grid) {
+    case 1: case 2: case 20: return {2, 0, 13, 79};
+    case 11: return {12, 1, 22, 78};
+    case 13: return {6, 20, 18, 70};
+    case 21: return {6, 10, 18, 70};
+    case 27: return {5, 2, 17, 49};
+    case 8: case 9: case 22: case 23: return {1, 0, 22, 79};
+    default: return {2, 0, 21, 79};
+  }
+}
+
+namespace {
+
+int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool paint_only) {
+  Ctx x(c, o);
+  switch (grid) {
+    case 1: case 2: case 20: return income(x, grid, paint_only);
+    case 3: return family(x, paint_only);
+    case 4: return payments(x, paint_only);
+    case 5: case 8: case 22: return assets(x, grid, paint_only);
+    case 6: case 9: case 23: return debts(x, grid, paint_only);
+    case 11: return notes(x, paint_only);
+    case 13: return losses(x, paint_only);
+    case 21: return heirs_shares(x, 0, paint_only);
+    case 27: return instalments(x, 0, paint_only);
+    default:
+      if (!paint_only) c.ui.not_available();
+      return k::ESC;
+  }
+}
+
+}  // namespace
+
+int EDITA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) {
+  const int key = dispatch(c, o, grid, false);
+  // Leaving a grid recomputes what the forms show.
+  decl::Engines e = o.tax.engines();
+  if (e.recompute) e.recompute(c.s, o.d);
+  return key;
+}
+
+void MOSTRA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) { dispatch(c, o, grid, true); }
+
+}  // namespace kardo::entry

@@ -1,0 +1,287 @@
+// The declaration grids driven headless with scripted keys: append mode, insertion with
+// renumbering, deletion with and without cascades, the cell checks at their boundaries, the
+// asset details window, the clipboards and the mouse.
+#include "entry/grids.h"
+
+#include <gtest/gtest.h>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "decl/demo.h"
+#include "entry/grid_parts.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "store/install.h"
+#include "store/store_test_util.h"
+#include "term/headless.h"
+#include "ui/screen_operator.h"
+
+namespace kardo::entry {
+namespace {
+
+using base::Decimal;
+using namespace base::literals;
+namespace k = term::key;
+
+std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
+int as_int(const Decimal& d) { return int(d.whole()); }
+
+class GridsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.NUSU = "01";
+    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
+    ASSERT_TRUE(store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data").ok());
+    ASSERT_TRUE(store::take_terminal_mark(s));
+    ASSERT_TRUE(store::CONFIGURA(s));
+    ASSERT_TRUE(store::load_define(s));
+    o.d = decl::make_demo_declaration(11, 0);
+    o.d.IMP03.clear();
+    o.d.IMP04.clear();
+    o.d.IMP06.clear();
+  }
+  bool showed(std::string_view utf8) const {
+    for (const auto& b : h.boxes())
+      for (const auto& l : b.lines)
+        if (u8(l).find(utf8) != std::string::npos) return true;
+    return false;
+  }
+  void add_asset(int line, const char* desc, int code = 0) {
+    store::imp04::Record a;
+    a.CPF = o.d.vars.CPF;
+    a.I7_0 = Decimal(line);
+    a.I7_2 = base::PADR(desc, 512);
+    a.I7_5 = Decimal(code);
+    o.d.IMP04.push_back(a);
+  }
+  void add_member(const char* name, const char* cpf, int code) {
+    store::imp03::Record m;
+    m.CPF = o.d.vars.CPF;
+    m.NOMEDEPEN = base::PADR(name, 41);
+    m.CPFDEPEN = cpf;
+    m.CODIDEPEN = Decimal(code);
+    o.d.IMP03.push_back(m);
+  }
+  int edita(int grid, std::string_view keys) {
+    h.keys(keys);
+    return EDITA(c, o, grid);
+  }
+
+  store::testing::ScratchDir dir;
+  term::HeadlessBackend h;
+  term::Terminal terminal{h};
+  base::FixedClock clock{base::Date(2019, 4, 10), 10, 0, 0};
+  ui::Ui ui{terminal, clock};
+  ui::ScreenOperator op{ui};
+  store::Session s{op, xbase::Env::posix()};
+  decl::ScreenContext c{ui, s, {}, {}};
+  decl::OpenDeclaration o;
+};
+
+TEST_F(GridsTest, EmptyGridAppendsALineWithItsLinkingFieldsAndLeavesWithTheKey) {
+  EXPECT_EQ(edita(4, "D R Space A N A Enter Tab"), k::TAB);
+  ASSERT_EQ(o.d.IMP06.size(), 1u);
+  EXPECT_EQ(base::RTRIM(o.d.IMP06[0].I6_1), "DR ANA");
+  EXPECT_EQ(o.d.IMP06[0].CPF, o.d.vars.CPF);
+  // Moving into the append row and up again leaves nothing behind.
+  EXPECT_EQ(edita(4, "Down Down Up Esc"), k::ESC);
+  EXPECT_EQ(o.d.IMP06.size(), 1u);
+  EXPECT_EQ(edita(4, "F7"), k::F7);
+  EXPECT_EQ(edita(4, "Alt+D"), k::ALT | 'D');  // a top-bar key leaves for the form loop
+}
+
+TEST_F(GridsTest, InsertAfterLineThirtyRenumbersTheFollowingLines) {
+  for (int n : {10, 20, 30, 40, 50}) add_asset(n, "BEM");
+  // Down twice to line 30, Ins, confirm.
+  edita(5, "Down Down Ins S Esc");
+  std::vector<int> lines;
+  for (const auto& a : o.d.IMP04) lines.push_back(as_int(a.I7_0));
+  EXPECT_EQ(lines, (std::vector<int>{10, 20, 30, 31, 41, 51}));
+  // Alt+L inserts a count of lines.
+  edita(5, "Alt+L 2 Esc");
+  EXPECT_EQ(o.d.IMP04.size(), 8u);
+  EXPECT_EQ(as_int(o.d.IMP04[1].I7_0), 11);
+}
+
+TEST_F(GridsTest, AltRRenumbersFromTheItemOrLineColumnOnly) {
+  for (int n : {10, 20, 30}) add_asset(n, "BEM");
+  o.d.IMP04[0].I7_1 = Decimal(5);
+  edita(5, "Alt+R S Esc");  // cursor on "Item"
+  EXPECT_EQ(as_int(o.d.IMP04[1].I7_1), 6);
+  EXPECT_EQ(as_int(o.d.IMP04[2].I7_1), 7);
+  edita(5, "Right Alt+R Enter Esc");
+  EXPECT_TRUE(showed("Posicione o cursor sobre a coluna Item ou Linha"));
+  edita(5, "Down Down Alt+R Enter Esc");  // item 7 → fine; line 0 of a new list is refused below
+  o.d.IMP04[2].I7_1 = Decimal();
+  edita(5, "Down Down Alt+R Enter Esc");
+  EXPECT_TRUE(showed("Só é possível reorganizar a partir de um item diferente de Zero"));
+}
+
+TEST_F(GridsTest, DeleteAsksAndRemovesOnlyOnYes) {
+  for (int n : {10, 20}) add_asset(n, "BEM");
+  edita(5, "Del N Esc");
+  EXPECT_EQ(o.d.IMP04.size(), 2u);
+  edita(5, "Del S Esc");
+  ASSERT_EQ(o.d.IMP04.size(), 1u);
+  EXPECT_EQ(as_int(o.d.IMP04[0].I7_0), 20);
+  EXPECT_TRUE(showed("Confirma a Exclusão dessa linha?"));
+}
+
+TEST_F(GridsTest, DeletingADependantWithIncomeAsksAndCascades) {
+  add_member("ANA", "11111111111", 21);
+  add_member("BRUNO", "22222222222", 21);
+  add_member("CAIO", "33333333333", 21);
+  for (int n : {2, 3}) {
+    store::imp06::Record p;
+    p.I6_3 = Decimal(10);
+    p.I6_6 = Decimal(n);
+    o.d.IMP06.push_back(p);
+  }
+  store::imp02::Record inc;
+  inc.I1_1 = "J";
+  inc.I1_11 = "N";
+  inc.I1_8 = "22222222222";
+  o.d.IMP02.push_back(inc);
+  const size_t income_lines = o.d.IMP02.size();
+  o.OPCIR_1 = 41;
+  edita(3, "Down Del N Esc");  // refused: everything stays
+  EXPECT_EQ(o.d.IMP03.size(), 3u);
+  EXPECT_TRUE(showed("Esse dependente tem Rend. P.Juridica"));
+  edita(3, "Down Del S Esc");
+  ASSERT_EQ(o.d.IMP03.size(), 2u);
+  EXPECT_EQ(o.d.IMP02.size(), income_lines - 1);
+  ASSERT_EQ(o.d.IMP06.size(), 1u);
+  EXPECT_EQ(as_int(o.d.IMP06[0].I6_6), 2);  // person 3 is 2 now
+  // Without anything hanging on it: the plain question.
+  edita(3, "Del S Esc");
+  EXPECT_TRUE(showed("Confirma a Exclusão desse Dependente?"));
+  EXPECT_EQ(o.d.IMP03.size(), 1u);
+}
+
+TEST_F(GridsTest, PaymentChecks) {
+  add_member("ANA", "11111111111", 21);
+  add_member("PENSIONISTA BR", "22222222222", 99);
+  // Code 31 (alimony abroad) with person 2, an alimony recipient in Brazil: refused.
+  store::imp06::Record p;
+  p.CPF = o.d.vars.CPF;
+  p.I6_3 = Decimal(31);
+  o.d.IMP06.push_back(p);
+  edita(4, "Right Right Enter Enter 2 Enter Enter Esc Esc");
+  EXPECT_TRUE(showed("Não existe alimentando no exterior com esse número."));
+  EXPECT_EQ(as_int(o.d.IMP06[0].I6_6), 0);
+  // Code 30 (in Brazil) with person 2: taken, name and CPF copied.
+  o.d.IMP06[0].I6_3 = Decimal(30);
+  edita(4, "Right Right Enter Enter 2 Enter Esc");
+  EXPECT_EQ(as_int(o.d.IMP06[0].I6_6), 2);
+  EXPECT_EQ(base::RTRIM(o.d.IMP06[0].I6_1), "PENSIONISTA BR");
+  // An expense abroad takes no CPF/CNPJ: the cell is cleared.
+  o.d.IMP06[0].I6_3 = Decimal(15);
+  edita(4, "Right Right Right 1 2 3 Enter Enter Esc");
+  EXPECT_TRUE(showed("Nao colocar CPF ou CNPJ em despesa no exterior"));
+  EXPECT_TRUE(base::is_blank(o.d.IMP06[0].I6_2));
+}
+
+TEST_F(GridsTest, AlimonyCodeOtherThan98Or99BecomesNinetyNine) {
+  add_member("PENSIONISTA", "22222222222", 99);
+  o.OPCIR_1 = 42;
+  edita(3, "Right Enter 2 1 Enter Enter Esc");
+  EXPECT_TRUE(showed("Informe com 99 se alimentando no Brasil "));
+  EXPECT_EQ(as_int(o.d.IMP03[0].CODIDEPEN), 99);
+}
+
+TEST_F(GridsTest, DependantBornTwentyYearsBeforeWithCode22IsWarnedAndKept) {
+  add_member("ANA", "11111111111", 22);
+  o.OPCIR_1 = 41;
+  edita(3, "Right Right Enter 0 1 0 1 1 9 9 8 Enter Enter Esc");
+  EXPECT_TRUE(showed("O código para essa idade mesmo sendo"));
+  EXPECT_EQ(o.d.IMP03[0].DATADEPEN, base::Date(1998, 1, 1));
+}
+
+TEST_F(GridsTest, AssetCodesAndMarks) {
+  // A kind-0 code gets "S" without a window; an unknown mark is refused to blank.
+  add_asset(10, "LINHA TELEFONICA");
+  edita(5, "Right Right Right Right 2 6 Enter Esc");
+  EXPECT_EQ(as_int(o.d.IMP04[0].I7_5), 26);
+  EXPECT_EQ(o.d.IMP04[0].JA_FEZ, "S");
+  edita(5, "Right Right Right Right Right X Enter Enter Esc");
+  EXPECT_TRUE(showed("Marque nessa coluna com:"));
+  EXPECT_TRUE(base::is_blank(o.d.IMP04[0].JA_FEZ));
+}
+
+TEST_F(GridsTest, BankAccountIsStoredRightAlignedAndTheBankRemembered) {
+  add_asset(10, "CONTA CORRENTE", 61);
+  // Agency, account "123", digit, CNPJ, name; Esc closes the window.
+  h.keys("1 2 3 4 1 2 3 Enter 5 Enter 0 0 0 0 0 0 0 0 0 0 0 1 9 1");
+  h.type("BANCO NOVO");
+  h.keys("Enter Esc");
+  Ctx x(c, o);
+  VEJA_IMOV(x, 0);
+  const auto& a = o.d.IMP04[0];
+  EXPECT_EQ(a.CONTABAN, std::string(10, ' ') + "123");
+  EXPECT_EQ(a.JA_FEZ, "S");
+  ASSERT_TRUE(store::ABERTURA(s, 77));
+  xbase::Table& t = *s.table(77);
+  bool found = false;
+  for (t.go_top(); !t.eof(); t.skip())
+    if (base::RTRIM(t.text(t.field_index("CNPJ"))) == "00000000000191") found = base::RTRIM(t.text(t.field_index("NOME"))) == "BANCO NOVO";
+  EXPECT_TRUE(found);
+}
+
+TEST_F(GridsTest, CellAndSystemClipboards) {
+  add_asset(10, "CASA");
+  add_asset(20, "APARTAMENTO");
+  o.d.IMP04[0].I7_4 = Decimal(1000);
+  // Alt+M on the value, Alt+C into the second line's value.
+  edita(5, "Right Right Right Alt+M Down Alt+C Esc");
+  EXPECT_EQ(o.d.IMP04[1].I7_4, Decimal(1000));
+  // Alt+Up gathers lines, Alt+End puts them on the system clipboard.
+  edita(5, "Alt+Up Down Alt+Up Alt+End Esc");
+  EXPECT_NE(h.clipboard().find("CASA"), std::string::npos);
+  EXPECT_NE(h.clipboard().find("APARTAMENTO"), std::string::npos);
+  // Alt+Down pastes the system clipboard as new lines.
+  h.set_clipboard("TERRENO\nGARAGEM\n");
+  edita(5, "Alt+Down Esc");
+  ASSERT_EQ(o.d.IMP04.size(), 4u);
+  EXPECT_EQ(base::RTRIM(o.d.IMP04[3].I7_2), "GARAGEM");
+}
+
+TEST_F(GridsTest, MouseClickMovesDoubleClickEditsWheelScrolls) {
+  add_asset(10, "CASA");
+  add_asset(20, "SITIO");
+  const term::Rect w = grid_window(5);
+  const int first_row = w.top + 3;
+  // Double click on the second row's description opens its edit.
+  h.double_click(first_row + 1, w.left + 10);
+  h.keys("Ctrl+Y");
+  h.type("CHACARA");
+  h.keys("Enter Esc");
+  EDITA(c, o, 5);
+  EXPECT_EQ(base::RTRIM(o.d.IMP04[1].I7_2), "CHACARA");
+  // The wheel moves down a row; Enter edits there.
+  h.wheel(first_row, w.left + 10, false);
+  h.keys("Right Enter Ctrl+Y");
+  h.type("SITIO");
+  h.keys("Enter Esc");
+  EDITA(c, o, 5);
+  EXPECT_EQ(base::RTRIM(o.d.IMP04[1].I7_2), "SITIO");
+}
+
+TEST_F(GridsTest, LossesSetTheSalesLossesToTheirTotal) {
+  store::imp14::Record l;
+  l.PREJUIZO = Decimal(300);
+  o.d.IMP14 = {l, l};
+  edita(13, "Del S Esc");
+  EXPECT_EQ(o.d.vars.PREJVEN1, Decimal(300));
+}
+
+TEST_F(GridsTest, MostraPaintsWithoutReadingKeys) {
+  add_asset(10, "CASA DE PRAIA");
+  MOSTRA(c, o, 5);
+  bool seen = false;
+  for (int r = 0; r < 25; ++r) seen = seen || terminal.screen().row_text(r).find("CASA DE PRAIA") != std::string::npos;
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(h.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace kardo::entry
