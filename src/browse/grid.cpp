@@ -278,8 +278,17 @@ int Run::run() {
       switch (key) {
         case k::UP: move_rows(-1); break;
         case k::DOWN: move_rows(1); break;
-        case k::PGUP: move_rows(-page); break;
-        case k::PGDN: move_rows(page); if (cur_.row == rows && rows > 0) cur_.row = rows - 1; break;
+        // A page key with no page left to show in its direction leaves the grid, so the form
+        // loop goes to the previous or next form as it does from a form's fields.
+        case k::PGUP:
+          if (top_ == 0) return key;
+          move_rows(-page);
+          break;
+        case k::PGDN:
+          if (top_ + size_t(page) >= rows + 1) return key;
+          move_rows(page);
+          if (cur_.row == rows && rows > 0) cur_.row = rows - 1;
+          break;
         case k::CTRL | k::PGUP: case k::CTRL | k::HOME: cur_.row = 0; break;
         case k::CTRL | k::PGDN: case k::CTRL | k::END: cur_.row = rows ? rows - 1 : 0; break;
         case k::LEFT: if (cur_.col > m_.frozen()) --cur_.col; break;
