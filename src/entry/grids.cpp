@@ -14,6 +14,7 @@
 #include "ids/ids.h"
 #include "ids/payments.h"
 #include "store/abertura.h"
+#include "tax/calc.h"
 
 namespace kardo::entry {
 
@@ -160,9 +161,14 @@ int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool pa
 
 int EDITA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) {
   const int key = dispatch(c, o, grid, false);
-  // Leaving a grid recomputes what the forms show.
-  decl::Engines e = o.tax.engines();
-  if (e.recompute) e.recompute(c.s, o.d);
+  // Leaving a grid recomputes what the forms show, on the open declaration's own Calc (the
+  // forms keep pointers to it across the grid).
+  if (tax::Calc* calc = o.tax.calc()) {
+    calc->BALANCO();
+  } else {
+    decl::Engines e = o.tax.engines();
+    if (e.recompute) e.recompute(c.s, o.d);
+  }
   return key;
 }
 
