@@ -20,7 +20,6 @@ function(kardo_test name)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${K_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE
-    KARDO_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/data"
     KARDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KARDO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

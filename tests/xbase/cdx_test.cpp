@@ -21,7 +21,7 @@ using base::Code;
 using base::Date;
 using base::Decimal;
 
-std::string fixture(const std::string& name) { return xbase::testing::fixtures() + "/" + name; }
+std::string fixture(const std::string& name) { return xbase::testing::fixture_path(name); }
 
 using xbase::testing::slurp;
 using xbase::testing::spit;
@@ -34,8 +34,10 @@ struct Dbf {
 
   explicit Dbf(const std::string& path) {
     std::string b = slurp(path);
+    if (b.size() < 32) throw xbase::testing::FixtureMissing(path + ": not a table");
     auto u16 = [&](size_t o) { return size_t(uint8_t(b[o])) | size_t(uint8_t(b[o + 1])) << 8; };
     size_t count = u16(4) | u16(6) << 16, header = u16(8), length = u16(10);
+    if (header + count * length > b.size()) throw xbase::testing::FixtureMissing(path + ": shorter than its header says");
     std::vector<FieldDef> defs;
     for (size_t o = 32; o < header && b[o] != '\x0D'; o += 32) {
       FieldDef d;
@@ -51,10 +53,13 @@ struct Dbf {
 };
 
 std::vector<uint32_t> order_manifest(const std::string& name, std::string* expression) {
-  std::ifstream in(fixture(name));
+  std::string path = fixture(name);
+  std::ifstream in(path);
   std::string line;
   std::getline(in, line);
-  *expression = line.substr(std::string("# key: ").size());
+  const std::string heading = "# key: ";
+  if (line.rfind(heading, 0) != 0) throw xbase::testing::FixtureMissing(path + ": no '# key: ' line");
+  *expression = line.substr(heading.size());
   std::vector<uint32_t> out;
   while (std::getline(in, line))
     if (!line.empty()) out.push_back(uint32_t(std::stoul(line)));

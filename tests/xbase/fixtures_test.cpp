@@ -1,6 +1,7 @@
 // Tables, memos and indexes written by another xBase engine, against their manifests.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +95,10 @@ TEST(FixtureHeader, OpenFailuresAreToldApart) {
   Env& env = Env::posix();
   EXPECT_EQ(Table::open(env, fixtures() + "/NOSUCH", Share::SHARED).status().code(), Code::NOT_FOUND);
   EXPECT_EQ(Table::open(env, fixtures() + "/nosuchdir/PESSOAS", Share::SHARED).status().code(), Code::PATH_NOT_FOUND);
-  if (::geteuid() != 0) {  // the fixtures are read only: writing needs what they do not grant
-    EXPECT_EQ(Table::open(env, fixtures() + "/PESSOAS", Share::SHARED).status().code(), Code::ACCESS_DENIED);
+  if (::geteuid() != 0) {  // a read-only copy: writing needs what its modes do not grant
+    ScratchDir dir;
+    for (const char* f : {"PESSOAS.dbf", "PESSOAS.cdx"}) ::chmod(copy_fixture(dir, f).c_str(), 0444);
+    EXPECT_EQ(Table::open(env, dir / "PESSOAS", Share::SHARED).status().code(), Code::ACCESS_DENIED);
   }
   pid_t child = ::fork();
   ASSERT_GE(child, 0);

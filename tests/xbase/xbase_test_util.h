@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,21 @@
 
 namespace kardo::xbase::testing {
 
-inline std::string fixtures() { return std::string(KARDO_SHARED_DATA) + "/xbase-fixtures"; }
+// The tables another xBase engine wrote, kept in the repository beside these tests.
+inline std::string fixtures() { return std::string(KARDO_SOURCE_DIR) + "/tests/xbase/fixtures"; }
+
+// Thrown when a fixture the test needs is not there: GoogleTest reports it as the test's
+// failure, with the path, and goes on with the next test.
+struct FixtureMissing : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The path of a fixture file, which must exist.
+inline std::string fixture_path(const std::string& name) {
+  std::string path = fixtures() + "/" + name;
+  if (!std::filesystem::is_regular_file(path)) throw FixtureMissing("fixture missing: " + path);
+  return path;
+}
 
 // A fresh folder under /tmp, removed with the object.
 class ScratchDir {
@@ -52,7 +67,7 @@ inline void spit(const std::string& path, const std::string& bytes) {
 // Copies a fixture file into `dir` (writable there).
 inline std::string copy_fixture(const ScratchDir& dir, const std::string& name) {
   std::string to = dir / name;
-  spit(to, slurp(fixtures() + "/" + name));
+  spit(to, slurp(fixture_path(name)));
   return to;
 }
 
@@ -69,7 +84,7 @@ inline std::vector<std::string> split_tabs(const std::string& line) {
 
 // NAME.rows.tsv without its heading line: one vector of columns per record.
 inline std::vector<std::vector<std::string>> manifest_rows(const std::string& table) {
-  std::ifstream in(fixtures() + "/" + table + ".rows.tsv", std::ios::binary);
+  std::ifstream in(fixture_path(table + ".rows.tsv"), std::ios::binary);
   std::vector<std::vector<std::string>> rows;
   std::string line;
   std::getline(in, line);
@@ -79,11 +94,13 @@ inline std::vector<std::vector<std::string>> manifest_rows(const std::string& ta
 
 // NAME.TAG.order: the key expression and the record numbers in key order.
 inline std::vector<uint32_t> manifest_order(const std::string& table, const std::string& tag, std::string* key = nullptr) {
-  std::ifstream in(fixtures() + "/" + table + "." + tag + ".order");
+  std::string path = fixture_path(table + "." + tag + ".order");
+  std::ifstream in(path);
   std::vector<uint32_t> order;
   std::string line;
   std::getline(in, line);
-  if (key) *key = line.substr(line.find(':') + 2);
+  if (line.rfind("# key: ", 0) != 0) throw FixtureMissing(path + ": no '# key: ' line");
+  if (key) *key = line.substr(7);
   while (std::getline(in, line))
     if (!line.empty()) order.push_back(uint32_t(std::stoul(line)));
   return order;
@@ -134,12 +151,11 @@ inline std::vector<uint32_t> walk_back(Table& t) {
   return out;
 }
 
+// The value of a result the test cannot go on without; a failure ends the test (not the
+// program) with the status's message.
 template <class T>
 T must(base::Result<T> r) {
-  if (!r) {
-    ADD_FAILURE() << r.status().message();
-    std::abort();
-  }
+  if (!r) throw std::runtime_error(r.status().message());
   return std::move(*r);
 }
 
