@@ -51,7 +51,7 @@ std::vector<std::string> box_lines(const std::vector<std::string>& in) {
 std::string Ui::AVISOSN(const base::Box& box) {
   using base::BoxMode;
   std::vector<std::string> labels, answers;
-  std::string escape = "\x01";  // none: Esc does not close a button box
+  const char* escape = "\x01";  // none: Esc does not close a button box
   const std::string sim = "Sim", nao(std::string("Não"_cp));
   switch (box.mode) {
     case base::BOX_PLAIN: labels = {"OK"}; answers = {"N"}; escape = "N"; break;
@@ -84,7 +84,12 @@ std::string Ui::button_box(const base::Box& box, const std::vector<std::string>&
   // Buttons: labels shorter than 10 centred in 10, between brackets, one blank apart,
   // wrapping onto further rows.
   std::vector<std::string> faces;
-  for (const std::string& l : labels) faces.push_back("[" + (l.size() < 10 ? base::PADC(l, 10) : l.substr(0, size_t(kMaxInner - 2))) + "]");
+  for (const std::string& l : labels) {
+    std::string face = "[";
+    face += l.size() < 10 ? base::PADC(l, 10) : l.substr(0, size_t(kMaxInner - 2));
+    face += ']';
+    faces.push_back(std::move(face));
+  }
   int inner = int(title.size()) + 2;
   for (const std::string& l : lines) inner = std::max(inner, int(l.size()));
   int row_width = 0;
