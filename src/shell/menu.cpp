@@ -71,7 +71,20 @@ base::Result<int> walk_folder_table(store::Session& s, int n, const std::functio
   return count;
 }
 
+// Office-wide settings are shown as they stand now (another terminal may have changed them).
+void refresh_define(App& app) {
+  if (base::Status l = store::load_define(app.s); !l) app.ui.message_line(l.message());
+}
+
+// A change of office-wide settings that was not stored is told (a lock not obtained has
+// been told by the lock routine already).
+void define_stored(App& app, const base::Status& st) {
+  if (st || st.code() == base::Code::LOCKED || st.code() == base::Code::CANCELLED) return;
+  app.ui.AVISOSN({"Configuração não foi gravada:"_cps, st.message()}, base::BOX_ERROR);
+}
+
 void fees(App& app) {
+  refresh_define(app);
   store::define::Record& d = app.s.define;
   ui::Dialog dlg(app.ui, {8, 15, 15, 64}, "Valor a cobrar");
   term::Rect in = dlg.inside();
@@ -105,23 +118,26 @@ void fees(App& app) {
   }
   ui::Reader r(app.ui, f);
   if (r.run() == k::ESC) return;
-  d.VAL_SEG = f[0].number;
-  d.VAL_BYTE = f[1].number;
-  d.VAL_MIN = f[2].number;
-  d.TEMP_DES = f[3].number;
-  store::store_define(app.s);
+  define_stored(app, store::update_define(app.s, [&f](store::define::Record& now) {
+                  now.VAL_SEG = f[0].number;
+                  now.VAL_BYTE = f[1].number;
+                  now.VAL_MIN = f[2].number;
+                  now.TEMP_DES = f[3].number;
+                }));
 }
 
 void saving_mode(App& app, int a) {
-  store::define::Record& d = app.s.define;
+  refresh_define(app);
+  const store::define::Record& d = app.s.define;
+  base::Decimal tempo, como;
   if (a == 1) {
-    if (d.TEMP_SAL.is_zero() || d.TEMP_SAL == 99) d.TEMP_SAL = 15;
+    base::Decimal shown = d.TEMP_SAL.is_zero() || d.TEMP_SAL == 99 ? base::Decimal(15) : d.TEMP_SAL;
     base::Mens m;
     m.mode = 4;
     m.text = "Tempo para gravar em minutos";
     m.caption = "Tempo de gravação "_cps;
     m.input = base::Mens::Input::NUMBER;
-    m.value = d.TEMP_SAL.text(0);
+    m.value = shown.text(0);
     m.input_width = 2;
     m.mask = "@z 99";
     m.check = [](const std::string& v) {
@@ -131,16 +147,19 @@ void saving_mode(App& app, int a) {
     std::string v = app.ui.MENS(m);
     auto n = base::Decimal::parse(base::ALLTRIM(v));
     if (!n || *n < 1 || *n > 98) return;
-    d.TEMP_SAL = *n;
-    d.COMO_SAL = 1;
+    tempo = *n;
+    como = 1;
   } else if (a == 2) {
-    d.TEMP_SAL = 0;
-    d.COMO_SAL = 2;
+    tempo = 0;
+    como = 2;
   } else {
-    d.TEMP_SAL = 99;
-    d.COMO_SAL = 3;
+    tempo = 99;
+    como = 3;
   }
-  store::store_define(app.s);
+  define_stored(app, store::update_define(app.s, [&](store::define::Record& now) {
+                  now.TEMP_SAL = tempo;
+                  now.COMO_SAL = como;
+                }));
 }
 
 void display_settings(App& app, int a) {

@@ -120,16 +120,29 @@ Status store_config(Session& s) {
   return w ? u : w;
 }
 
-Status store_define(Session& s) {
+Status update_define(Session& s, const std::function<void(define::Record&)>& change) {
   if (Status o = ABERTURA(s, 43); !o) return o;
   s.current = 43;
   xbase::Table& t = *s.table(43);
   if (Status g = t.go_top(); !g) return g;
   if (t.eof()) return Status(Code::NOT_FOUND, "DEFINE has no record");
+  // The lock loads the record as it stands now: what other terminals wrote since this one
+  // read it at start-up is kept.
   if (Status l = REC_LOCK(s, 5); !l) return l;
-  Status w = write_record(t, s.define);
+  define::Record now;
+  Status st = read_record(t, now);
+  if (st) {
+    const define::Record before = now;
+    change(now);
+    st = write_record(t, now);
+    if (!st) write_record(t, before);  // a field that does not fit: nothing is written
+  }
   Status u = t.unlock();
-  return w ? u : w;
+  if (st && !u) st = u;
+  if (!st) return st;
+  s.define = now;
+  s.define.BOL_BANCO = base::PADR("341", 4);
+  return {};
 }
 
 Status select_folder_row(Session& s) {

@@ -7,6 +7,7 @@
 // with its record already in it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,9 +37,14 @@ base::Status load_listaimp(Session& s);
 // when CONFIG or the record is not there (a new terminal).
 std::optional<config::Record> find_config(Session& s);
 
-// Writes the session's settings back: the terminal's CONFIG record, the DEFINE record.
+// Writes the terminal's CONFIG record back from the session (no other terminal writes it:
+// the terminal's mark is held).
 base::Status store_config(Session& s);
-base::Status store_define(Session& s);
+// Changes office-wide settings without losing another terminal's: under the DEFINE record's
+// lock the record is read again, `change` is applied to what was read (it sets only its own
+// fields), the record is written, and the session's copy becomes what now stands in the table.
+// A failure leaves the table and the session's copy as they were.
+base::Status update_define(Session& s, const std::function<void(define::Record&)>& change);
 
 // The current declaration folder (LOCARQ) becomes the selected row ("S") of the terminal's
 // folder list (slot 50, open), every other row "N"; a row is added when the list has none.

@@ -115,6 +115,44 @@ TEST(Settings, FindConfigReadsWithoutCreating) {
   EXPECT_FALSE(find_config(t.s));
 }
 
+// Two terminals started on one office change different office-wide settings: each keeps
+// the other's, and each terminal's copy ends as the table stands.
+TEST(Settings, DefineChangesOfTwoTerminalsBothLast) {
+  ScratchDir dir;
+  Terminal t00(dir.path(), "00"), t07(dir.path(), "07");
+  ASSERT_OK(load_define(t00.s));  // 00 started first and holds the defaults
+  ASSERT_OK(load_define(t07.s));
+  const base::Decimal min_default = t00.s.define.VAL_MIN;
+  ASSERT_NE(min_default, base::Decimal(200));
+
+  ASSERT_OK(update_define(t07.s, [](define::Record& d) { d.VAL_MIN = base::Decimal(200); }));
+  EXPECT_EQ(t07.s.define.VAL_MIN, base::Decimal(200));
+  ASSERT_OK(update_define(t00.s, [](define::Record& d) {
+    d.TEMP_SAL = 0;
+    d.COMO_SAL = 2;
+  }));
+  EXPECT_EQ(t00.s.define.VAL_MIN, base::Decimal(200)) << "the terminal's copy is refreshed";
+  EXPECT_EQ(t00.s.define.BOL_BANCO, "341 ");
+
+  Terminal later(dir.path(), "03");
+  ASSERT_OK(load_define(later.s));
+  EXPECT_EQ(later.s.define.VAL_MIN, base::Decimal(200));
+  EXPECT_EQ(later.s.define.COMO_SAL, base::Decimal(2));
+  EXPECT_TRUE(later.s.define.TEMP_SAL.is_zero());
+
+  // A value its field cannot hold: nothing is written, the copy stays as it was.
+  base::Status big = update_define(t07.s, [](define::Record& d) {
+    d.TEMP_SAL = 5;
+    d.VAL_MIN = base::Decimal(12345678);
+  });
+  EXPECT_FALSE(big);
+  EXPECT_EQ(t07.s.define.TEMP_SAL, base::Decimal(15));
+  later.s.close_all();
+  ASSERT_OK(load_define(later.s));
+  EXPECT_TRUE(later.s.define.TEMP_SAL.is_zero());
+  EXPECT_EQ(later.s.define.VAL_MIN, base::Decimal(200));
+}
+
 // STATRAVA 0 protects nothing: a fresh installation holds 0 and so does a new declaration.
 TEST(Settings, ProtectedStatus) {
   struct Case {
