@@ -438,6 +438,7 @@ base::Status write_demo_declarations(store::Session& s, uint64_t seed, long coun
     if (engines.recompute) engines.recompute(s, d);
     prepare_for_saving(d);
     if (engines.final_step) engines.final_step(s, d);
+    register_quotas(d.vars);
     decls.push_back(std::move(d));
   }
   using namespace store;

@@ -539,9 +539,6 @@ void bookkeeping(Declaration& d) {
   v.NRRVARIV = vi_months > 0 ? vi_months : (vi_positive_amount ? -1 : 0);
   v.DFRVARIV = vi_sum;
 
-  v.NRQUOTA = v.QTD_QUOTA;
-  v.DFQUOTA = v.I13_37;
-
   // the declaration's size: every work copy of tables 1 … 14 as a file would be
   auto file_size = [](std::span<const store::FieldSpec> f, size_t rows) {
     return store::record_length(f) * rows + 32 * (f.size() + 1) + 1 + 1;
@@ -766,6 +763,11 @@ void prepare_for_saving(Declaration& d) {
   bookkeeping(d);
 }
 
+void register_quotas(Vars& v) {
+  v.NRQUOTA = v.QTD_QUOTA;
+  v.DFQUOTA = v.I13_37;
+}
+
 store::imp09::Record saved_register_record(const Vars& v, const std::string& nusuat) {
   return register_record(v, nusuat);
 }
@@ -867,6 +869,7 @@ Status save_declaration(store::Session& s, Declaration& d, const SaveOptions& op
   if (engines.recompute) engines.recompute(s, d);
   prepare_for_saving(d);
   if (engines.final_step) engines.final_step(s, d);
+  register_quotas(d.vars);
   if (!options.final) s.op.message_line("      Salvando as informaçoes               "_cp);
   if (Status st = write_work_set(s, d, held); !st) return st;
   Status st = write_declaration(s, d, options.final, false, held);

@@ -61,6 +61,9 @@ base::Status SALVATUDO(store::Session& s, Declaration& d, const SaveOptions& opt
 // every row given the taxpayer's CPF, the holder's carnê-leão row following the variables, the
 // register's DARF counts, size and limits.
 void prepare_for_saving(Declaration& d);
+// The register's quota figures (NRQUOTA, DFQUOTA) from the quotas of this save: run after the
+// final step, which splits the balance into quotas.
+void register_quotas(Vars& v);
 // The register record as a save writes it: the variables, I13_27 stored as I13_27 + I13_28,
 // I13_35 as I13_35 − I13_34, and `nusuat` (blank when closed).
 store::imp09::Record saved_register_record(const Vars& v, const std::string& nusuat);
