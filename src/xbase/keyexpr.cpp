@@ -3,8 +3,11 @@
 // Grammar (names are case-insensitive, blanks are free):
 //   expr  := term ('+' term)*            '+' joins character values
 //   term  := NAME | NAME '(' expr {',' expr} ')' | '(' expr ')' | NUMBER | 'text' | "text"
-// Functions: STR(n[,w[,d]]) STRZERO(n,w[,d]) DTOS(d) DTOC(d) UPPER(c) SUBSTR(c,s[,l]) LEFT(c,l)
-// RIGHT(c,l), and YEAR(d) MONTH(d) DAY(d) (numbers). Every character key has a fixed width known
+// Functions: STR(n[,w[,d]]) STRZERO(n[,w[,d]]) DTOS(d) DTOC(d) UPPER(c) SUBSTR(c,s[,l]) LEFT(c,l)
+// RIGHT(c,l), and YEAR(d) MONTH(d) DAY(d) (numbers). As in other xBase engines, STR and STRZERO
+// of an N field without a width take the field's width and decimals (STR of an N 4 field is
+// four characters), of any other number 10 and no decimals; a width alone means no decimals.
+// DTOC is dd/mm/yyyy, the system's date format. Every character key has a fixed width known
 // at compile time, because a CDX tag has one key length; an expression that is a single number
 // (an N field, MONTH(…)) or a D field gives the 8-byte numeric or date key. Functions of variable
 // width (TRIM, ALLTRIM) are refused.
@@ -178,10 +181,12 @@ class Parser {
     Node n;
     n.type = 'C';
     if (fn == "STR" || fn == "STRZERO") {
-      if (!(fn == "STR" ? count(1, 3) : count(2, 3))) return fail(fn + ": wrong number of arguments");
+      if (!count(1, 3)) return fail(fn + ": wrong number of arguments");
       if (Status s = want(0, 'N', "a number"); !s) return s;
       n.op = fn == "STR" ? Op::STR : Op::STRZERO;
-      n.arg1 = 10;
+      const bool field = args[0].op == Op::FIELD;
+      n.arg1 = field ? args[0].width : 10;
+      n.decimals = field && args.size() == 1 ? args[0].decimals : 0;
       if (args.size() > 1) {
         Result<int> w = number(args[1], fn);
         if (!w) return w.status();

@@ -16,6 +16,8 @@
 #include "store/install.h"
 #include "store/records.h"
 #include "store_test_util.h"
+#include "xbase/cdx.h"
+#include "xbase/keyexpr.h"
 
 namespace kardo::store {
 namespace {
@@ -226,6 +228,35 @@ TEST(Abertura, CreatedLayoutsFollowTheSlot) {
   EXPECT_EQ(t.s.table(24)->index_expression(1), "str(I7_0)");
   EXPECT_TRUE(file_exists(dir / "TMP_0401.CDX"));
   EXPECT_TRUE(t.op.showed("Criando IMP04.DBF"));
+}
+
+// STR of an N 4 field without a width gives four characters, as other xBase programs read the
+// file; an index written with the old ten-character keys is built again when opened.
+TEST(Abertura, IndexOfOldKeyLengthIsRebuiltOnOpen) {
+  ScratchDir dir;
+  Terminal t(dir.path());
+  ASSERT_OK(ABERTURA(t.s, 24));
+  auto key_length = [&] {
+    auto x = xbase::CdxIndex::open(t.s.env, dir / "TMP_0401.CDX", true);
+    return x ? (*x)->key_length() : -1;
+  };
+  EXPECT_EQ(key_length(), 4);
+  t.s.close_slot(24);
+
+  std::vector<xbase::FieldInfo> old_fields;
+  xbase::layout_fields({{"I7_0", 'N', 10, 0}}, old_fields);
+  auto old_expr = xbase::KeyExpr::compile("str(I7_0)", old_fields);
+  ASSERT_TRUE(old_expr);
+  ASSERT_TRUE(xbase::CdxIndex::create(t.s.env, dir / "TMP_0401.CDX", "TMP_0401", *old_expr, {}));
+  ASSERT_EQ(key_length(), 10);
+
+  ASSERT_OK(ABERTURA(t.s, 24));
+  EXPECT_EQ(key_length(), 4);
+  xbase::Table& w = *t.s.table(24);
+  ASSERT_OK(w.append_blank());
+  ASSERT_OK(w.set_number(w.field_index("I7_0"), base::Decimal(7)));
+  ASSERT_OK(w.commit());
+  EXPECT_EQ(w.current_key(1), "   7");
 }
 
 // A reference table comes with the installation: missing, it is a failure with its cause.

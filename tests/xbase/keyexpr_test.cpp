@@ -41,7 +41,11 @@ TEST(KeyExpr, EvaluatesTheKeysOfTheSystem) {
       {"CPF", 'C', "12345678901"},
       {"cpf+str(I1_0,3)", 'C', "12345678901 42"},
       {"CPF + STR( I1_0, 4 )", 'C', "12345678901  42"},
-      {"str(I1_0)", 'C', "        42"},
+      // Without a width: an N field's width and decimals, 10 for any other number.
+      {"str(I1_0)", 'C', " 42"},
+      {"STR(VALOR)", 'C', "     -998.07"},
+      {"STRZERO(I1_0)", 'C', "042"},
+      {"STR(MONTH(DATA))", 'C', "         3"},
       {"STR(VALOR,12,2)", 'C', "     -998.07"},
       {"STR(VALOR,8)", 'C', "    -998"},
       {"STRZERO(I1_0,5)", 'C', "00042"},
