@@ -4,6 +4,7 @@
 #include <ostream>
 #include <set>
 
+#include "shell/reference_data.h"
 #include "store/install.h"
 
 namespace kardo::shell {
@@ -26,7 +27,11 @@ int run_init(BatchContext& ctx) {
       return BATCH_CANNOT_RUN;
     }
   auto it = ctx.options.extra.find("tables");
-  const std::string source = it != ctx.options.extra.end() ? it->second : KARDO_REFERENCE_DATA;
+  const std::string source = it != ctx.options.extra.end() ? it->second : reference_data_folder();
+  if (source.empty()) {
+    ctx.err << "kardo --batch init: the reference tables shipped with the program were not found (use --tables DIR)\n";
+    return BATCH_CANNOT_RUN;
+  }
   store::Session& s = ctx.session;
   const std::set<std::string> data_before = files_in(s.folders.ARQDEF);
   const std::set<std::string> decl_before = files_in(s.folders.LOCARQ);

@@ -141,6 +141,17 @@ Status write_rows(xbase::Table& t, const std::vector<xbase::FieldDef>& defs, con
 
 }  // namespace
 
+std::vector<std::string> missing_reference_tables(Session& s) {
+  std::vector<std::string> missing;
+  for (const TableSpec& table_spec : tables()) {
+    if (table_spec.kind != Kind::Reference) continue;
+    const std::string name = resolve_name(table_spec.name, s.NUSU);
+    const std::string dbf = s.env.resolve_case(s.folders.ARQDEF + name + ".DBF");
+    if (!s.env.exists(dbf) || is_claim(s.env, dbf)) missing.push_back(name);
+  }
+  return missing;
+}
+
 InstallReport install_reference_tables(Session& s, const std::string& source) {
   InstallReport report;
   auto layouts = read_layouts(source);

@@ -30,6 +30,9 @@ struct InstallReport {
 // still installed.
 InstallReport install_reference_tables(Session& s, const std::string& source);
 
+// The reference tables of the catalogue that the data folder (ARQDEF) lacks ("CODBENS").
+std::vector<std::string> missing_reference_tables(Session& s);
+
 // Makes the session's data folder ready to use: the reference tables, the settings tables with
 // the terminal's records and the one DEFINE record, every other table of ARQDEF and the twenty
 // declaration tables of LOCARQ, each with its index files. Nothing that exists is changed
