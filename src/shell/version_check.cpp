@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "base/year.h"
+#include "store/configura.h"
 
 #ifndef KARDO_UPDATE_HOST
 #define KARDO_UPDATE_HOST ""
@@ -136,6 +137,18 @@ VersionOutcome VER_VERSAO(base::Operator& op, const VersionServer& server, bool 
     outcome = VersionOutcome::UP_TO_DATE;
   }
   op.message_line("");
+  return outcome;
+}
+
+VersionOutcome check_version(store::Session& s, base::Operator& op, const VersionServer& server, bool from_menu) {
+  std::string ver = s.define.VER_ATUAL;
+  const std::string before = ver;
+  const VersionOutcome outcome = VER_VERSAO(op, server, from_menu, ver);
+  if (ver != before) {
+    base::Status st = store::update_define(s, [&ver](store::define::Record& d) { d.VER_ATUAL = ver; });
+    if (!st && st.code() != base::Code::LOCKED && st.code() != base::Code::CANCELLED)
+      op.AVISOSN({"Configuração não foi gravada:"_cps, st.message()}, base::BOX_ERROR);
+  }
   return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/operator.h"
+#include "store/session.h"
 
 namespace kardo::shell {
 
@@ -41,5 +42,9 @@ bool find_version_token(const std::string& reply, const std::string& token, std:
 // is asked whether to go on checking at every start and the answer is left in it (the caller
 // stores it in DEFINE).
 VersionOutcome VER_VERSAO(base::Operator& op, const VersionServer& server, bool from_menu, std::string& VER_ATUAL);
+
+// VER_VERSAO on the office's setting: an answer that changes VER_ATUAL is stored in DEFINE,
+// that field alone under the record's lock.
+VersionOutcome check_version(store::Session& s, base::Operator& op, const VersionServer& server, bool from_menu);
 
 }  // namespace kardo::shell

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "base/codepage.h"
+#include "store/configura.h"
+#include "store/store_test_util.h"
 
 using namespace kardo;
 using namespace kardo::base::literals;
@@ -133,6 +135,23 @@ TEST_F(Fixture, NoConnectionAsksWhetherToKeepChecking) {
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0], "Erro no acesso a Internet");
   EXPECT_EQ(boxes[2], "Nao foi possivel saber se ha atualizacao!");
+}
+
+// The answer is the office's setting: stored in DEFINE, what other terminals wrote kept.
+TEST(VersionCheck, TheAnswerToKeepCheckingIsStored) {
+  store::testing::ScratchDir dir;
+  store::testing::Terminal t(dir.path(), "00"), other(dir.path(), "07");
+  ASSERT_TRUE(store::load_define(t.s));
+  ASSERT_TRUE(store::update_define(t.s, [](store::define::Record& d) { d.VER_ATUAL = "S"; }));
+  ASSERT_TRUE(store::update_define(other.s, [](store::define::Record& d) { d.VAL_MIN = base::Decimal(200); }));
+  int closed_port;
+  { LoopbackServer probe(http("")); closed_port = probe.port(); }
+  t.op.answer("N");
+  EXPECT_EQ(shell::check_version(t.s, t.op, server_at(closed_port), false), shell::VersionOutcome::NO_CONNECTION);
+  store::testing::Terminal later(dir.path(), "03");
+  ASSERT_TRUE(store::load_define(later.s));
+  EXPECT_EQ(later.s.define.VER_ATUAL, "N");
+  EXPECT_EQ(later.s.define.VAL_MIN, base::Decimal(200));
 }
 
 TEST_F(Fixture, ASilentServerCannotHoldStartUp) {
