@@ -126,7 +126,7 @@ void FolderGrid::type_selection(int key) {
     error("É necessário preencher o nome da Pasta"_cps);
     return;
   }
-  if (!make_folder(ui_, path, " Kardo" + std::string(base::CANOATUAL))) return;
+  if (!make_folder(ui_, store::folder_in_use(s_.folders.ARQDEF, path), " Kardo" + std::string(base::CANOATUAL))) return;
   const bool register_open = s_.table(9) != nullptr;
   const std::string before = store::without_slash(s_.folders.LOCARQ);
   if (base::Status m = store::make_current_folder(s_, path); !m) {
@@ -146,13 +146,15 @@ std::optional<std::string> FolderGrid::read_folder(uint32_t r, int screen_row) {
       error("É necessário preencher o nome da Pasta"_cps);
       return false;
     }
-    return make_folder(ui_, path, " Kardo" + std::string(base::CANOATUAL));
+    return make_folder(ui_, store::folder_in_use(s_.folders.ARQDEF, path), " Kardo" + std::string(base::CANOATUAL));
   };
   ui::Reader reader(ui_, f);
   if (reader.run() == k::ESC) return std::nullopt;
-  std::string path = store::without_slash(std::string(base::ALLTRIM(f[0].text)));
+  // A folder inside the data folder is kept relative to it, so a copy of the data folder
+  // lists its own folders.
+  const std::string path = store::folder_in_use(s_.folders.ARQDEF, f[0].text);
   if (path.empty() || !store::is_folder(path)) return std::nullopt;
-  return path;
+  return store::stored_folder(s_.folders.ARQDEF, path);
 }
 
 void FolderGrid::edit_folder() {

@@ -144,7 +144,8 @@ std::optional<std::map<std::string, std::string>> GERAL4(ui::Ui& ui, store::Sess
 std::optional<std::map<std::string, std::string>> GERAL5(ui::Ui& ui, store::Session& s, LookupState& state,
                                                           const BrowseKeyHook& on_key = {});
 
-// GERAL3: the folder list for the transfer of declarations (asking field "M->ORIGEM").
+// GERAL3: the folder list for the transfer of declarations (asking field "M->ORIGEM"). DIRETOR
+// comes as stored, relative to the data folder when inside it: store::folder_in_use resolves it.
 std::optional<std::map<std::string, std::string>> GERAL3(ui::Ui& ui, store::Session& s, LookupState& state);
 
 // GERAL2: the list of a field preset by the caller; the code chosen (the first value the list

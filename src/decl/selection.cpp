@@ -263,7 +263,8 @@ std::optional<Found> BUSCA_OUTRO(store::Session& s, const std::string& key, int 
   const std::string current = s.folders.LOCARQ;
   std::vector<std::string> folders;
   const int fd = list->field_index("DIRETOR");
-  for (Status st = list->go_top(); st && !list->eof(); st = list->skip()) folders.push_back(trim(list->text(fd)));
+  for (Status st = list->go_top(); st && !list->eof(); st = list->skip())
+    folders.push_back(store::folder_in_use(s.folders.ARQDEF, list->text(fd)));
   const std::string register_file = "IMP09" + std::string(base::CANOATUAL) + ".DBF";
   for (const std::string& folder : folders) {
     if (folder.empty() || same_folder_key(folder) == same_folder_key(current)) continue;

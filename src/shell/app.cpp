@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -12,10 +13,12 @@
 #include "entry/forms.h"
 #include "decl/workset.h"
 #include "shell/menu.h"
+#include "shell/reference_data.h"
 #include "shell/version_check.h"
 #include "store/files.h"
 #include "store/abertura.h"
 #include "store/configura.h"
+#include "store/install.h"
 #include "store/records.h"
 #include "ui/field.h"
 #include "ui/screen_operator.h"
@@ -225,6 +228,24 @@ void fire_reminders(ui::Ui& ui, std::vector<Reminder>& list) {
   }
 }
 
+// A data folder without the reference tables gets them from the tables shipped with the
+// program, which is its own installer. A table that cannot be written is left to the opening
+// that follows, which says so ("… não foi criado! Reveja a instalação!").
+static void install_missing_reference_tables(ui::Ui& ui, store::Session& s) {
+  if (store::missing_reference_tables(s).empty()) return;
+  const std::string source = reference_data_folder();
+  if (source.empty()) return;
+  ui.message_line("Instalando as tabelas de referência..."_cps);
+  store::InstallReport report = store::install_reference_tables(s, source);
+  if (report.installed.empty()) {
+    ui.message_line("");
+    return;
+  }
+  std::string names;
+  for (const std::string& n : report.installed) names += (names.empty() ? "" : ", ") + n;
+  ui.message_line(("Tabelas de referência instaladas: "_cps + names).substr(0, 80));
+}
+
 void draw_main_screen(App& app) {
   draw_background(app);
   choose_from_menu(app, -1);
@@ -269,6 +290,10 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
     else
       ui.AVISOSN({"<Dir> "_cps + dir + "não encontrado. Assumindo o padrão!"_cps}, base::BOX_INFO);
   }
+  {
+    std::error_code ec;
+    data = without_slash(std::filesystem::absolute(data, ec).lexically_normal().string());
+  }
   s.folders.ARQDEF = with_slash(data);
   s.home = args.env("HOME").value_or("");
   s.startup_folder = dir;
@@ -302,15 +327,14 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
     return 1;
   }
   if (base::UPPER(base::ALLTRIM(s.define.VER_ATUAL)) != "N") {
-    std::string ver = s.define.VER_ATUAL;
     ui::ScreenOperator op(ui);
-    if (VER_VERSAO(op, VersionServer::built_in(), false, ver) == VersionOutcome::LEAVE_TO_UPDATE) {
+    if (check_version(s, op, VersionServer::built_in(), false) == VersionOutcome::LEAVE_TO_UPDATE) {
       s.close_all();
       return 0;
     }
   }
 
-  std::string declarations = trimmed(s.config.ROTADOANO);
+  std::string declarations = store::folder_in_use(s.folders.ARQDEF, s.config.ROTADOANO);
   if (!is_folder(declarations)) {
     base::Box q;
     q.lines = {"A Pasta "_cps + declarations + " não foi encontrada!"_cps};
@@ -321,10 +345,10 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
       return 1;
     }
     declarations = without_slash(data);
-    s.config.ROTADOANO = base::PADR(declarations, 80);
+    s.config.ROTADOANO = base::PADR(store::stored_folder(s.folders.ARQDEF, declarations), 80);
     store::store_config(s);
   }
-  std::string work = trimmed(s.config.dirtrab);
+  std::string work = store::folder_in_use(s.folders.ARQDEF, s.config.dirtrab);
   if (!is_folder(work)) work = declarations;
   s.folders.LOCARQ = with_slash(declarations);
   s.folders.LOCTRAB = with_slash(work);
@@ -336,6 +360,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
     ui.AVISOSN({"Não foi possível completar a gravação interrompida:"_cps, r.message()}, base::BOX_ERROR);
 
   store::load_listaimp(s);
+  install_missing_reference_tables(ui, s);
 
   if (base::Status b = store::global_bundle(s); !b) {
     if (b.code() == base::Code::LOCKED && !store::holds_terminal_mark(s))

@@ -41,12 +41,14 @@ void set_up_session(store::Session& s, const BatchOptions& o, const Getenv& env)
   s.home = env("HOME").value_or("");
   s.startup_folder = env(std::string(base::DATA_FOLDER_VARIABLE)).value_or("");
   s.default_printer = env("PRINTER").value_or("");
-  s.folders.ARQDEF = with_slash(o.data_folder);
+  std::error_code ec;
+  const std::string data = store::without_slash(std::filesystem::absolute(o.data_folder, ec).lexically_normal().string());
+  s.folders.ARQDEF = with_slash(data);
   std::optional<store::config::Record> config = store::find_config(s);
   std::string declarations = o.folder ? *o.folder : "";
-  if (declarations.empty() && config) declarations = std::string(base::RTRIM(config->ROTADOANO));
-  if (!is_folder(declarations)) declarations = o.data_folder;
-  std::string work = config ? std::string(base::RTRIM(config->dirtrab)) : o.data_folder;
+  if (declarations.empty() && config) declarations = store::folder_in_use(s.folders.ARQDEF, config->ROTADOANO);
+  if (!is_folder(declarations)) declarations = data;
+  std::string work = config ? store::folder_in_use(s.folders.ARQDEF, config->dirtrab) : data;
   if (!is_folder(work)) work = declarations;
   s.folders.LOCARQ = with_slash(declarations);
   s.folders.LOCTRAB = with_slash(work);
@@ -187,6 +189,12 @@ int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostr
   if (!command) {
     err << "kardo --batch: unknown command '" << options->command << "'\n";
     print_commands(err);
+    return BATCH_CANNOT_RUN;
+  }
+  // `init` makes the data folder it is given.
+  if (command->name == std::string("init") && !std::filesystem::exists(options->data_folder, ec) &&
+      !std::filesystem::create_directories(options->data_folder, ec)) {
+    err << "kardo --batch: data folder " << options->data_folder << " cannot be created: " << ec.message() << "\n";
     return BATCH_CANNOT_RUN;
   }
   if (!std::filesystem::is_directory(options->data_folder, ec)) {

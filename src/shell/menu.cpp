@@ -13,6 +13,7 @@
 #include "shell/version_check.h"
 #include "store/abertura.h"
 #include "store/configura.h"
+#include "store/files.h"
 #include "store/records.h"
 #include "ui/field.h"
 #include "ui/menubar.h"
@@ -251,8 +252,9 @@ void SELAREA(App& app, int which) {
       s.folders.LOCIRPF.clear();
       break;
     }
+    if (work) answer = store::folder_in_use(s.folders.ARQDEF, answer);  // typed relative: inside the data folder
     if (!browse::make_folder(app.ui, answer, work ? " Kardo" + std::string(base::CANOATUAL) : " IRPF")) continue;
-    stored = base::PADR(answer, 80);
+    stored = base::PADR(work ? store::stored_folder(s.folders.ARQDEF, answer) : answer, 80);
     if (work)
       s.folders.LOCTRAB = answer + "/";
     else
@@ -592,11 +594,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 26: saving_mode(app, a); break;
     case 35: {
       ui::ScreenOperator op(app.ui);
-      std::string ver = s.define.VER_ATUAL;
       VersionServer server = VersionServer::built_in();
       if (server.host.empty())
         not_available(app);
-      else if (VER_VERSAO(op, server, true, ver) == VersionOutcome::LEAVE_TO_UPDATE)
+      else if (check_version(s, op, server, true) == VersionOutcome::LEAVE_TO_UPDATE)
         ROTSAIDA(app, 18);
       break;
     }
@@ -690,8 +691,21 @@ void MENUSELECT(App& app, int command, int a, int b) {
         m.value = s.config.SOESTE.text(0);
         m.input_width = 2;
         m.mask = "@z 99";
+        // Only a status of the office's list: no declaration could ever have another one.
+        const std::map<int, std::string> statuses = store::status_descriptions(s);
+        auto listed = [&statuses](const std::optional<base::Decimal>& n) {
+          return n && !n->is_negative() && *n <= 99 && statuses.count(int(n->whole()));
+        };
+        m.check = [&](const std::string& v) {
+          auto n = base::Decimal::parse(base::ALLTRIM(v));
+          if (listed(n)) return true;
+          app.ui.AVISOSN({"Status não cadastrado: "_cps + std::string(base::ALLTRIM(v)),
+                          "Cadastre-o antes em Cadastrar status."_cps},
+                         base::BOX_ERROR);
+          return false;
+        };
         auto n = base::Decimal::parse(base::ALLTRIM(app.ui.MENS(m)));
-        if (!n || n->is_negative() || *n > 99) break;
+        if (!listed(n)) break;
         s.config.SOESTE = *n;
         s.config.OPTTRAN = 2;
         app.ui.AVISOSN({"A partir de agora somente as declarações com o Status "_cps + base::STR(*n, 2),

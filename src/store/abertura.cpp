@@ -542,7 +542,7 @@ base::Result<int> update_database(Session& s) {
   for (uint32_t r = 1; r <= d.record_count(); ++r) {
     if (Status g = d.go_to(r); !g) return g;
     if (d.deleted()) continue;
-    const std::string dir = S(base::RTRIM(d.raw(diret::DIRETOR)));
+    const std::string dir = folder_in_use(s.folders.ARQDEF, d.raw(diret::DIRETOR));
     if (!is_folder(dir)) {
       if (Status del = d.delete_record(); !del) return del;
       continue;

@@ -123,7 +123,7 @@ std::string default_text(const FieldDefault& d, const SettingsContext& ctx) {
   switch (d.from) {
     case D::Text: return std::string(d.text);
     case D::Terminal: return std::string(ctx.terminal);
-    case D::DataFolder: return without_final_slash(ctx.data_folder);
+    case D::DataFolder: return ".";
     case D::StartupFolder: return std::string(ctx.startup_folder);
     case D::Home: return without_final_slash(ctx.home) + "/" + std::string(d.text);
     case D::Printer: return std::string(ctx.default_printer);

@@ -33,7 +33,7 @@ struct SettingsContext {
 enum class DefaultFrom {
   Text,           // the text as the table stores it: "S", "1", "3.2585", "20190430"
   Terminal,       // the terminal number
-  DataFolder,     // the data folder without the final "/"
+  DataFolder,     // the data folder itself, stored relative to it: "." (see store/files.h)
   StartupFolder,  // the data-folder environment setting
   Home,           // the home folder + "/" + text
   Printer,        // the system's default printer

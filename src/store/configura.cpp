@@ -153,7 +153,7 @@ Status select_folder_row(Session& s) {
   auto selected = [&] { return std::string(base::ALLTRIM(t->text(fs))); };
   uint32_t match = 0;
   for (Status st = t->go_top(); st && !t->eof(); st = t->skip())
-    if (base::UPPER(base::RTRIM(t->text(fd))) == current) {
+    if (base::UPPER(folder_in_use(s.folders.ARQDEF, t->text(fd))) == current) {
       match = t->recno();
       break;
     }
@@ -167,16 +167,17 @@ Status select_folder_row(Session& s) {
   }
   if (match != 0) return t->go_to(match);
   if (Status a = t->append_blank(); !a) return a;
-  if (Status w = t->set_text(fd, base::PADR(without_slash(s.folders.LOCARQ), 80)); !w) return w;
+  if (Status w = t->set_text(fd, base::PADR(stored_folder(s.folders.ARQDEF, s.folders.LOCARQ), 80)); !w) return w;
   if (Status w = t->set_text(fs, "S"); !w) return w;
   return t->commit();
 }
 
-Status make_current_folder(Session& s, const std::string& folder) {
+Status make_current_folder(Session& s, const std::string& named) {
+  const std::string folder = folder_in_use(s.folders.ARQDEF, named);
   if (!is_folder(folder)) return Status(Code::NOT_FOUND, folder + ": folder not found");
   s.close_slot(9);
   s.folders.LOCARQ = with_slash(folder);
-  s.config.ROTADOANO = base::PADR(without_slash(folder), 80);
+  s.config.ROTADOANO = base::PADR(stored_folder(s.folders.ARQDEF, folder), 80);
   if (Status c = store_config(s); !c) return c;
   if (Status m = take_terminal_mark(s); !m) return m;
   return select_folder_row(s);

@@ -49,8 +49,10 @@ base::Status update_define(Session& s, const std::function<void(define::Record&)
 // The current declaration folder (LOCARQ) becomes the selected row ("S") of the terminal's
 // folder list (slot 50, open), every other row "N"; a row is added when the list has none.
 base::Status select_folder_row(Session& s);
-// Makes the existing declaration folder `folder` the current one: LOCARQ, ROTADOANO stored in
-// CONFIG, the folder list's row selected. The register of the old folder is closed.
+// Makes the existing declaration folder `folder` (absolute, or as the folder list stores it,
+// relative to the data folder) the current one: LOCARQ, ROTADOANO stored in CONFIG (relative
+// when inside the data folder), the folder list's row selected. The register of the old folder
+// is closed.
 base::Status make_current_folder(Session& s, const std::string& folder);
 
 // The descriptions of the declaration statuses (STATUS, slot 66) by code; empty when the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/xtext.h"
+
 namespace kardo::store {
 namespace {
 
@@ -58,6 +60,25 @@ std::string without_slash(std::string folder) {
 bool is_folder(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+std::string folder_in_use(const std::string& data_folder, std::string_view stored) {
+  namespace fs = std::filesystem;
+  std::string text(base::ALLTRIM(stored));
+  if (text.empty()) return "";
+  fs::path p(text);
+  if (p.is_relative()) p = fs::path(without_slash(data_folder)) / p;
+  return without_slash(p.lexically_normal().string());
+}
+
+std::string stored_folder(const std::string& data_folder, const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string in_use = folder_in_use(data_folder, folder);
+  if (in_use.empty() || data_folder.empty()) return in_use;
+  const fs::path data = fs::path(without_slash(data_folder)).lexically_normal();
+  const fs::path relative = fs::path(in_use).lexically_relative(data);
+  if (relative.empty() || *relative.begin() == "..") return in_use;
+  return without_slash(relative.string());
 }
 
 std::string temp_name(std::string_view stem, std::string_view terminal) {

@@ -29,6 +29,15 @@ std::string without_slash(std::string folder);
 // Whether `path` names an existing folder ("" is none).
 bool is_folder(const std::string& path);
 
+// Folders kept in the settings (ROTADOANO, dirtrab, the folder list's DIRETOR) are stored
+// relative to the data folder when they lie inside it ("." for the data folder itself,
+// "clientes/2019" below it), so a data folder that is copied, moved or restored works on
+// itself and not on the original; a folder outside it keeps its absolute path.
+std::string stored_folder(const std::string& data_folder, const std::string& folder);
+// The folder a stored setting names, without its final '/': a relative one is taken inside
+// the data folder; "" stays "".
+std::string folder_in_use(const std::string& data_folder, std::string_view stored);
+
 // The name of a work file that must not collide with another terminal's in a shared folder:
 // the fixed name followed by the terminal number ("ACERTO" → "ACERTO07").
 std::string temp_name(std::string_view stem, std::string_view terminal);

@@ -293,7 +293,7 @@ TEST_F(FolderListTest, SelectingAFolderMakesItCurrentCreatingItOnRequest) {
   h_.keys("Down S Esc");
   EXPECT_TRUE(PASTAS(ui_, s_));
   EXPECT_EQ(s_.folders.LOCARQ, dir_ / "b/");
-  EXPECT_EQ(base::RTRIM(store::find_config(s_)->ROTADOANO), dir_ / "b");
+  EXPECT_EQ(base::RTRIM(store::find_config(s_)->ROTADOANO), "b");  // inside the data folder: relative
   EXPECT_EQ(list(), (Rows{{"N", "a"}, {"S", "b"}, {"N", "missing"}}));
   // A missing folder: No to the creation changes nothing; Yes creates it and makes it current.
   h_.keys("Down Down S N Esc");
@@ -320,7 +320,9 @@ TEST_F(FolderListTest, FoldersEditedAndAddedInPlace) {
   EXPECT_FALSE(PASTAS(ui_, s_));
   EXPECT_TRUE(boxed("É necessário preencher o nome da Pasta"));
   EXPECT_TRUE(fs::is_directory(dir_ / "c"));
-  EXPECT_EQ(list(), (Rows{{"N", "b"}, {"N", "c"}, {"N", "d"}, {"S", "missing"}}));
+  // Typed folders inside the data folder are stored relative to it ("c", "d"), so they sort
+  // after the absolute names the fixture wrote.
+  EXPECT_EQ(list(), (Rows{{"N", "b"}, {"S", "missing"}, {"N", "c"}, {"N", "d"}}));
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(ScreensTest, FoundInAnotherListedFolderMakesItCurrent) {
   h.keys(typed(d.vars.CPF) + "Enter Esc Alt+T");
   DECLARA(c, 11);
   EXPECT_EQ(s.folders.LOCARQ, other);
-  EXPECT_EQ(store::without_slash(std::string(base::RTRIM(s.config.ROTADOANO))), store::without_slash(other));
+  EXPECT_EQ(std::string(base::RTRIM(s.config.ROTADOANO)), "outra");  // inside the data folder: relative
   EXPECT_EQ(register_field(d.vars.CPF, "NUSUAT", other), "");
   EXPECT_FALSE(showed("Inclui?"));
 }

@@ -190,6 +190,18 @@ TEST_F(AppTest, LeavingAsksAndNoGoesBackToTheLoop) {
   EXPECT_TRUE(config_of("00"));
 }
 
+// The program installs the reference tables a data folder lacks and reaches the main menu.
+TEST_F(AppTest, StartOnAnEmptyFolderInstallsTheReferenceTables) {
+  const fs::path empty = dir_ / "vazia";
+  fs::create_directories(empty);
+  Run r = run({}, {{"DIR2019", empty.string()}}, "Esc S");
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_FALSE(r.showed("Reveja a instalação"));
+  ASSERT_FALSE(r.boxes.empty());
+  EXPECT_EQ(u8(r.boxes.back().lines[0]), "Confirma saída do programa?");
+  for (const char* f : {"CODBENS.DBF", "TABMUNI.DBF", "STATUS.DBF", "CONFIG.DBF"}) EXPECT_TRUE(fs::exists(empty / f)) << f;
+}
+
 TEST_F(AppTest, MissingDataFolderFallsBackToTheCurrentFolder) {
   Run r = run({}, {{"DIR2019", (dir_ / "nowhere").string()}}, "Enter Esc S");
   EXPECT_EQ(r.rc, 0);
@@ -422,6 +434,22 @@ TEST_F(DispatchTest, SelicRatesEditorAddsAndReplacesAMonth) {
   MENUSELECT(*app_, 28);
   t = darf::read_selic(*s_);
   EXPECT_EQ(t->rows.size(), rows);
+}
+
+// Only a status of the office's STATUS list is taken (55 is not in a new installation's).
+TEST_F(DispatchTest, SendOnlyWithAListedStatus) {
+  const base::Decimal before = s_->config.SOESTE;
+  h_.keys("5 5 Enter Enter 0 7 Enter Enter");
+  MENUSELECT(*app_, 64, 1);
+  ASSERT_GE(h_.boxes().size(), 2u);
+  EXPECT_EQ(u8(h_.boxes()[0].lines[0]), "Status não cadastrado: 55");
+  EXPECT_EQ(s_->config.SOESTE, base::Decimal(7));
+  EXPECT_EQ(s_->config.OPTTRAN, base::Decimal(2));
+  // Leaving with Esc keeps what was there.
+  s_->config.SOESTE = before;
+  h_.keys("Esc");
+  MENUSELECT(*app_, 64, 1);
+  EXPECT_EQ(s_->config.SOESTE, before);
 }
 
 TEST_F(DispatchTest, SavingMode) {
@@ -666,7 +694,7 @@ TEST_F(DispatchTest, WorkFolderAskedCreatedAndStored) {
   MENUSELECT(*app_, 21);
   EXPECT_TRUE(fs::is_directory(fresh));
   EXPECT_EQ(s_->folders.LOCTRAB, fresh + "/");
-  EXPECT_EQ(base::RTRIM(config_of("00")->dirtrab), fresh);
+  EXPECT_EQ(base::RTRIM(config_of("00")->dirtrab), "trabalho");  // inside the data folder: relative
   // The official program's folder: Alt P fills the default; blank means no transfer.
   h_.keys("Ctrl+Y Enter Enter");
   MENUSELECT(*app_, 67);

@@ -104,6 +104,30 @@ TEST(BatchDeclarations, DemoRecalcAndSummaryAgreeWithAnIndependentReader) {
   EXPECT_EQ(lines(read), std::vector<std::string>(got.begin(), got.begin() + 51));
 }
 
+// A data folder copied elsewhere works on its own declarations, not on the original's: the
+// folders it keeps inside itself are stored relative to it.
+TEST(BatchDeclarations, ACopiedDataFolderWorksOnItself) {
+  ScratchDir root;
+  const std::string orig = root / "escritorio", copy = root / "copia";
+  auto run = [](std::vector<std::string> args, std::string* output = nullptr) {
+    std::ostringstream out, err;
+    int rc = run_batch(args, env_of({}), out, err);
+    if (output) *output = out.str();
+    EXPECT_EQ(err.str(), "") << args[0];
+    return rc;
+  };
+  ASSERT_EQ(run({"init", "--data", orig}), BATCH_OK);
+  ASSERT_EQ(run({"demo", "--data", orig, "--taxpayers", "3", "--seed", "4"}), BATCH_OK);
+  std::filesystem::copy(orig, copy, std::filesystem::copy_options::recursive);
+  ASSERT_EQ(run({"demo", "--data", orig, "--taxpayers", "2", "--seed", "9"}), BATCH_OK);  // the original only
+
+  std::string in_copy, in_orig;
+  ASSERT_EQ(run({"recalc", "--data", copy}, &in_copy), BATCH_OK);
+  ASSERT_EQ(run({"recalc", "--data", orig}, &in_orig), BATCH_OK);
+  EXPECT_EQ(lines(in_copy).size(), 3u) << in_copy;
+  EXPECT_EQ(lines(in_orig).size(), 5u) << in_orig;
+}
+
 TEST(BatchDeclarations, RecalcSkipsWhatItMustNotWrite) {
   ScratchDir dir;
   std::ostringstream o1, e1;

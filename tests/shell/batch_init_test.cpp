@@ -17,6 +17,7 @@ namespace {
 using store::testing::OtherProcess;
 using store::testing::ScratchDir;
 using store::testing::slurp;
+using store::testing::spit;
 using testing_util::env_of;
 using testing_util::run_program;
 
@@ -72,11 +73,11 @@ TEST(BatchInit, MakesAFolderReadyThatAnIndependentReaderReads) {
       "CONFIG 1\n"
       "  nro_term 07\n"
       "  rotaanter /home/escritorio/Kardo18\n"
-      "  rotadoano " + dir.path() + "\n"
+      "  rotadoano .\n"
       "  rotareant /home/escritorio/ProgramasRFB/IRPF2018/transmitidas\n"
       "  rotarecei /home/escritorio/ProgramasRFB/IRPF2019/aplicacao/dados\n"
       "  rotajava /home/escritorio/ProgramasRFB/IRPF2019/aplicacao/dados\n"
-      "  dirtrab " + dir.path() + "\n"
+      "  dirtrab .\n"
       "  dirprov /dados/origem\n"
       "  dirinst /home/escritorio/Kardo18\n"
       "  queimp 1\n  quemod 1\n  quepag 1\n  quecon 1\n  env_stat 2\n  maresq 0\n  inifol 0\n  lineti 6\n"
@@ -97,7 +98,7 @@ TEST(BatchInit, MakesAFolderReadyThatAnIndependentReaderReads) {
       "  nro_term 07\n  nomeimp NAO DOS\n  ipadrao laser1\n  seq0 <0\n  seq1 <0\n"
       "DIRET07 1\n"
       "  selec S\n"
-      "  diretor " + dir.path() + "\n";
+      "  diretor .\n";
   EXPECT_EQ(read, expected);
 
   // Run again: nothing is created, nothing changes.
@@ -119,6 +120,23 @@ TEST(BatchInit, AMissingReferenceSourceIsReportedAndTheRestIsMade) {
   EXPECT_NE(err.str().find("error: CODDIVI: " + src.path() + "/CODDIVI.tsv: not found"), std::string::npos) << err.str();
   EXPECT_TRUE(std::filesystem::exists(dir / "IMP0919.DBF"));
   EXPECT_FALSE(std::filesystem::exists(dir / "CODDIVI.DBF"));
+}
+
+// init makes the data folder it is given; other commands still refuse a missing one.
+TEST(BatchInit, MakesAMissingDataFolder) {
+  ScratchDir dir;
+  const std::string data = dir / "novo/dados";
+  std::ostringstream out, err;
+  EXPECT_EQ(run_batch({"recalc", "--data", data}, env_of({}), out, err), BATCH_CANNOT_RUN);
+  EXPECT_FALSE(std::filesystem::exists(data));
+  EXPECT_EQ(run_batch({"init", "--data", data}, env_of({}), out, err), BATCH_OK) << err.str();
+  EXPECT_TRUE(std::filesystem::exists(data + "/CODBENS.DBF"));
+  EXPECT_TRUE(std::filesystem::exists(data + "/IMP0919.DBF"));
+
+  spit(dir / "arquivo", "x");  // a file in the way is not a folder
+  std::ostringstream out2, err2;
+  EXPECT_EQ(run_batch({"init", "--data", dir / "arquivo"}, env_of({}), out2, err2), BATCH_CANNOT_RUN);
+  EXPECT_NE(err2.str().find("not found"), std::string::npos) << err2.str();
 }
 
 // The batch runner takes the terminal's mark before any command.

@@ -285,13 +285,13 @@ TEST(Abertura, EmptyFolderListGetsTheDataFolder) {
   diret::Record r;
   ASSERT_OK(read_record(d, r));
   EXPECT_EQ(r.SELEC, "S");
-  EXPECT_EQ(base::RTRIM(r.DIRETOR), dir.path());
+  EXPECT_EQ(base::RTRIM(r.DIRETOR), ".");
   ASSERT_OK(d.delete_record());
   t.s.close_all();
   ASSERT_OK(ABERTURA(t.s, 50));
   ASSERT_OK(t.s.table(50)->go_top());
   EXPECT_FALSE(t.s.table(50)->eof());
-  EXPECT_EQ(base::RTRIM(t.s.table(50)->raw(diret::DIRETOR)), dir.path());
+  EXPECT_EQ(base::RTRIM(t.s.table(50)->raw(diret::DIRETOR)), ".");
 }
 
 // --- one table created by several terminals at once ---
@@ -394,7 +394,7 @@ TEST_F(Bundle, OpensWhatStartUpNeedsAndLeavesOnlyTheMark) {
   std::vector<std::string> listed;
   for_each_row(d, [&] { listed.emplace_back(base::RTRIM(d.raw(diret::DIRETOR))); });
   // A folder missing at start-up (a share not mounted yet) keeps its row.
-  EXPECT_EQ(listed, (std::vector<std::string>{dir.path(), dir / "sumiu"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{".", dir / "sumiu"}));
 
   // Run again with the mark held: the mark is never let go in between.
   xbase::Table* mark = t.s.table(50);

@@ -484,8 +484,8 @@ TEST(Catalog, DefaultRecords) {
 
   config::Record c = default_config(ctx);
   EXPECT_EQ(c.NRO_TERM, "07");
-  EXPECT_EQ(c.ROTADOANO, "/srv/kardo19");
-  EXPECT_EQ(c.dirtrab, "/srv/kardo19");
+  EXPECT_EQ(c.ROTADOANO, ".");  // the data folder, kept relative to itself
+  EXPECT_EQ(c.dirtrab, ".");
   EXPECT_EQ(c.DIRPROV, "/srv/kardo19");
   EXPECT_EQ(c.ROTAANTER, "/home/ana/Kardo18");
   EXPECT_EQ(c.ROTAREANT, "/home/ana/ProgramasRFB/IRPF2018/transmitidas");
@@ -532,9 +532,7 @@ TEST(Catalog, DefaultRecords) {
 
   diret::Record r = first_diret_row(ctx);
   EXPECT_EQ(r.SELEC, "S");
-  EXPECT_EQ(r.DIRETOR, "/srv/kardo19");
-  ctx.data_folder = "/";
-  EXPECT_EQ(first_diret_row(ctx).DIRETOR, "/");
+  EXPECT_EQ(r.DIRETOR, ".");
 }
 
 }  // namespace

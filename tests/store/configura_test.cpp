@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "store/abertura.h"
+#include "store/files.h"
 #include "store/records.h"
 #include "store_test_util.h"
 
@@ -37,8 +38,8 @@ TEST(Settings, ANewTerminalGetsItsRecordsWithTheDefaults) {
   load_all(t.s);
   const config::Record& c = t.s.config;
   EXPECT_EQ(c.NRO_TERM, "07");
-  EXPECT_EQ(base::RTRIM(c.ROTADOANO), dir.path());
-  EXPECT_EQ(base::RTRIM(c.dirtrab), dir.path());
+  EXPECT_EQ(base::RTRIM(c.ROTADOANO), ".");
+  EXPECT_EQ(base::RTRIM(c.dirtrab), ".");
   EXPECT_EQ(base::RTRIM(c.DIRPROV), "/dados/origem");
   EXPECT_EQ(base::RTRIM(c.ROTAANTER), "/home/escritorio/Kardo18");
   EXPECT_EQ(base::RTRIM(c.ROTAJAVA), "/home/escritorio/ProgramasRFB/IRPF2019/aplicacao/dados");
@@ -110,7 +111,7 @@ TEST(Settings, FindConfigReadsWithoutCreating) {
   ASSERT_OK(CONFIGURA(t.s));
   auto c = find_config(t.s);
   ASSERT_TRUE(c);
-  EXPECT_EQ(base::RTRIM(c->ROTADOANO), dir.path());
+  EXPECT_EQ(base::RTRIM(c->ROTADOANO), ".");
   t.s.NUSU = "06";
   EXPECT_FALSE(find_config(t.s));
 }
@@ -151,6 +152,20 @@ TEST(Settings, DefineChangesOfTwoTerminalsBothLast) {
   ASSERT_OK(load_define(later.s));
   EXPECT_TRUE(later.s.define.TEMP_SAL.is_zero());
   EXPECT_EQ(later.s.define.VAL_MIN, base::Decimal(200));
+}
+
+// Folders inside the data folder are stored relative to it; others keep their absolute path.
+TEST(Settings, FoldersStoredRelativeToTheDataFolder) {
+  struct Case { const char* folder; const char* stored; const char* in_use; } cases[] = {
+      {"/d", ".", "/d"},           {"/d/", ".", "/d"},       {"/d/2019", "2019", "/d/2019"},
+      {"/d/a/b/", "a/b", "/d/a/b"}, {"/dados", "/dados", "/dados"}, {"/e/x", "/e/x", "/e/x"},
+      {"/d/../e", "/e", "/e"},      {"x", "x", "/d/x"},       {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stored_folder("/d/", c.folder), c.stored) << c.folder;
+    EXPECT_EQ(folder_in_use("/d/", stored_folder("/d/", c.folder)), c.in_use) << c.folder;
+  }
+  EXPECT_EQ(folder_in_use("/d/", "  2019   "), "/d/2019");  // as a C field holds it
 }
 
 // STATRAVA 0 protects nothing: a fresh installation holds 0 and so does a new declaration.
