@@ -276,7 +276,10 @@ Declaration make_demo_declaration(uint64_t seed, uint32_t index) {
     dep.NRODEPEN = ++number;
     d.IMP03.push_back(std::move(dep));
   };
-  if (spouse) add_dependant(11, Date(r.between(1945, 1995), unsigned(r.between(1, 12)), 10));
+  if (spouse) {
+    add_dependant(11, Date(r.between(1945, 1995), unsigned(r.between(1, 12)), 10));
+    v.CPFCONJU = d.IMP03.back().CPFDEPEN;  // a spouse listed as a dependant is the declared spouse
+  }
   for (int c = 0; c < children; ++c) add_dependant(21, Date(r.between(1998, 2017), unsigned(r.between(1, 12)), 15));
 
   // Payments: health plan, doctors, education of the children, private pension.

@@ -5,7 +5,11 @@
 #include <set>
 
 #include "base/xtext.h"
+#include "ids/checks.h"
 #include "ids/ids.h"
+#include "store/configura.h"
+#include "store/install.h"
+#include "store/store_test_util.h"
 
 using namespace kardo;
 
@@ -51,4 +55,45 @@ TEST(DemoDeclarations, AreValidDistinctAndRepeatable) {
   EXPECT_EQ(a.IMP06.size(), b.IMP06.size());
   EXPECT_NE(decl::make_demo_declaration(8, 42).vars.NOMECONTR + decl::make_demo_declaration(8, 43).vars.NOMECONTR,
             a.vars.NOMECONTR + decl::make_demo_declaration(7, 43).vars.NOMECONTR);
+}
+
+// What the program checks of a declaration holds for the demonstration ones: statuses of the
+// shipped STATUS list, a spouse among the dependants is the declared spouse, and some taxpayers
+// have a rural activity with a property and its cash book.
+TEST(DemoDeclarations, KeepTheRulesTheyWillBeCheckedBy) {
+  store::testing::ScratchDir dir;
+  store::testing::Terminal t(dir.path());
+  ASSERT_TRUE(store::install_reference_tables(t.s, std::string(KARDO_SOURCE_DIR) + "/data").ok());
+  const std::map<int, std::string> statuses = store::status_descriptions(t.s);
+  int rural = 0, spouses = 0;
+  for (uint32_t i = 0; i < 50; ++i) {
+    decl::Declaration d = decl::make_demo_declaration(7, i);
+    const decl::Vars& v = d.vars;
+    auto st = statuses.find(int(v.ESTATUS.whole()));
+    ASSERT_NE(st, statuses.end()) << "status " << v.ESTATUS.text(0);
+    EXPECT_FALSE(base::is_blank(st->second));
+    for (const auto& dep : d.IMP03)
+      if (dep.CODIDEPEN == base::Decimal(11)) {
+        ++spouses;
+        EXPECT_EQ(v.CPFCONJU, dep.CPFDEPEN) << v.CPF;
+      }
+    if (base::RTRIM(v.TEMRURAL) != "S") {
+      EXPECT_TRUE(d.IMP16.empty() && d.IMP19.empty());
+      continue;
+    }
+    ++rural;
+    ASSERT_FALSE(d.IMP16.empty());
+    for (auto& p : d.IMP16) {
+      EXPECT_TRUE(ids::VENIRF(t.op, p.I2R_03)) << p.I2R_03;
+      expect_fits(p, "IMP16");
+    }
+    ASSERT_FALSE(d.IMP19.empty());
+    for (auto& e : d.IMP19) {
+      EXPECT_EQ(e.DT_LC.year(), 2018);
+      EXPECT_TRUE(e.TIPOCR == "C" || e.TIPOCR == "D");
+      expect_fits(e, "IMP19");
+    }
+  }
+  EXPECT_GT(spouses, 0);
+  EXPECT_GE(rural, 1);
 }
