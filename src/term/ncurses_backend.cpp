@@ -298,6 +298,8 @@ class NcursesBackend final : public Backend {
         getmaxyx(stdscr, e.row, e.col);
         valid_ = false;
         pending_.push_back(e);
+      } else if (ch == KEY_MOUSE) {
+        mouse_report();
       } else if (auto k = key_of_code(int(ch))) {
         push_key(*k);
       }
@@ -349,6 +351,35 @@ class NcursesBackend final : public Backend {
       case detail::Decoded::Kind::PASTE_BEGIN: paste(); break;
       default: break;
     }
+  }
+
+  // The terminal library matched the terminfo entry's mouse prefix (kmous: "\E[<" in xterm's
+  // entries, "\E[M" in others) and returned KEY_MOUSE; since it was not asked to track the
+  // mouse, the rest of the report is still unread. The prefix and the rest make the sequence.
+  void mouse_report() {
+    const char* kmous = tigetstr(const_cast<char*>("kmous"));
+    std::string prefix;
+    if (kmous && kmous != reinterpret_cast<char*>(-1) && std::strncmp(kmous, "\033[", 2) == 0) prefix = kmous + 2;
+    std::string body = prefix;
+    timeout(30);
+    if (prefix == "M") {
+      // The legacy report: three bytes (button, column, row, each plus 32).
+      int b[3];
+      for (int& v : b) {
+        wint_t c;
+        if (get_wch(&c) != OK) return;
+        v = int(c) - 32;
+      }
+      body = "<" + std::to_string(b[0]) + ";" + std::to_string(b[1]) + ";" + std::to_string(b[2]) + "M";
+    } else {
+      for (;;) {
+        wint_t c;
+        if (get_wch(&c) != OK || c > 0x7E) return;
+        body += char(c);
+        if (detail::is_final_byte(int(c))) break;
+      }
+    }
+    handle_sequence('[', body);
   }
 
   // A second left click on the same cell within 400 ms is also a double click.

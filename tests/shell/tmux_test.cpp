@@ -44,9 +44,9 @@ class KardoTmux : public ::testing::Test {
     if (!data_.empty()) fs::remove_all(data_);
   }
   std::string tmux() const { return "tmux -L " + socket_; }
-  void start(const std::string& session, const std::string& terminal) {
+  void start(const std::string& session, const std::string& terminal, const std::string& term = "tmux-256color") {
     std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s " + session +
-                      " \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color DIR2019=" + data_.string() + " " +
+                      " \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + " DIR2019=" + data_.string() + " " +
                       KARDO_PROGRAM + " " + terminal + "; echo kardo-ended; sleep 30\"";
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
   }
@@ -64,6 +64,16 @@ class KardoTmux : public ::testing::Test {
   void click(const std::string& session, int row, int col) {
     std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
     keys(session, "-l '\033[<0;" + at + "M\033[<0;" + at + "m'");
+  }
+  // The cell column of `text` on the first row, -1 when absent (UTF-8 bytes counted as cells).
+  int bar_column(const std::string& session, const std::string& text) {
+    std::string s = screen(session);
+    s = s.substr(0, s.find('\n'));
+    size_t at = s.find(text);
+    if (at == std::string::npos) return -1;
+    int col = 0;
+    for (size_t i = 0; i < at; ++i) col += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+    return col;
   }
   bool running(const std::string& session) { return screen(session).find("kardo-ended") == std::string::npos; }
   // How many taxpayers of the data folder's register are marked open on terminal `nusu`.
@@ -131,6 +141,33 @@ TEST_F(KardoTmux, MenusLeavingAndTheTerminalMark) {
   keys("one", "s");
   EXPECT_TRUE(wait_for("one", "kardo-ended")) << screen("one");
   EXPECT_TRUE(running("three"));
+}
+
+// The mouse reaches the program whatever the terminal type: terminfo entries that name the
+// SGR mouse prefix (xterm's kmous) and those that do not decode the same click and wheel.
+TEST_F(KardoTmux, ClicksUnderEveryTerminalType) {
+  int n = 0;
+  for (const char* term : {"xterm-256color", "xterm", "screen-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    const std::string session = "m" + std::to_string(++n);
+    start(session, "1" + std::to_string(n), term);
+    ASSERT_TRUE(wait_for(session, "Declaração  Opções")) << screen(session);
+    const int at = bar_column(session, "Backup");
+    ASSERT_GE(at, 0);
+    click(session, 0, at);
+    ASSERT_TRUE(wait_for(session, "Informa o processador")) << screen(session);
+    keys(session, "Escape");
+    ASSERT_TRUE(wait_for(session, "Informa o processador", false)) << screen(session);
+    // The wheel scrolls nothing here but must not be taken for a key: a click still works after it.
+    keys(session, "-l '\033[<65;10;10M'");
+    click(session, 0, at);
+    ASSERT_TRUE(wait_for(session, "Informa o processador")) << screen(session);
+    keys(session, "Escape");
+    keys(session, "Escape");
+    ASSERT_TRUE(wait_for(session, "Confirma saída do programa?")) << screen(session);
+    keys(session, "s");
+    EXPECT_TRUE(wait_for(session, "kardo-ended")) << screen(session);
+  }
 }
 
 TEST_F(KardoTmux, OpenATaxpayerFromTheListSaveAndLeave) {
