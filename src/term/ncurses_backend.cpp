@@ -212,8 +212,7 @@ class NcursesBackend final : public Backend {
   }
 
   void draw(int row, int col, Cell cell) {
-    char32_t u = base::cp850_unicode(cell.ch);
-    if (u < 32 || u == 127) u = ' ';
+    const char32_t u = Screen::glyph(cell.ch);
     wchar_t w[2] = {wchar_t(u), 0};
     attr_t attr = A_NORMAL;
     short pair = 0;

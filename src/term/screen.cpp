@@ -69,9 +69,29 @@ std::string Screen::text(int row, int col, int length) const {
   return out;
 }
 
+char32_t Screen::glyph(unsigned char ch) {
+  static constexpr char32_t kControl[32] = {
+      U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+      U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+      U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+      U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+  if (ch < 32) return kControl[ch];
+  if (ch == 127) return U'\u2302';
+  return base::cp850_unicode(ch);
+}
+
 std::string Screen::dump() const {
   std::string out;
-  for (int r = 0; r < ROWS; ++r) out += base::cp850_to_utf8(row_text(r)) + "\n";
+  for (int r = 0; r < ROWS; ++r) {
+    std::string row;
+    for (char c : row_text(r)) {
+      const char32_t u = glyph(static_cast<unsigned char>(c));
+      if (u < 0x80) row += char(u);
+      else if (u < 0x800) { row += char(0xC0 | (u >> 6)); row += char(0x80 | (u & 0x3F)); }
+      else { row += char(0xE0 | (u >> 12)); row += char(0x80 | ((u >> 6) & 0x3F)); row += char(0x80 | (u & 0x3F)); }
+    }
+    out += row + "\n";
+  }
   return out;
 }
 

@@ -45,6 +45,11 @@ class Screen {
 
   Screen();
 
+  // The character a cell shows, as Unicode. Bytes below 32 and 127 are drawn as the PC's
+  // glyphs for them (0x10 "►" marks a sub-menu, 0x1E/0x1F are scroll arrows), never as
+  // control characters that a terminal would act on or drop; byte 0 is a blank.
+  static char32_t glyph(unsigned char ch);
+
   static bool inside(int row, int col) { return row >= 0 && row < ROWS && col >= 0 && col < COLS; }
   static Rect clip(Rect r);
 

@@ -14,6 +14,8 @@ namespace k = term::key;
 namespace {
 
 constexpr char kSeparator = char(0xC4);  // "─" in code page 850
+// The sub-menu mark and the arrows of a drop-down with hidden items (the PC glyphs ► ▲ ▼).
+constexpr unsigned char kSubMenuMark = 0x10, kMoreAbove = 0x1E, kMoreBelow = 0x1F;
 
 }  // namespace
 
@@ -68,8 +70,17 @@ struct Pick {
   MenuChoice command;  // CHOSEN: the item; KEY: the key that closed the drop-down
 };
 
-// A drop-down of `items` with its top-left corner at (row, col). Alt+letter and the keys
-// `passes` accepts close it and are handed back.
+// The rows a drop-down may take: under the bar, above the message line.
+constexpr int kFirstRow = 1, kLastRow = 23;
+
+// A drop-down of `items` hanging from screen row `row` (its top edge) at column `col`. One
+// that does not fit below moves up; one taller than the screen shows the items that fit and
+// scrolls with the cursor and the wheel, with arrows in its right edge where items are
+// hidden. Alt+letter and the keys `passes` accepts close it and are handed back.
+//
+// Right on a top-level drop-down moves to the next menu of the bar until the operator has
+// moved inside it; once inside (and in every sub-menu) Right opens the sub-menu under the
+// cursor, and on any other item moves on to the next menu of the bar.
 Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, bool top_level,
                const std::function<bool(int)>& passes) {
   size_t width = 0;
@@ -80,49 +91,70 @@ Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, boo
   }
   int right = std::min(79, col + int(width) + 1);
   col = right - int(width) - 1;
-  int bottom = std::min(23, row + int(items.size()) + 1);
-  term::Rect r{row, col, bottom, right};
+  const int n = int(items.size());
+  const int visible = std::min(n, kLastRow - kFirstRow - 1);
+  const int top = std::clamp(row, kFirstRow, kLastRow - visible - 1);
+  const int bottom = top + visible + 1;
+  term::Rect r{top, col, bottom, right};
   term::SavedArea under = ui.screen().save(r);
   const uint8_t normal = uint8_t(ACHACOR(ui.colours().COR_1_CLI)), hi = uint8_t(ACHACOR(ui.colours().COR_ESC_CL));
-  auto selectable = [&](size_t i) { return items[i].command != 0 || !items[i].items.empty(); };
-  size_t cur = 0;
-  while (cur < items.size() && !selectable(cur)) ++cur;
+  auto selectable = [&](int i) { return items[size_t(i)].command != 0 || !items[size_t(i)].items.empty(); };
+  int cur = 0, first = 0;  // the item under the cursor; the first item shown
+  while (cur < n && !selectable(cur)) ++cur;
+  bool moved = false;
+  auto step = [&](int by) {
+    for (int tries = 0; tries < n; ++tries) {
+      cur = (cur + by + n) % n;
+      if (selectable(cur)) break;
+    }
+    moved = true;
+  };
   Pick result;
   for (;;) {
+    if (cur < n) first = std::clamp(first, cur - visible + 1, cur);
+    first = std::clamp(first, 0, n - visible);
     ui.draw_frame(r, normal, normal);
-    for (size_t i = 0; i < items.size() && row + 1 + int(i) < bottom; ++i) {
+    for (int v = 0; v < visible; ++v) {
+      const int i = first + v;
+      const MenuItem& m = items[size_t(i)];
       std::string t;
-      if (items[i].text.empty())
+      if (m.text.empty())
         t = std::string(width, kSeparator);
-      else if (!items[i].items.empty())
-        t = base::PADR(shown_text(items[i].text), width - 1) + "\x10";
+      else if (!m.items.empty())
+        t = base::PADR(shown_text(m.text), width - 1) + char(kSubMenuMark);
       else
-        t = base::PADR(shown_text(items[i].text), width - items[i].key_label.size()) + items[i].key_label;
-      ui.screen().write(row + 1 + int(i), col + 1, t, i == cur ? hi : normal);
+        t = base::PADR(shown_text(m.text), width - m.key_label.size()) + m.key_label;
+      ui.screen().write(top + 1 + v, col + 1, t, i == cur ? hi : normal);
     }
-    ui.message_line(cur < items.size() ? items[cur].hint : "");
+    if (first > 0) ui.screen().put(top + 1, right, kMoreAbove, normal);
+    if (first + visible < n) ui.screen().put(bottom - 1, right, kMoreBelow, normal);
+    ui.message_line(cur < n ? items[size_t(cur)].hint : "");
     term::Event e = ui.terminal().wait(-1);
-    auto open = [&](size_t i) -> bool {
-      if (!items[i].items.empty()) {
-        Pick p = drop_down(ui, items[i].items, row + 1 + int(i), right - 2, false, passes);
+    auto open = [&](int i) -> bool {
+      const MenuItem& m = items[size_t(i)];
+      if (!m.items.empty()) {
+        Pick p = drop_down(ui, m.items, top + 1 + (i - first), right - 2, false, passes);
         if (p.kind == Pick::CHOSEN || p.kind == Pick::RIGHT || p.kind == Pick::KEY) { result = p; return true; }
         return false;
       }
-      if (items[i].command == 0) return false;
+      if (m.command == 0) return false;
       result.kind = Pick::CHOSEN;
-      result.command = {items[i].command, items[i].a, items[i].b};
+      result.command = {m.command, m.a, m.b};
       return true;
     };
     bool done = false;
     if (e.type == term::Event::Type::MOUSE && e.mouse == term::Event::Mouse::CLICK) {
-      int i = e.row - row - 1;
-      if (e.col > col && e.col < right && i >= 0 && i < int(items.size()) && selectable(size_t(i))) {
-        cur = size_t(i);
+      const int i = first + e.row - top - 1;
+      if (e.col > col && e.col < right && e.row > top && e.row < bottom && selectable(i)) {
+        cur = i;
         done = open(cur);
-      } else if (e.row == 0 || e.col <= col || e.col >= right || e.row < row || e.row > bottom) {
+      } else if (e.row == 0 || e.col <= col || e.col >= right || e.row < top || e.row > bottom) {
         result.kind = Pick::ESCAPE;
         done = true;
       }
+    } else if (e.type == term::Event::Type::MOUSE &&
+               (e.mouse == term::Event::Mouse::WHEEL_UP || e.mouse == term::Event::Mouse::WHEEL_DOWN)) {
+      if (cur < n) step(e.mouse == term::Event::Mouse::WHEEL_UP ? -1 : 1);
     } else if (e.type == term::Event::Type::KEY) {
       int key = e.key;
       if ((passes && passes(key)) || ((key & k::ALT) && k::is_char(k::base(key)))) {
@@ -133,17 +165,13 @@ Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, boo
         result.kind = Pick::ESCAPE;
         done = true;
       } else if (key == k::UP || key == k::DOWN) {
-        size_t n = items.size();
-        for (size_t step = 0; step < n; ++step) {
-          cur = key == k::UP ? (cur + n - 1) % n : (cur + 1) % n;
-          if (selectable(cur)) break;
-        }
+        if (cur < n) step(key == k::UP ? -1 : 1);
       } else if (key == k::ENTER) {
-        done = open(cur);
+        done = cur < n && open(cur);
       } else if (key == k::RIGHT) {
-        if (!items[cur].items.empty()) {
+        if (cur < n && !items[size_t(cur)].items.empty() && (moved || !top_level)) {
           done = open(cur);
-        } else if (top_level) {
+        } else {
           result.kind = Pick::RIGHT;
           done = true;
         }
@@ -152,8 +180,8 @@ Pick drop_down(Ui& ui, const std::vector<MenuItem>& items, int row, int col, boo
         done = true;
       } else if (k::is_char(key)) {
         char letter = base::UPPER(std::string(1, char(key)))[0];
-        for (size_t i = 0; i < items.size(); ++i)
-          if (accelerator(items[i].text) == letter && selectable(i)) {
+        for (int i = 0; i < n; ++i)
+          if (accelerator(items[size_t(i)].text) == letter && selectable(i)) {
             cur = i;
             done = open(i);
             break;

@@ -62,6 +62,22 @@ TEST(Screen, DumpIsUtf8) {
   EXPECT_EQ(dump.substr(line3, 15), "  ATENÇÃO ░");
 }
 
+// Every byte is shown as a character the terminal draws: the control bytes as the PC's
+// glyphs (the sub-menu mark 0x10 among them), the rest through code page 850.
+TEST(Screen, EveryByteHasAVisibleGlyph) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t u = Screen::glyph(static_cast<unsigned char>(b));
+    EXPECT_TRUE(u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0)) << b;
+  }
+  EXPECT_EQ(Screen::glyph(0x10), U'\u25BA');
+  EXPECT_EQ(Screen::glyph(0x1F), U'\u25BC');
+  EXPECT_EQ(Screen::glyph(0), U' ');
+  EXPECT_EQ(Screen::glyph(0xC7), kardo::base::cp850_unicode(0xC7));
+  Screen s;
+  s.write(0, 0, "Copia \x10", 7);
+  EXPECT_EQ(s.dump().substr(0, 9), "Copia \u25BA");
+}
+
 TEST(Keys, NamesRoundTrip) {
   struct Case { const char* name; int key; } cases[] = {
       {"Enter", key::ENTER}, {"Ctrl+Enter", key::CTRL_ENTER}, {"Alt+A", key::alt('a')},
