@@ -19,7 +19,7 @@
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s\n", kardo::shell::version_text().data());
+    std::printf("%s\n", kardo::shell::version_text().c_str());
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {

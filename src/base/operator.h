@@ -60,6 +60,9 @@ struct Mens {
   std::function<bool(const std::string&)> check;  // mode 4: keeps the cursor while false
   int window = 10;
   std::string caption;     // empty: the program's caption
+  // Modes 1, 2 and 4: shown on the message line while the window waits; when it closes the
+  // message line shows again what it showed before.
+  std::string hint;
   int kind() const { return mode % 10; }
 };
 
@@ -83,6 +86,19 @@ class Operator {
   void error(std::vector<std::string> lines) { AVISOSN(std::move(lines), BOX_ERROR); }
   void message_line(std::string_view text);
   void BEEP_ERRO(int count = 1);
+};
+
+// A progress text on the message line for as long as a piece of work lasts: shown when made,
+// cleared when the work ends, however it ends.
+class ProgressLine {
+ public:
+  ProgressLine(Operator& op, std::string_view text) : op_(op) { op_.message_line(text); }
+  ~ProgressLine() { op_.message_line(""); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+ private:
+  Operator& op_;
 };
 
 // A scripted operator for tests: answers come from queues, everything shown is recorded.

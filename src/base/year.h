@@ -15,7 +15,7 @@ inline constexpr int NANOANTER = 2018;
 inline constexpr int NANOANTES = 2017;
 inline constexpr Date DDIAENTRA{2019, 4, 30};          // filing deadline, single-quota due date
 inline constexpr std::string_view CULTIMAVER = "17/07/19";  // build date the version check compares
-inline constexpr std::string_view VERSAO = "Lib  ";         // version text of the version check
+extern const std::string_view VERSAO;  // the program's version, from the build (year.cpp)
 inline constexpr std::string_view CNOMPROG = "7z";          // archiver used by backups
 
 // The data-folder environment variable: "DIR" + "20" + CANOATUAL.

@@ -3,6 +3,7 @@
 // errors; the search in the other listed folders; the open-elsewhere warning; the selection
 // loop that opens, runs and closes one declaration after another.
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "decl/details.h"
@@ -130,7 +131,11 @@ std::optional<Choice> find_taxpayer(ScreenContext& c, Choice choice) {
     choice.name = other->name;
     if ((reg = open_register(s, 1)) && reg->seek(choice.cpf) && reg->found()) nusuat = field(*reg, "NUSUAT");
   } else {
-    if (c.ui.AVISOSN({" Esse Contribuinte não está cadastrado  "_cps, "em nenhuma das Pastas indicadas. Inclui?"_cps},
+    // The CPF is named: after F4 (the last CPF worked) the operator has not typed it.
+    std::string shown = choice.cpf;
+    if (auto p = ids::Cpf::parse(choice.cpf)) shown = p->display();
+    if (c.ui.AVISOSN({"CPF " + shown, " Esse Contribuinte não está cadastrado  "_cps,
+                      "em nenhuma das Pastas indicadas. Inclui?"_cps},
                      base::BOX_YES_NO) != "S")
       return std::nullopt;
     choice.new_taxpayer = true;
@@ -193,12 +198,13 @@ std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
         }
         if (state->folder != s.folders.LOCARQ) {
           if (Status m = store::make_current_folder(s, state->folder); !m) {
-            c.ui.AVISOSN({"Impossível recuperar o último CPF."_cps, m.message()});
+            c.ui.AVISOSN(base::explain("Impossível recuperar o último CPF."_cps, m));
             continue;
           }
         }
         choice.cpf = state->cpf;
         choice.recover = true;
+        w.show(choice.cpf, "");
         break;
       }
       case k::F5: corrected_taxes(c); continue;
@@ -323,7 +329,7 @@ void DECLARA(ScreenContext& c, int command) {
     c.ui.message_line("");
     if (!st) {
       if (st.code() != base::Code::CANCELLED)
-        c.ui.AVISOSN({"A declaração não pôde ser aberta:"_cps, st.message()}, base::BOX_ERROR);
+        c.ui.AVISOSN(base::explain("A declaração não pôde ser aberta."_cps, st), base::BOX_ERROR);
       continue;
     }
     if (choice->new_taxpayer && base::is_blank(o.d.vars.NOMECONTR)) o.d.vars.NOMECONTR = choice->name;

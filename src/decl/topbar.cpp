@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/mask.h"
 #include "base/xtext.h"
 #include "base/year.h"
@@ -130,7 +131,7 @@ base::Status save(ScreenContext& c, OpenDeclaration& o, bool final) {
       c.ui.message_line("USOLOG: "_cps + l.message());
   } else if (st.code() != base::Code::ACCESS_DENIED && st.code() != base::Code::CANCELLED) {
     // The protected status and a wait given up were told already.
-    c.ui.AVISOSN({"A declaração não foi salva:"_cps, st.message()}, base::BOX_ERROR);
+    c.ui.AVISOSN(base::explain("A declaração não foi salva."_cps, st), base::BOX_ERROR);
   }
   return st;
 }
@@ -391,6 +392,13 @@ bool close_saving(ScreenContext& c, OpenDeclaration& o) {
 }
 
 bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
+  // Leaving puts back the screen the declaration opened over (the main screen), so its frame
+  // and clock never stay under the taxpayer selection as if it were still open.
+  struct PutBack {
+    term::Screen& screen;
+    term::SavedArea under;
+    ~PutBack() { screen.restore(under); }
+  } put_back{c.ui.screen(), c.ui.screen().save({0, 0, term::Screen::ROWS - 1, term::Screen::COLS - 1})};
   o.QTD_DEP = dependants(o);
   std::vector<ui::MenuItem> menu = CREATEMAINMENU(o);
   draw_frame(c, o);
@@ -450,7 +458,7 @@ bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
     if (o.LSAI) {
       if (o.CIGNORE == "I") {
         if (base::Status st = clear_open_mark(c.s, o.d.vars.CPF); !st)
-          c.ui.AVISOSN({"A marca de declaração aberta não foi retirada:"_cps, st.message()}, base::BOX_ERROR);
+          c.ui.AVISOSN(base::explain("A marca de declaração aberta não foi retirada."_cps, st), base::BOX_ERROR);
         store::close_work_copies(c.s);
         return false;
       }

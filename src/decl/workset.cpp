@@ -870,11 +870,9 @@ Status save_declaration(store::Session& s, Declaration& d, const SaveOptions& op
   prepare_for_saving(d);
   if (engines.final_step) engines.final_step(s, d);
   register_quotas(d.vars);
-  if (!options.final) s.op.message_line("      Salvando as informaçoes               "_cp);
+  base::ProgressLine saving(s.op, options.final ? "" : "      Salvando as informaçoes               "_cp);
   if (Status st = write_work_set(s, d, held); !st) return st;
-  Status st = write_declaration(s, d, options.final, false, held);
-  s.op.message_line("");
-  return st;
+  return write_declaration(s, d, options.final, false, held);
 }
 
 }  // namespace

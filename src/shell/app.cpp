@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "decl/screens.h"
@@ -311,7 +312,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
       ui.AVISOSN({"O programa Kardo"_cps + std::string(base::CANOATUAL) + " no terminal " + s.NUSU + " está em uso"_cps},
                  base::BOX_ERROR);
     else
-      ui.AVISOSN({"Não foi possível abrir a lista de pastas do terminal:"_cps, mark.message()}, base::BOX_ERROR);
+      ui.AVISOSN(base::explain("Não foi possível abrir a lista de pastas do terminal."_cps, mark), base::BOX_ERROR);
     return 1;
   }
 
@@ -357,7 +358,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
 
   // A save that a crash interrupted is completed before anything reads the declarations.
   if (base::Status r = decl::recover_interrupted_save(s); !r)
-    ui.AVISOSN({"Não foi possível completar a gravação interrompida:"_cps, r.message()}, base::BOX_ERROR);
+    ui.AVISOSN(base::explain("Não foi possível completar a gravação interrompida."_cps, r), base::BOX_ERROR);
 
   store::load_listaimp(s);
   install_missing_reference_tables(ui, s);
@@ -367,7 +368,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
       ui.AVISOSN({"O programa Kardo"_cps + std::string(base::CANOATUAL) + " no terminal " + s.NUSU + " está em uso"_cps},
                  base::BOX_ERROR);
     else
-      ui.AVISOSN({"As tabelas gerais não puderam ser abertas:"_cps, b.message()}, base::BOX_ERROR);
+      ui.AVISOSN(base::explain("As tabelas gerais não puderam ser abertas."_cps, b), base::BOX_ERROR);
     s.close_all();
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "shell/colour_editor.h"
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "shell/menu.h"
 #include "store/abertura.h"
@@ -110,7 +111,7 @@ void MODCOR(App& app, int item) {
   if (const ui::Window* w = app.ui.windows().find(10))
     app.ui.windows().REDEFJAN(10, c.COR_MENS, c.COR_TEL2, c.COR_TEL3, w->top, w->left, w->bottom, w->right, w->style);
   if (base::Status st = store_cores(app.s, c); !st)
-    app.ui.AVISOSN({"As cores não puderam ser gravadas:"_cps, st.message()}, base::BOX_ERROR);
+    app.ui.AVISOSN(base::explain("As cores não puderam ser gravadas."_cps, st), base::BOX_ERROR);
   dialog.reset();
   draw_main_screen(app);
 }

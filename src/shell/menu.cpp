@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/colour_editor.h"
@@ -94,7 +95,6 @@ void fees(App& app) {
     app.ui.screen().write(in.top + 1 + i, in.left + 2, base::utf8_to_cp850(labels[i]), uint8_t(app.ui.colours().COR_TEL1));
   const int col = in.left + 22;
   // Each input holds what its DEFINE field holds: 5,2 → 99.99, 8,2 → 99999.99, 2 → 99.
-  struct Limit { base::Decimal max; };
   const base::Decimal limits[] = {base::Decimal::of(9999, 2), base::Decimal::of(9999, 2), base::Decimal::of(9999999, 2), 99};
   std::vector<ui::Field> f{ui::Field::Number(in.top + 1, col, d.VAL_SEG, 10, 2, "@EZ 999,999.99"),
                            ui::Field::Number(in.top + 2, col, d.VAL_BYTE, 10, 2, "@EZ 999,999.99"),
@@ -103,19 +103,8 @@ void fees(App& app) {
   const char* hints[] = {"Informe o valor a cobrar por minuto", "Informe o valor a cobrar por KByte de memória usada",
                          "Informe o valor mínimo a cobrar.", "Informe o tempo sem teclar para desligar o relógio"};
   for (size_t i = 0; i < f.size(); ++i) {
-    base::Decimal max = limits[i];
-    std::string hint = base::utf8_to_cp850(hints[i]);
-    f[i].when = [&app, hint](const ui::Field&) {
-      app.ui.message_line(hint);
-      return true;
-    };
-    f[i].valid = [&app, max](ui::Field& x) {
-      if (x.number.is_negative() || x.number > max) {
-        app.ui.AVISOSN({"Valor fora dos limites: até "_cps + max.text(max.whole() == 99 ? 0 : 2)}, base::BOX_ERROR);
-        return false;
-      }
-      return true;
-    };
+    f[i].hint = base::utf8_to_cp850(hints[i]);
+    f[i].valid = ui::up_to(app.ui, limits[i]);
   }
   ui::Reader r(app.ui, f);
   if (r.run() == k::ESC) return;
@@ -199,7 +188,7 @@ void lines_command(App& app) {
   m.value = app.s.config.NRO_LIN.text(0);
   m.input_width = 2;
   m.mask = "@z 99";
-  app.ui.message_line("Número entre 50 a 66"_cps);
+  m.hint = "Número entre 50 a 66"_cps;
   std::string v = app.ui.MENS(m);
   auto n = base::Decimal::parse(base::ALLTRIM(v));
   int asked = n ? int(n->whole()) : 0;
@@ -573,7 +562,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
       m.value = " ";
       m.input_width = 1;
       m.mask = "@!";
-      if (command == 72) app.ui.message_line("Backup Compactado das pastas");
+      if (command == 72) m.hint = "Backup Compactado das pastas";
       std::string letter(base::ALLTRIM(base::UPPER(app.ui.MENS(m))));
       if (letter.empty()) {
         s.config.XDRIVE = "A";
@@ -630,7 +619,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
         if (n)
           app.ui.AVISOSN({"Incluidos " + base::STR(*n, 3) + " CNPJs"}, base::BOX_INFO);
         else
-          app.ui.AVISOSN({n.status().message()}, base::BOX_ERROR);
+          app.ui.AVISOSN(base::explain("", n.status()), base::BOX_ERROR);
         store::close_all_but_mark(s);
         break;
       }

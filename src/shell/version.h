@@ -1,7 +1,7 @@
 #pragma once
-#include <string_view>
+#include <string>
 
 namespace kardo::shell {
 // Program name and version as `kardo --version` prints them.
-std::string_view version_text();
+std::string version_text();
 }  // namespace kardo::shell

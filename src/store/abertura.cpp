@@ -118,7 +118,7 @@ Status create_table(Session& s, int slot, const std::string& file) {
     return Status(Code::NOT_FOUND, with_dbf(file) + ": missing; it comes with the installation and cannot be created");
   }
   const int nn = slot >= 1 && slot <= 40 ? (slot > 20 ? slot - 20 : slot) : 0;
-  s.op.message_line(nn ? "Criando IMP" + base::STRZERO(nn, 2) + ".DBF" : "Criando " + base_of(file) + ".DBF");
+  base::ProgressLine progress(s.op, nn ? "Criando IMP" + base::STRZERO(nn, 2) + ".DBF" : "Criando " + base_of(file) + ".DBF");
   std::function<Status(xbase::Table&)> fill;
   if (slot == 43) {
     // The office-wide settings are one record: written before anyone can see the table, so
@@ -232,10 +232,13 @@ Status ABREARQ(Session& s, int slot, bool exclusive, const std::string& file, co
   // record numbers the other index files hold change with the pack.
   const bool pack = !env.exists(paths[0]);
   if (pack) build.assign(keys.size(), true);
+  // An unsound index file (or one whose key no longer fits the table) is built again, and
+  // the operator is told which table's index is being rebuilt.
+  std::optional<base::ProgressLine> repairing;
   if (!any) {
-    // An unsound index file (or one whose key no longer fits the table) is built again.
     Status a = attach_all(&build);
     if (a || a.code() != Code::DAMAGED) return finish(a);
+    repairing.emplace(s.op, cat("Índice danificado da tabela "_cp, base::UPPER(base_of(file)), ": refazendo o índice"_cp));
   }
 
   // Index files are built only under an exclusive open: a terminal that has the table open
@@ -433,13 +436,12 @@ Status ADD_REC(Session& s, int seconds) {
   if (!t) return no_table(s);
   Status st = t->append_blank();
   if (st || st.code() != Code::LOCKED) return st;
-  s.op.message_line("Aguardando registro ficar disponível"_cp);
-  const bool forever = seconds <= 0;
-  st = retry(s, forever ? -1 : seconds * 2, !forever, [&] { return t->append_blank(); });
-  if (st) {
-    s.op.message_line("");
-    return st;
+  {
+    base::ProgressLine waiting(s.op, "Aguardando registro ficar disponível"_cp);
+    const bool forever = seconds <= 0;
+    st = retry(s, forever ? -1 : seconds * 2, !forever, [&] { return t->append_blank(); });
   }
+  if (st) return st;
   error_box(s, S("ATENÇÃO! Registro não ficou disponível. Dado não será gravado."_cp));
   return Status(st.code(), alias_of(s) + ": record not appended: " + st.message());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base/codepage.h"
 #include "base/xtext.h"
 #include "term/keys.h"
 #include "ui/ui.h"
@@ -156,6 +157,7 @@ std::string Reader::number_text() const {
 
 void Reader::begin_field() {
   Field& f = fields_[size_t(current_)];
+  if (!f.hint.empty()) ui_.message_line(f.hint);
   before_ = f;
   reload();
 }
@@ -425,6 +427,14 @@ void Reader::calculator_into_field() {
 }
 
 int Reader::run() {
+  const bool hints = std::any_of(fields_.begin(), fields_.end(), [](const Field& f) { return !f.hint.empty(); });
+  const std::string message_before = ui_.message();
+  const int k = read();
+  if (hints) ui_.message_line(message_before);
+  return k;
+}
+
+int Reader::read() {
   if (fields_.empty()) return key::ENTER;
   for (size_t i = 0; i < fields_.size(); ++i) show(i, false);
   current_ = next_index(std::clamp(options_.start, 0, int(fields_.size())) - 1, 1);
@@ -507,6 +517,15 @@ int Reader::run() {
     bool exit = options_.is_exit_key ? options_.is_exit_key(k) : usual_exit_key(k);
     if (exit && leave_current()) return k;
   }
+}
+
+std::function<bool(Field&)> up_to(Ui& ui, base::Decimal max) {
+  return [&ui, max](Field& f) {
+    if (!f.number.is_negative() && f.number <= max) return true;
+    const std::string limit(base::ALLTRIM(f.mask.format(max, f.width, f.decimals)));
+    ui.AVISOSN({base::utf8_to_cp850("Valor fora dos limites: até ") + limit}, base::BOX_ERROR);
+    return false;
+  };
 }
 
 }  // namespace kardo::ui

@@ -57,6 +57,9 @@ struct Field {
   base::Date date;      // DATE
   bool flag = false;    // LOGICAL
 
+  // Shown on the message line while the field is edited; when the read ends the message line
+  // shows again what it showed before.
+  std::string hint;
   // false keeps the cursor in the field; may change the value.
   std::function<bool(Field&)> valid;
   // false skips the field.
@@ -65,6 +68,11 @@ struct Field {
   std::string display() const;  // the value through the mask, as the whole edit buffer
   int shown_width() const;      // cells taken on the screen (the S<n> window when there is one)
 };
+
+// A `valid` check for a number field that takes 0 … `max`: a value outside is refused with
+// "Valor fora dos limites: até " and the limit shown through the field's mask, so with its
+// decimals ("99,99", never a rounded "100").
+std::function<bool(Field&)> up_to(Ui& ui, base::Decimal max);
 
 class Reader {
  public:
@@ -98,6 +106,7 @@ class Reader {
   static bool usual_exit_key(int key);
 
  private:
+  int read();
   void begin_field();
   void show(size_t index, bool active);
   void show_current();

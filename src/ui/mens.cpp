@@ -114,10 +114,13 @@ std::string Ui::MENS(const Mens& m) {
   Dialog dialog(*this, {row - 1, col - 1, row + lines, col + width}, m.caption.empty() ? caption : m.caption);
   for (int i = 0; i < lines; ++i) screen().write(row + i, col, segment(i), colour);
   if (Window* w = windows_.find(number)) w->text = text;
+  const std::string message_before = message_;
+  if (!m.hint.empty()) message_line(m.hint);
   auto close = [&] {  // in the reverse order of opening
     dialog.close();
     windows_.FECHAJAN(number);
     screen().set_cursor_shape(cursor);
+    if (!m.hint.empty()) message_line(message_before);
   };
 
   std::string answer;

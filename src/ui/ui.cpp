@@ -14,6 +14,7 @@ Ui::Ui(term::Terminal& terminal, base::Clock& clock)
 }
 
 void Ui::message_line(std::string_view text) {
+  message_ = std::string(text);
   if (status_bar_) {
     screen().set_status(base::RTRIM(text), static_cast<unsigned char>(colours_.COR_MENS));
     return;

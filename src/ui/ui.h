@@ -77,6 +77,7 @@ class Ui {
   void set_status_bar(bool on) { status_bar_ = on; }
   bool has_status_bar() const { return status_bar_; }
   void message_line(std::string_view text);  // MENS mode 0
+  const std::string& message() const { return message_; }  // what the message line shows
 
   // MENS: see base::Mens. Mode 3 returns at once leaving its window open (close it with
   // FECHAJAN of its number); modes 1, 2 and 4 wait for the operator and close their window.
@@ -122,6 +123,7 @@ class Ui {
   WindowTable windows_;
   Colours colours_;
   bool status_bar_ = true;
+  std::string message_;
 };
 
 }  // namespace kardo::ui

@@ -3,6 +3,7 @@
 
 #include "base/codepage.h"
 #include "base/date.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 
 using namespace kardo::base;
@@ -35,6 +36,29 @@ TEST(CodePage, Cp850ToAsciiAndCase) {
   EXPECT_EQ(cp850_to_ascii("┌─┐│"_cp), "+-+|");
   EXPECT_EQ(UPPER("joão ç é ü"_cp), "JOÃO Ç É Ü"_cp);
   EXPECT_EQ(LOWER("JOÃO Ç"_cp), "joão ç"_cp);
+}
+
+// An engine failure reaches the operator in Portuguese, naming the table or index and what to
+// do, with the engine's English detail last.
+TEST(Explain, EngineFailuresInPortuguese) {
+  struct Case { Code code; std::string message; std::vector<std::string> expect; } cases[] = {
+      {Code::DAMAGED, "/dados/IMP0919.CDX: the index names record 40 beyond the end of the table (39 records); rebuild it",
+       {"O índice IMP0919.CDX está danificado.",
+        "Use Opções › \"Reindexar Dados\" (menu 29) para refazer os índices."}},
+      {Code::DAMAGED, "/dados/imp0119.dbf: header length 12 is shorter than its fields",
+       {"A tabela IMP0119.DBF está danificada.", "Use Opções › \"Reindexar Dados\" (menu 29) para refazer os índices."}},
+      {Code::LOCKED, "/d/DEFINE.DBF: locked by another process",
+       {"Outro terminal está usando a tabela DEFINE.DBF.", "Aguarde e tente novamente."}},
+      {Code::NOT_FOUND, "no such thing", {"Não foi encontrado(a) uma tabela.", "Confira a pasta indicada e a instalação."}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = explain(utf8_to_cp850("A declaração não pôde ser aberta."), Status(c.code, c.message));
+    ASSERT_EQ(lines.size(), c.expect.size() + 2) << c.message;
+    EXPECT_EQ(cp850_to_utf8(lines[0]), "A declaração não pôde ser aberta.");
+    for (size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(cp850_to_utf8(lines[i + 1]), c.expect[i]) << c.message;
+    EXPECT_EQ(lines.back(), "(" + c.message + ")");
+  }
+  EXPECT_EQ(explain("", Status()).size(), 0u);
 }
 
 TEST(XText, StrAndStrzero) {

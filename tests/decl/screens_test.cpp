@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -206,6 +207,46 @@ TEST_F(ScreensTest, RecoverLastWithoutAWorkSet) {
   h.keys("F4 Enter Esc");
   DECLARA(c, 11);
   EXPECT_TRUE(showed("Impossível recuperar o último CPF."));
+}
+
+// F4 on a last CPF that no register holds names that CPF in the question to register it.
+TEST_F(ScreensTest, RecoverLastNotRegisteredNamesTheCpf) {
+  const fs::path state = dir / "TMP_SET01.TXT";
+  std::string text;
+  {
+    std::ifstream in(state);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = text.find(cpfs[2]);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, cpfs[2].size(), "11144477735");
+  std::ofstream(state) << text;
+  h.keys("F4 N");
+  DECLARA(c, 11);
+  ASSERT_FALSE(h.boxes().empty());
+  EXPECT_EQ(u8(h.boxes().back().lines[0]), "CPF 111.444.777-35");
+  EXPECT_TRUE(showed("em nenhuma das Pastas indicadas. Inclui?"));
+}
+
+// Leaving a declaration puts back the screen it opened over: the selection that follows is
+// on the main screen, with no frame or clock of the declaration left around it.
+TEST_F(ScreensTest, LeavingPutsBackTheScreenUnderTheDeclaration) {
+  s.config.OPCFIM = 0;  // closing goes back to the selection
+  for (int r = 0; r < 24; ++r) ui.screen().write(r, 0, std::string(80, char('a' + r)), 7);
+  const term::Screen before = ui.screen();
+  h.keys(typed(cpfs[1]) + "Enter Esc Alt+T");
+  bool checked = false;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    b.when_idle(nullptr);
+    checked = true;
+    for (int r = 0; r < 24; ++r) {
+      if (r >= 5 && r <= 15) continue;  // the selection window
+      EXPECT_EQ(b.shown().row_text(r), before.row_text(r)) << r;
+    }
+    b.keys("Esc");
+  });
+  DECLARA(c, 11);
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(ScreensTest, WrongCheckDigitIsRefusedAndABlankCpfMovesToTheName) {

@@ -323,10 +323,18 @@ TEST_F(DispatchTest, OfficialIndexRebuiltAndFolderSent) {
   ::unsetenv("KARDO_IHASH");
 }
 
+// A prompt's hint is on the message line while the prompt waits, and goes when it closes.
 TEST_F(DispatchTest, LinesPerSheetLimits) {
   for (auto [asked, lines] : {std::pair{70, 60}, {49, 60}, {50, 50}, {66, 66}, {0, 60}}) EXPECT_EQ(lines_per_sheet(asked), lines);
-  h_.keys("7 0 Enter Enter");
+  ui_->message_line("antes");
+  h_.keys("7 0");
+  h_.when_idle([&](term::HeadlessBackend& h) {
+    h.when_idle(nullptr);
+    EXPECT_EQ(u8(h.shown().status()), "Número entre 50 a 66");
+    h.keys("Enter Enter");
+  });
   MENUSELECT(*app_, 54);
+  EXPECT_EQ(ui_->message(), "antes");
   EXPECT_EQ(s_->config.NRO_LIN, 60);
   ASSERT_FALSE(h_.boxes().empty());
   EXPECT_EQ(u8(h_.boxes().back().lines[0]), "Número esta fora dos limites. Assumido 60");
@@ -406,10 +414,14 @@ TEST_F(DispatchTest, PhoneSendingMarksEveryTaxpayer) {
 }
 
 TEST_F(DispatchTest, FeesAcceptOnlyWhatTheirFieldsHold) {
-  // 1000,00 per minute does not fit the 5,2 field: refused, the cursor stays; then 12,50.
-  h_.keys("1 0 0 0 Enter Enter 1 2 . 5 Enter Enter Enter Enter");
+  // 100,00 per minute does not fit the 5,2 field: refused naming the true limit, the cursor
+  // stays; then 12,50.
+  h_.keys("1 0 0 Enter Enter 1 2 . 5 Enter Enter Enter Enter");
   MENUSELECT(*app_, 25);
+  ASSERT_EQ(h_.boxes().size(), 1u);
+  EXPECT_EQ(u8(h_.boxes()[0].lines[0]), "Valor fora dos limites: até 99,99");
   EXPECT_EQ(s_->define.VAL_SEG, base::Decimal::of(1250, 2));
+  EXPECT_EQ(ui_->message(), "");  // the fields' hints went with the window
   s_->close_slot(43);
   ASSERT_TRUE(store::load_define(*s_));
   EXPECT_EQ(s_->define.VAL_SEG, base::Decimal::of(1250, 2));

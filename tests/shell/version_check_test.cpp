@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <regex>
 #include <thread>
 
 #include "base/codepage.h"
+#include "base/year.h"
+#include "shell/version.h"
 #include "store/configura.h"
 #include "store/store_test_util.h"
 
@@ -18,6 +22,18 @@ using namespace kardo;
 using namespace kardo::base::literals;
 
 namespace {
+
+// One version: the build's (the project version in CMakeLists.txt) in `--version`, in "Sobre"
+// and in the version check's question, all through VERSAO.
+TEST(Version, OneVersionFromTheBuild) {
+  std::ifstream in(KARDO_SOURCE_DIR "/CMakeLists.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(project\(kardo VERSION ([0-9.]+))")));
+  EXPECT_EQ(std::string(base::VERSAO), m[1].str());
+  const std::string shown = shell::version_text();
+  EXPECT_EQ(shown.substr(shown.size() - base::VERSAO.size()), std::string(base::VERSAO));
+}
 
 // A one-connection HTTP server on loopback that records the request and sends `reply`
 // (or nothing at all, to test the time-out).

@@ -62,6 +62,7 @@ TEST(Abertura, NewFolderCreatesTheTableAndItsIndexesOnceOnly) {
   EXPECT_TRUE(t.op.showed(cp(" não localizado está sendo criado"_cp)));
   EXPECT_TRUE(t.op.showed("Criando o indice " + dir.path() + "/IMP0919B.cdx"));
   EXPECT_TRUE(t.op.showed("Criando IMP09.DBF"));
+  EXPECT_EQ(t.op.last_line(), "");  // the progress text went with the work
 
   // Opened again (by another session: this one would keep its open table), nothing is created.
   Terminal other(dir.path(), "02");
@@ -110,6 +111,10 @@ TEST(Abertura, MissingOrUnsoundIndexFilesAreBuiltAgain) {
     for (const char* f : {"IMP0919.CDX", "IMP0919B.CDX", "IMP0919C.CDX"}) before[f] = inode(dir / f);
     ASSERT_OK(ABERTURA(t.s, 9));
     for (const auto& [f, ino] : before) EXPECT_EQ(inode(dir / f) != ino, c.rebuilt.count(f) == 1) << f;
+    // A damaged index is named to the operator while it is rebuilt; the text goes after.
+    EXPECT_EQ(t.op.showed(cp("Índice danificado da tabela IMP0919: refazendo o índice"_cp)),
+              std::string(c.what) == "third index damaged");
+    EXPECT_EQ(t.op.last_line(), "");
     xbase::Table& reg = *t.s.table(9);
     EXPECT_EQ(reg.record_count(), c.records);
     EXPECT_TRUE(reg.shared());  // built exclusively, then opened as asked

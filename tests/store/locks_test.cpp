@@ -180,6 +180,7 @@ TEST_F(Locks, AddRecAgainstAnotherProcess) {
   EXPECT_EQ(t.clock.sleeps, 2);
   EXPECT_TRUE(t.op.showed(cp("Aguardando registro ficar disponível"_cp)));
   EXPECT_EQ(t.op.box_texts(), std::vector<std::string>{kAddBox});
+  EXPECT_EQ(t.op.last_line(), "");  // a wait given up clears its message too
 
   t.clock.sleeps = 0;
   t.clock.on_sleep = [&](int n) {
