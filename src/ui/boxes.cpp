@@ -95,6 +95,9 @@ std::string Ui::button_box(const base::Box& box, const std::vector<std::string>&
   int row_width = 0;
   for (const std::string& f : faces) row_width += int(f.size()) + (row_width ? 1 : 0);
   inner = std::clamp(std::max(inner, std::min(row_width, kMaxInner)), 20, kMaxInner);
+  // A box one cell narrower than the screen would leave the last column of what lies under it
+  // (a frame's edge) beside its own: it takes the whole width instead.
+  if (inner == kMaxInner - 1) inner = kMaxInner;
   struct Place { int row, col; };
   std::vector<Place> at;  // button rows and columns relative to the first button row
   {

@@ -124,8 +124,8 @@ TEST_F(Fixture, NewerVersionAsksAndTheOperatorDeclines) {
   op.answer("N");
   EXPECT_EQ(shell::VER_VERSAO(op, server_at(srv.port()), false, ver_atual), shell::VersionOutcome::UPDATE_DECLINED);
   ASSERT_EQ(op.box_texts().size(), 1u);
-  EXPECT_EQ(op.box_texts()[0], std::string("Aviso! Existe a versão V2.01 diferente da sua Lib   / "
-                                           "Atualização feita em 02/08/19. Deseja atualizar agora?"_cp));
+  EXPECT_EQ(op.box_texts()[0], std::string("Aviso! Existe a versão V2.01 diferente da sua "_cp) + std::string(base::VERSAO) +
+                                   std::string(" / Atualização feita em 02/08/19. Deseja atualizar agora?"_cp));
   EXPECT_EQ(op.shown().back().kind, "line");  // message line cleared at the end
 }
 

@@ -178,6 +178,25 @@ TEST_F(Boxes, AvisosnAnswers) {
   EXPECT_TRUE(same(s(), before));
 }
 
+// A box whose text is one cell short of the widest takes the whole width: no column of the
+// screen under it is left beside its right edge.
+TEST_F(Boxes, NearlyFullWidthBoxCoversTheRightEdge) {
+  pattern();
+  const term::Screen before = s();
+  h.when_idle([&](term::HeadlessBackend& hb) {
+    hb.when_idle(nullptr);
+    int top = -1;
+    for (int r = 0; r < 25 && top < 0; ++r)
+      if (hb.shown().at(r, 0).ch == cp("┌"_cp)) top = r;
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(hb.shown().at(top, 79).ch, cp("┐"_cp));
+    EXPECT_EQ(hb.shown().at(top + 1, 79).ch, cp("│"_cp));
+    hb.keys("Enter");
+  });
+  ui.HELPGER();
+  EXPECT_TRUE(same(s(), before));
+}
+
 TEST_F(Boxes, LongHelpScrolls) {
   int checked = 0;
   h.when_idle([&](term::HeadlessBackend& hb) {
