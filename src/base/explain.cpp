@@ -39,7 +39,7 @@ std::vector<std::string> explain(std::string_view headline, const Status& st) {
   std::string ext;
   const std::string file = file_named(st.message(), ext);
   const std::string table = file.empty() ? std::string("uma tabela"_cp) : (ext == "CDX" ? "o índice "_cps : "a tabela "_cps) + file;
-  const std::string reindex = "Use Opções › \"Reindexar Dados\" (menu 29) para refazer os índices."_cps;
+  const std::string reindex = "Use \"Reindexar Dados\" do menu Opções (29) para refazer os índices."_cps;
   switch (st.code()) {
     case Code::DAMAGED:
       if (ext == "CDX") {

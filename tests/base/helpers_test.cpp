@@ -44,9 +44,9 @@ TEST(Explain, EngineFailuresInPortuguese) {
   struct Case { Code code; std::string message; std::vector<std::string> expect; } cases[] = {
       {Code::DAMAGED, "/dados/IMP0919.CDX: the index names record 40 beyond the end of the table (39 records); rebuild it",
        {"O índice IMP0919.CDX está danificado.",
-        "Use Opções › \"Reindexar Dados\" (menu 29) para refazer os índices."}},
+        "Use \"Reindexar Dados\" do menu Opções (29) para refazer os índices."}},
       {Code::DAMAGED, "/dados/imp0119.dbf: header length 12 is shorter than its fields",
-       {"A tabela IMP0119.DBF está danificada.", "Use Opções › \"Reindexar Dados\" (menu 29) para refazer os índices."}},
+       {"A tabela IMP0119.DBF está danificada.", "Use \"Reindexar Dados\" do menu Opções (29) para refazer os índices."}},
       {Code::LOCKED, "/d/DEFINE.DBF: locked by another process",
        {"Outro terminal está usando a tabela DEFINE.DBF.", "Aguarde e tente novamente."}},
       {Code::NOT_FOUND, "no such thing", {"Não foi encontrado(a) uma tabela.", "Confira a pasta indicada e a instalação."}},
