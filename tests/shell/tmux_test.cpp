@@ -48,7 +48,14 @@ class KardoTmux : public ::testing::Test {
     std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s " + session +
                       " \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + " DIR2019=" + data_.string() + " " +
                       KARDO_PROGRAM + " " + terminal + "; echo kardo-ended; sleep 30\"";
-    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    // The server started empty in SetUp may be exiting just as the session is asked for: try
+    // again on a fresh server.
+    int rc = system(cmd.c_str());
+    for (int i = 0; i < 3 && rc != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      rc = system(cmd.c_str());
+    }
+    ASSERT_EQ(rc, 0) << cmd;
   }
   std::string screen(const std::string& session) { return run(tmux() + " capture-pane -p -t " + session); }
   void keys(const std::string& session, const std::string& k) {
