@@ -6,9 +6,7 @@
 #include "base/xtext.h"
 #include "entry/internal.h"
 #include "term/keys.h"
-#if KARDO_HAVE_GRIDS
 #include "entry/grids.h"
-#endif
 
 namespace kardo::entry {
 namespace {
@@ -92,16 +90,8 @@ void draw_host(decl::ScreenContext& c, decl::OpenDeclaration& o) {
   }
 }
 
-// The grid of the option, or the notice that it is not built yet; the key that left it.
-int run_grid(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) {
-#if KARDO_HAVE_GRIDS
-  return EDITA(c, o, grid_of_option(grid));
-#else
-  (void)grid;
-  write(c, 8, 20, "Função não disponível nesta versão."_cps);
-  return wait_form_key(c, o);
-#endif
-}
+// The grid of the option; the key that left it.
+int run_grid(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) { return EDITA(c, o, grid_of_option(grid)); }
 
 // The dependants' grid left: a changed count recomputes the carnê-leão months; the months of a
 // dependant no longer among the dependants are deleted.
