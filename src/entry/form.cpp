@@ -34,8 +34,8 @@ char flag(std::string_view value) {
 
 ui::Field make_field(const FieldDef& def, const FormRun& run) {
   const decl::Vars& v = run.v();
-  const store::FieldSpec spec = spec_of(def.name);
-  const int width = def.width ? def.width : spec.width;
+  const store::FieldSpec field_spec = spec_of(def.name);
+  const int width = def.width ? def.width : field_spec.width;
   return std::visit(
       [&](auto m) -> ui::Field {
         using M = decltype(m);
@@ -50,7 +50,7 @@ ui::Field make_field(const FieldDef& def, const FormRun& run) {
           if constexpr (std::is_same_v<T, std::string>) {
             return ui::Field::Text(def.row, def.col, base::PADR(v.*m, size_t(width)), width, def.mask);
           } else if constexpr (std::is_same_v<T, base::Decimal>) {
-            return ui::Field::Number(def.row, def.col, v.*m, width, spec.decimals, def.mask);
+            return ui::Field::Number(def.row, def.col, v.*m, width, field_spec.decimals, def.mask);
           } else if constexpr (std::is_same_v<T, base::Date>) {
             return ui::Field::DateField(def.row, def.col, v.*m, def.mask.empty() ? "@D" : def.mask);
           } else {

@@ -25,13 +25,13 @@ size_t width_of(int index) {
 // The value of field `index` of a record as an editor field (mask applied for editing).
 template <class R>
 ui::Field field_of(const R& r, int index, std::string_view mask) {
-  const store::FieldSpec& spec = R::fields()[size_t(index)];
+  const store::FieldSpec& field_spec = R::fields()[size_t(index)];
   ui::Field out;
   r.visit([&](std::string_view, auto i, const auto& m) {
     if (int(i) != index) return;
     using T = std::decay_t<decltype(m)>;
-    if constexpr (std::is_same_v<T, std::string>) out = ui::Field::Text(0, 0, base::PADR(m, size_t(spec.width)), spec.width, mask);
-    else if constexpr (std::is_same_v<T, base::Decimal>) out = ui::Field::Number(0, 0, m, spec.width, spec.decimals, mask);
+    if constexpr (std::is_same_v<T, std::string>) out = ui::Field::Text(0, 0, base::PADR(m, size_t(field_spec.width)), field_spec.width, mask);
+    else if constexpr (std::is_same_v<T, base::Decimal>) out = ui::Field::Number(0, 0, m, field_spec.width, field_spec.decimals, mask);
     else if constexpr (std::is_same_v<T, base::Date>) out = ui::Field::DateField(0, 0, m, mask.empty() ? "@D" : mask);
     else out = ui::Field::Logical(0, 0, m, mask);
   });
@@ -41,11 +41,11 @@ ui::Field field_of(const R& r, int index, std::string_view mask) {
 // Stores an editor field's value into field `index` of a record.
 template <class R>
 void set_field(R& r, int index, const ui::Field& f) {
-  const store::FieldSpec& spec = R::fields()[size_t(index)];
+  const store::FieldSpec& field_spec = R::fields()[size_t(index)];
   r.visit([&](std::string_view, auto i, auto& m) {
     if (int(i) != index) return;
     using T = std::decay_t<decltype(m)>;
-    if constexpr (std::is_same_v<T, std::string>) m = base::PADR(f.text, size_t(spec.width));
+    if constexpr (std::is_same_v<T, std::string>) m = base::PADR(f.text, size_t(field_spec.width));
     else if constexpr (std::is_same_v<T, base::Decimal>) m = f.number;
     else if constexpr (std::is_same_v<T, base::Date>) m = f.date;
     else m = f.flag;
@@ -55,14 +55,14 @@ void set_field(R& r, int index, const ui::Field& f) {
 // Field `index` of a record as the grid shows it through `mask`.
 template <class R>
 std::string shown(const R& r, int index, const base::Mask& mask, bool has_mask) {
-  const store::FieldSpec& spec = R::fields()[size_t(index)];
+  const store::FieldSpec& field_spec = R::fields()[size_t(index)];
   std::string out;
   r.visit([&](std::string_view, auto i, const auto& m) {
     if (int(i) != index) return;
     using T = std::decay_t<decltype(m)>;
     if constexpr (std::is_same_v<T, std::string>) out = has_mask ? mask.format(m) : m;
     else if constexpr (std::is_same_v<T, base::Decimal>)
-      out = has_mask ? mask.format(m, spec.width, spec.decimals) : base::STR(m, spec.width, spec.decimals);
+      out = has_mask ? mask.format(m, field_spec.width, field_spec.decimals) : base::STR(m, field_spec.width, field_spec.decimals);
     else if constexpr (std::is_same_v<T, base::Date>) out = m.DTOC();
     else out = m ? "S" : "N";
   });
@@ -99,10 +99,10 @@ class RecordGrid : public browse::GridModel {
       masks_.push_back(m);
       int w = c.width;
       if (w == 0 && c.field >= 0) {
-        const store::FieldSpec& spec = R::fields()[size_t(c.field)];
+        const store::FieldSpec& field_spec = R::fields()[size_t(c.field)];
         if (m.scroll_width() > 0) w = m.scroll_width();
         else if (!m.picture().empty()) w = int(m.picture().size());
-        else w = spec.type == 'D' ? 10 : spec.width;
+        else w = field_spec.type == 'D' ? 10 : field_spec.width;
       }
       g.width = w;
       g.editable = c.editable && c.field >= 0;
