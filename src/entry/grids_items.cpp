@@ -94,6 +94,13 @@ std::vector<std::string>& line_clipboard() {
   return lines;
 }
 
+// Alt+End: the lines remembered with Alt+Up go to the system clipboard, one per line.
+void send_line_clipboard(ui::Ui& ui) {
+  std::string text;
+  for (const auto& l : line_clipboard()) text += l + "\n";
+  ui.terminal().backend().set_clipboard(text);
+}
+
 // The system clipboard's text as lines (Alt+Down), blank lines dropped.
 std::vector<std::string> clipboard_lines(ui::Ui& ui, size_t wrap) {
   std::string text = ui.terminal().backend().clipboard();
@@ -384,12 +391,7 @@ int assets(Ctx& x, int grid, bool paint_only) {
           line_clipboard().push_back(std::string(RTRIM(r.I7_2)) + " " + amount(r.I7_3) + " " + amount(r.I7_4));
         }
         return true;
-      case k::ALT | k::END: {
-        std::string text;
-        for (const auto& l : line_clipboard()) text += l + "\n";
-        ui.terminal().backend().set_clipboard(text);
-        return true;
-      }
+      case k::ALT | k::END: send_line_clipboard(ui); return true;
       case k::ALT | k::DOWN: {
         for (const std::string& l : clipboard_lines(ui, 0)) {
           g.append();
@@ -480,12 +482,7 @@ int debts(Ctx& x, int grid, bool paint_only) {
           line_clipboard().push_back(std::string(RTRIM(r.I8_2)) + " " + amount(r.I8_3) + " " + amount(r.I8_4));
         }
         return true;
-      case k::ALT | k::END: {
-        std::string text;
-        for (const auto& l : line_clipboard()) text += l + "\n";
-        ui.terminal().backend().set_clipboard(text);
-        return true;
-      }
+      case k::ALT | k::END: send_line_clipboard(ui); return true;
       case k::ALT | k::DOWN:
         for (const std::string& l : clipboard_lines(ui, 0)) {
           g.append();
@@ -544,12 +541,7 @@ int notes(Ctx& x, bool paint_only) {
       case k::ALT | k::UP:
         if (c.row < g.row_count()) line_clipboard().push_back(std::string(RTRIM(g.record(c.row).OBSERV)));
         return true;
-      case k::ALT | k::END: {
-        std::string text;
-        for (const auto& l : line_clipboard()) text += l + "\n";
-        ui.terminal().backend().set_clipboard(text);
-        return true;
-      }
+      case k::ALT | k::END: send_line_clipboard(ui); return true;
       case k::ALT | k::DOWN:
         for (const std::string& l : clipboard_lines(ui, 62)) {
           g.append();
