@@ -20,6 +20,11 @@ struct Next {
 };
 Next next_form(int tela, int opcao, int key, bool first_change, bool rural, bool rural_abroad);
 
+// A form of the loop: draws form o.TELA (option o.OPCIR_1) and, when `read`, reads it until a
+// key leaves it and returns that key (0 when only drawn). A form registers itself with one line
+// {number, runner} in the table of gtela.cpp; see README.md.
+using FormRunner = int (*)(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read);
+
 // The screen loop: plug it in as ScreenContext::giro.
 void GIRO(decl::ScreenContext& c, decl::OpenDeclaration& o);
 

@@ -11,24 +11,41 @@ namespace {
 using namespace base::literals;
 namespace k = term::key;
 
+// Form 5: the spouse, estate and departure forms, or the assets and debts.
+int form_five(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
+  return o.OPCIR_1 >= 56 && o.OPCIR_1 <= 58 ? form_small5(c, o, read) : form_grid_host(c, o, read);
+}
+
+// The forms of the loop by number. A form not here (yet) shows its frame and says it is not
+// available; the keys still move on from it.
+struct FormEntry {
+  int tela;
+  FormRunner run;
+};
+const FormEntry kForms[] = {
+    {1, form_grid_host},
+    {3, form_exempt},
+    {4, form_grid_host},
+    {5, form_five},
+    {6, form_identification},
+    {7, form_computation},
+    {11, form_office},
+    {22, form_grid_host},
+    {23, form_grid_host},
+};
+
+int not_built(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
+  c.ui.draw_frame({1, 0, 23, 79}, static_cast<unsigned char>(c.ui.colours().COR_TEL2),
+                  static_cast<unsigned char>(c.ui.colours().COR_TEL1));
+  const std::string text = "Função não disponível nesta versão."_cps;
+  c.ui.screen().write(11, (80 - int(text.size())) / 2, text, static_cast<unsigned char>(c.ui.colours().COR_TEL1));
+  return read ? wait_form_key(c, o) : 0;
+}
+
 int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
-  switch (o.TELA) {
-    case 1: case 4: case 22: case 23: return form_grid_host(c, o, read);
-    case 3: return form_exempt(c, o, read);
-    case 5: return o.OPCIR_1 >= 56 && o.OPCIR_1 <= 58 ? form_small5(c, o, read) : form_grid_host(c, o, read);
-    case 6: return form_identification(c, o, read);
-    case 7: return form_computation(c, o, read);
-    case 11: return form_office(c, o, read);
-    default: {
-      // Forms of the other parts of the system (carnê-leão, capital gains, variable income, the
-      // balance, the rural activity): their frame and the notice, the keys still move on.
-      c.ui.draw_frame({1, 0, 23, 79}, static_cast<unsigned char>(c.ui.colours().COR_TEL2),
-                      static_cast<unsigned char>(c.ui.colours().COR_TEL1));
-      const std::string text = "Função não disponível nesta versão."_cps;
-      c.ui.screen().write(11, (80 - int(text.size())) / 2, text, static_cast<unsigned char>(c.ui.colours().COR_TEL1));
-      return read ? wait_form_key(c, o) : 0;
-    }
-  }
+  for (const FormEntry& f : kForms)
+    if (f.tela == o.TELA && f.run) return f.run(c, o, read);
+  return not_built(c, o, read);
 }
 
 }  // namespace

@@ -78,6 +78,15 @@ void paint_income_totals(decl::ScreenContext& c, decl::OpenDeclaration& o) {
 
 namespace {
 
+// The grid a host form runs for its option. Form 5 keeps its assets and debts in its own
+// window (grids 5 and 6); the menu's "only assets" and "only debts" are the zoomed forms 22/23.
+// The ECA dialog (44) opens over the payments.
+int host_grid(const decl::OpenDeclaration& o) {
+  if (o.TELA == 5) return o.OPCIR_1 == 53 ? 6 : 5;
+  if (o.TELA == 4 && o.OPCIR_1 == 44) return 4;
+  return grid_of_option(o.OPCIR_1);
+}
+
 void draw_host(decl::ScreenContext& c, decl::OpenDeclaration& o) {
   const bool income = o.TELA == 1;
   c.ui.draw_frame({1, 0, income ? 14 : 23, 79}, static_cast<unsigned char>(c.ui.colours().COR_TEL2),
@@ -88,10 +97,10 @@ void draw_host(decl::ScreenContext& c, decl::OpenDeclaration& o) {
     write(c, 22, 2, "Total de devolução de médicos/hospital (Lançar em outros isentos)"_cps);
     write(c, 22, 64, amount(calc ? calc->totals().I13_14D : Decimal()));
   }
+  // The form shows its grid before the operator moves into it.
+  if (const int grid = host_grid(o)) MOSTRA(c, o, grid);
 }
 
-// The grid of the option; the key that left it.
-int run_grid(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) { return EDITA(c, o, grid_of_option(grid)); }
 
 // The dependants' grid left: a changed count recomputes the carnê-leão months; the months of a
 // dependant no longer among the dependants are deleted.
@@ -128,7 +137,7 @@ int form_grid_host(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) 
     tax::Calc* calc = o.tax.calc();
     const int dependants = calc ? calc->NRODP() : 0;
     if (o.TELA == 4 && o.OPCIR_1 == 43 && calc) calc->CALC(4, 0);
-    const int key = run_grid(c, o, o.OPCIR_1);
+    const int key = EDITA(c, o, host_grid(o));
     if (o.TELA == 4 && o.OPCIR_1 == 41) after_dependants(o, dependants);
     if (o.TELA == 4 && o.OPCIR_1 == 43 && calc) calc->CALC(4, 0);
     if (calc) calc->CALC(7, 0);
@@ -160,10 +169,11 @@ int form_grid_host(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) 
 int form_office(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
   FormRun run(c, o, office_form());
   run.draw();
+  MOSTRA(c, o, grid_of_option(62));
   if (!read) return 0;
   int key = read_fields(run);
   // Enter or Tab after the last field: into the notes grid.
-  if ((key == k::ENTER || key == k::TAB || key == k::DOWN) && !o.TECLAMUDA && !o.LSAI) key = run_grid(c, o, 62);
+  if ((key == k::ENTER || key == k::TAB || key == k::DOWN) && !o.TECLAMUDA && !o.LSAI) key = EDITA(c, o, grid_of_option(62));
   return key;
 }
 

@@ -1,0 +1,172 @@
+// The forms that host grids, driven end to end through the screen loop: the form paints its
+// grid when it is shown, the grid is entered and edited, and the key that leaves the grid acts
+// as if pressed on the form (the next form, or the next option inside the same form).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/xtext.h"
+#include "forms_fixture.h"
+
+namespace kardo::entry {
+namespace {
+
+using namespace base::literals;
+using base::Decimal;
+using testing::FormsTest;
+
+class HostsTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    fresh();
+  }
+  // The declaration every case starts from: one line of each grid, the loop's flags cleared.
+  void fresh() {
+    o.d = decl::make_demo_declaration(11, 0);
+    o.LSAI = o.TECLAMUDA = o.PVEZ = false;
+    auto& d = o.d;
+    const std::string cpf = d.vars.CPF;
+    d.vars.ESTATUS = Decimal(7);  // a status of the office's list: form 11 lets the cursor go
+    d.IMP02.clear();
+    auto income = [&](const char* kind, const char* holder, const char* payer, const char* dependant) {
+      store::imp02::Record r;
+      r.CPF = cpf;
+      r.I1_1 = kind;
+      r.I1_11 = holder;
+      r.I1_2 = payer;
+      r.I1_8 = dependant;
+      r.I1_4 = Decimal(1000);
+      d.IMP02.push_back(r);
+    };
+    income("J", "S", "ACME LTDA", "");
+    income("J", "N", "BETA SA", "11144477735");
+    income("A", "S", "GAMA RRA", "");
+    auto member = [&](const char* name, const char* member_cpf, int code) {
+      store::imp03::Record m;
+      m.CPF = cpf;
+      m.NOMEDEPEN = name;
+      m.CPFDEPEN = member_cpf;
+      m.CODIDEPEN = Decimal(code);
+      d.IMP03.push_back(m);
+    };
+    member("JOAO DEPENDENTE", "11144477735", 21);
+    member("MARIA ALIMENTANDA", "52998224725", 99);
+    member("PEDRO HERDEIRO", "39053344705", 100);
+    store::imp06::Record p;
+    p.CPF = cpf;
+    p.I6_1 = "CLINICA SAUDE";
+    p.I6_3 = Decimal(10);
+    p.I6_4 = Decimal(500);
+    d.IMP06 = {p};
+    store::imp04::Record a;
+    a.CPF = cpf;
+    a.I7_0 = Decimal(10);
+    a.I7_2 = "APARTAMENTO CENTRO";
+    d.IMP04 = {a};
+    store::imp05::Record debt;
+    debt.CPF = cpf;
+    debt.I8_0 = Decimal(10);
+    debt.I8_2 = "EMPRESTIMO BANCO";
+    d.IMP05 = {debt};
+    store::imp11::Record note;
+    note.CPF = cpf;
+    note.OBSERV = "LEMBRAR DO RECIBO";
+    d.IMP11 = {note};
+    o.tax.engines().recompute(s, d);
+  }
+};
+
+// Each form shows its grid's rows as soon as it is drawn, before the operator enters it.
+TEST_F(HostsTest, FormShowsItsGridWhenDrawn) {
+  struct Case {
+    int tela, opcao;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {1, 11, "ACME LTDA"},         {1, 12, "GAMA RRA"},         {1, 13, "BETA SA"},
+      {4, 41, "JOAO DEPENDENTE"},   {4, 42, "MARIA ALIMENTANDA"}, {4, 43, "CLINICA SAUDE"},
+      {5, 51, "APARTAMENTO CENTRO"}, {5, 53, "EMPRESTIMO BANCO"}, {22, 54, "APARTAMENTO CENTRO"},
+      {22, 55, "EMPRESTIMO BANCO"}, {23, 52, "APARTAMENTO CENTRO"}, {23, 53, "EMPRESTIMO BANCO"},
+      {11, 62, "LEMBRAR DO RECIBO"},
+  };
+  for (const Case& k : cases) {
+    ASSERT_TRUE(decl::MENUCOMUM(c, o, k.opcao)) << k.opcao;
+    o.TELA = k.tela;  // the debts inside form 5 (the menu's 53 is the zoomed form 23)
+    ui.screen().clear(0);
+    MTELA(c, o);
+    terminal.wait(0);  // presents the screen
+    EXPECT_TRUE(on_screen(k.shows)) << "option " << k.opcao << " does not show " << k.shows;
+  }
+}
+
+// The screen loop from a form that hosts a grid: each step's keys are typed into the form or
+// grid the loop waits in, and the loop must then wait in the form and option given, showing
+// the text given. Esc at the end leaves the loop.
+TEST_F(HostsTest, KeyLeavingTheGridActsOnTheForm) {
+  struct Step {
+    const char* keys;
+    int tela, opcao;
+    const char* shows;
+  };
+  struct Case {
+    const char* what;
+    int opcao;  // the top-bar item the loop starts from
+    std::vector<Step> steps;
+    std::function<void(const decl::Declaration&)> after;
+  };
+  auto payer_typed = [](const decl::Declaration& d) {
+    ASSERT_EQ(d.IMP02.size(), 4u);
+    EXPECT_EQ(base::RTRIM(d.IMP02.back().I1_2), "NOVA");
+    EXPECT_EQ(d.IMP02.back().I1_1, "J");
+    EXPECT_EQ(d.IMP02.back().I1_11, "S");
+  };
+  auto note_typed = [](const decl::Declaration& d) {
+    ASSERT_EQ(d.IMP11.size(), 2u);
+    EXPECT_EQ(base::RTRIM(d.IMP11.back().OBSERV), "NOTA");
+  };
+  const Case cases[] = {
+      {"income line typed, F4 to the dependants", 11,
+       {{"Ctrl+PgDn Down N O V A Enter F4", 4, 41, "JOAO DEPENDENTE"}}, payer_typed},
+      {"Tab and Shift+Tab between the options of form 1", 11,
+       {{"Tab", 1, 12, "GAMA RRA"}, {"Tab", 1, 13, "BETA SA"}, {"Shift+Tab Shift+Tab", 1, 11, "ACME LTDA"}}, {}},
+      {"PgDn through the family lists and payments into the assets", 41,
+       {{"PgDn", 4, 42, "MARIA ALIMENTANDA"}, {"PgDn", 4, 43, "CLINICA SAUDE"}, {"PgDn", 5, 51, "APARTAMENTO CENTRO"}}, {}},
+      {"Tab alternates assets and debts in form 5; PgDn goes on", 51,
+       {{"Tab", 5, 53, "EMPRESTIMO BANCO"}, {"Shift+Tab", 5, 52, "APARTAMENTO CENTRO"}, {"PgDn", 6, 61, "Nome"}}, {}},
+      {"PgUp from the assets to the payments", 51, {{"PgUp", 4, 43, "CLINICA SAUDE"}}, {}},
+      {"zoomed assets then debts, then the identification", 54,
+       {{"Tab", 22, 55, "EMPRESTIMO BANCO"}, {"Tab", 6, 61, "Nome"}}, {}},
+      {"only assets and only debts", 52,
+       {{"Tab", 23, 53, "EMPRESTIMO BANCO"}, {"Shift+Tab", 23, 52, "APARTAMENTO CENTRO"}, {"Shift+Tab", 4, 43, "CLINICA SAUDE"}},
+       {}},
+      {"Alt+F3 and F7 from the payments grid", 43,
+       {{"Alt+F3", 5, 56, "INFORMAÇÕES DO CONJUGE"}, {"Alt+F7", 4, 43, "CLINICA SAUDE"}, {"F7", 7, 71, "CÁLCULO"}}, {}},
+      {"a top-bar letter inside a grid opens the bar", 43, {{"Alt+I Enter", 6, 61, "Nome"}}, {}},
+      {"office fields, Tab into the notes, a note typed, F1", 62,
+       {{"Tab", 11, 62, "LEMBRAR DO RECIBO"}, {"Ctrl+PgDn Down N O T A Enter F1", 1, 11, "ACME LTDA"}}, note_typed},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fresh();
+    ASSERT_TRUE(decl::MENUCOMUM(c, o, k.opcao));
+    size_t step = 0;
+    bool at_start = true;
+    h.when_idle([&](term::HeadlessBackend& b) {
+      if (!at_start) {
+        const Step& done = k.steps[step - 1];
+        EXPECT_EQ(o.TELA, done.tela) << "after " << done.keys;
+        EXPECT_EQ(o.OPCIR_1, done.opcao) << "after " << done.keys;
+        EXPECT_TRUE(on_screen(done.shows)) << "after " << done.keys << " the screen lacks " << done.shows;
+      }
+      at_start = false;
+      b.keys(step < k.steps.size() ? k.steps[step++].keys : "Esc");
+    });
+    GIRO(c, o);
+    EXPECT_EQ(step, k.steps.size());
+    if (k.after) k.after(o.d);
+  }
+}
+
+}  // namespace
+}  // namespace kardo::entry
