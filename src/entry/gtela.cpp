@@ -1,6 +1,7 @@
 // Drawing and reading a form by its number, and the keys every form shares.
 #include "base/codepage.h"
 #include "entry/forms.h"
+#include "entry/gains_form.h"
 #include "entry/internal.h"
 #include "term/keys.h"
 #include "ui/menubar.h"
@@ -29,6 +30,7 @@ const FormEntry kForms[] = {
     {5, form_five},
     {6, form_identification},
     {7, form_computation},
+    {8, form_gains},
     {11, form_office},
     {22, form_grid_host},
     {23, form_grid_host},
