@@ -281,11 +281,19 @@ int Run::run() {
         // A page key with no page left to show in its direction leaves the grid, so the form
         // loop goes to the previous or next form as it does from a form's fields.
         case k::PGUP:
-          if (top_ == 0) return key;
+          if (top_ == 0) {
+            if (o_.page_leaves) return key;
+            cur_.row = 0;
+            break;
+          }
           move_rows(-page);
           break;
         case k::PGDN:
-          if (top_ + size_t(page) >= rows + 1) return key;
+          if (top_ + size_t(page) >= rows + 1) {
+            if (o_.page_leaves) return key;
+            cur_.row = rows ? rows - 1 : 0;
+            break;
+          }
           move_rows(page);
           if (cur_.row == rows && rows > 0) cur_.row = rows - 1;
           break;

@@ -82,6 +82,9 @@ struct GridOptions {
   // Only paint the grid and return (MOSTRA before a form enters it).
   bool paint_only = false;
   GridCursor start;
+  // PgUp/PgDn with no page left that way leave the grid (the form loop goes to the previous
+  // or next form); false: they go to the first or last row instead (lists, selections).
+  bool page_leaves = true;
 };
 
 // The cell clipboard of the grids (Alt+M copies a cell into it, Alt+C pastes it).
