@@ -12,6 +12,7 @@
 #include "base/year.h"
 #include "browse/grid.h"
 #include "darf/slip.h"
+#include "entry/choose.h"
 #include "entry/form.h"
 #include "entry/grid_parts.h"
 #include "entry/internal.h"
@@ -95,49 +96,6 @@ Decimal participation_type(std::string_view nature) {
   if (n == "Acoes") return Decimal(1);
   if (n.starts_with("FII")) return Decimal(3);
   return Decimal(2);
-}
-
-// A drop-down list: Up/Down/Home/End/PgUp/PgDn move, a letter jumps, Enter chooses, Esc
-// leaves. The index chosen, -1 on Esc.
-int choose(ui::Ui& ui, const std::vector<std::string>& items, int current, std::string_view caption) {
-  const int rows = std::min<int>(int(items.size()), 14);
-  int width = int(caption.size()) + 2;
-  for (const auto& s : items) width = std::max(width, int(s.size()));
-  const int top = 5, left = std::max(1, 40 - width / 2 - 1);
-  ui::Dialog box(ui, {top, left, top + rows + 1, left + width + 1}, caption);
-  const unsigned char normal = static_cast<unsigned char>(ui.colours().COR_TEL1);
-  const unsigned char bar = static_cast<unsigned char>(ui::colour_of_set(ui.colours().CORNORM(), 2));
-  int at = std::clamp(current, 0, int(items.size()) - 1), offset = 0;
-  for (;;) {
-    if (at < offset) offset = at;
-    if (at >= offset + rows) offset = at - rows + 1;
-    for (int r = 0; r < rows; ++r) {
-      const int i = offset + r;
-      ui.screen().write(top + 1 + r, left + 1, base::PADR(items[size_t(i)], size_t(width)), i == at ? bar : normal);
-    }
-    term::Event e = ui.terminal().wait(-1);
-    if (e.type != term::Event::Type::KEY) continue;
-    const int key = e.key;
-    const int n = int(items.size());
-    if (key == k::ESC) return -1;
-    if (key == k::ENTER) return at;
-    if (key == k::UP) at = std::max(0, at - 1);
-    else if (key == k::DOWN) at = std::min(n - 1, at + 1);
-    else if (key == k::HOME) at = 0;
-    else if (key == k::END) at = n - 1;
-    else if (key == k::PGUP) at = std::max(0, at - rows);
-    else if (key == k::PGDN) at = std::min(n - 1, at + rows);
-    else if (k::is_char(key)) {
-      const char ch = char(std::toupper(key));
-      for (int step = 1; step <= n; ++step) {
-        const int i = (at + step) % n;
-        if (!items[size_t(i)].empty() && std::toupper(static_cast<unsigned char>(items[size_t(i)][0])) == ch) {
-          at = i;
-          break;
-        }
-      }
-    }
-  }
 }
 
 // A field of the gain screen: a field of the gain record with its label and rules. Its place
@@ -558,7 +516,7 @@ void GainEntry::define_fields() {
       if (code >= 1 && code <= 4) return true;
       const std::vector<std::string> items = {"1 Alienacao/Resgate e outros    ", "2 Transmissao Causa Mortis      ",
                                               "3 Doacao em Adianta. da Legitima", "4 Dissolucao Sociedade Conjugal "};
-      const int i = choose(ui(), items, 0, "Natureza");
+      const int i = choose_item(ui(), items, 0, "Natureza");
       if (i < 0) return false;
       f.number = Decimal(i + 1);
       return true;
@@ -852,7 +810,7 @@ bool GainEntry::nature_check(ui::Field& f) {
         current = int(i);
         break;
       }
-    const int i = choose(ui(), list, current, kind_ == 5 ? "Moeda" : "Natureza");
+    const int i = choose_item(ui(), list, current, kind_ == 5 ? "Moeda" : "Natureza");
     if (i < 0) {
       if (kind_ == 5) {
         info(ui(), {"Escolha a Moeda do Ganho!"});
@@ -1217,7 +1175,7 @@ int GainEntry::lot_grid() {
                                               "Digite 3 para Venda                "};
     const std::string caption = kind_ == 5 ? "Movimento da moeda"
                                            : std::string("Movimento ") + (whole(g_.TIPOPART) == 1 ? "das ações"_cps : std::string("das quotas"));
-    const int i = choose(ui(), items, 0, caption);
+    const int i = choose_item(ui(), items, 0, caption);
     if (i < 0) return false;
     f.number = Decimal(i + 1);
     return true;
@@ -1248,7 +1206,7 @@ int GainEntry::lot_grid() {
         std::string caption = part == 1 ? "Tipo das Ações"_cps : part == 3 ? "Tipo do Fundo" : "Escolha";
         if (part == 1) items = {"1=Acao P.Nominativa", "2=Acao O.Nominativa"};
         else items = {"3=Quotas           "};
-        const int i = choose(ui(), items, 0, caption);
+        const int i = choose_item(ui(), items, 0, caption);
         if (i < 0) return false;
         f.number = Decimal(part == 1 ? i + 1 : 3);
         return true;

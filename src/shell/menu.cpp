@@ -8,6 +8,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/colour_editor.h"
+#include "shell/darf_menu.h"
 #include "browse/folders.h"
 #include "shell/menu_export.h"
 #include "shell/selic_editor.h"
@@ -580,6 +581,18 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 67: SELAREA(app, 2); break;
     case 25: fees(app); break;
     case 28: CAD_UFIR(app); break;
+    case 41:
+      if (a != 5) {
+        not_available(app);
+        break;
+      }
+      select_darfs();
+      app.ui.AVISOSN({"Selecionado para imprimir: Darfes"});
+      break;
+    case 51:
+      if (darfs_selected()) PREP_DARF(app);
+      else not_available(app);
+      break;
     case 26: saving_mode(app, a); break;
     case 35: {
       ui::ScreenOperator op(app.ui);

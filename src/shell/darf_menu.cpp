@@ -1,0 +1,54 @@
+#include "shell/darf_menu.h"
+
+#include "base/codepage.h"
+#include "base/explain.h"
+#include "base/xtext.h"
+#include "decl/workset.h"
+#include "entry/darf_window.h"
+#include "ids/ids.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "tax/engines.h"
+
+namespace kardo::shell {
+
+using namespace base::literals;
+
+namespace {
+bool darfs = false;
+}  // namespace
+
+void select_darfs() { darfs = true; }
+bool darfs_selected() { return darfs; }
+
+void PREP_DARF(App& app) {
+  base::Mens m;
+  m.mode = 4;
+  m.text = "CPF do contribuinte: ";
+  m.input_width = 11;
+  m.mask = "@R 999.999.999-99";
+  m.caption = "Impressão de Darfes"_cps;
+  const std::string typed(base::ALLTRIM(app.ui.MENS(m)));
+  if (typed.empty()) return;
+  const std::optional<ids::Cpf> cpf = ids::Cpf::parse(typed);
+  if (!cpf) {
+    app.ui.AVISOSN({"CPF inválido"_cps}, base::BOX_ERROR);
+    return;
+  }
+  if (base::Status st = store::load_define(app.s); !st) {
+    app.ui.AVISOSN(base::explain("Não foi possível ler a tabela DEFINE"_cps, st), base::BOX_ERROR);
+    return;
+  }
+  decl::Declaration d;
+  tax::DeclarationEngines tax;
+  const base::Status st = decl::INIC_VAR(app.s, d, cpf->digits(), {.mark_open = false}, tax.engines());
+  store::close_all_but_mark(app.s);
+  if (!st) {
+    app.ui.AVISOSN(base::explain("Não foi possível ler a declaração"_cps, st), base::BOX_ERROR);
+    return;
+  }
+  decl::ScreenContext c{app.ui, app.s, {}, {}};
+  entry::DARF(c, d);
+}
+
+}  // namespace kardo::shell

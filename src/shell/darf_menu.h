@@ -1,0 +1,17 @@
+// The DARFs of one taxpayer from the print selection: "Darfes" chosen in what to print (41/5),
+// then "Imprime os itens selecionados" (51) asks the taxpayer and opens the DARF menu on his
+// declaration, read without being opened for editing.
+#pragma once
+
+#include "shell/app.h"
+
+namespace kardo::shell {
+
+// What to print chosen in the selection (41): the DARFs; kept while the program runs.
+void select_darfs();
+bool darfs_selected();
+
+// PREP_DARF for one taxpayer.
+void PREP_DARF(App& app);
+
+}  // namespace kardo::shell
