@@ -411,18 +411,23 @@ class ArrayModel final : public GridModel {
       c.title = g.titles[i];
       c.width = i < g.widths.size() ? g.widths[i] : int(c.title.size());
       c.numeric = i > 0;
-      c.editable = g.editable_cols.empty() ? i > 0 : (i < g.editable_cols.size() && g.editable_cols[i]);
       cols_.push_back(c);
     }
   }
-  const std::vector<GridColumn>& columns() const override { return cols_; }
+  const std::vector<GridColumn>& columns() const override {
+    for (size_t i = 0; i < cols_.size(); ++i) {
+      cols_[i].editable = column_editable(i);
+      if (i < g_.refusals.size()) cols_[i].refusal = g_.refusals[i];
+    }
+    return cols_;
+  }
   size_t frozen() const override { return 1; }
   size_t row_count() const override { return g_.cells.size(); }
   std::string cell(size_t row, size_t col) const override {
     return row < g_.cells.size() && col < g_.cells[row].size() ? g_.cells[row][col] : std::string();
   }
   std::optional<ui::Field> editor(ui::Ui&, size_t row, size_t col) override {
-    if (row >= g_.cells.size() || !row_editable(row) || !cols_[col].editable) return std::nullopt;
+    if (row >= g_.cells.size() || !row_editable(row) || !column_editable(col)) return std::nullopt;
     base::Decimal v = g_.value ? g_.value(row, col) : parsed(g_.cells[row][col]);
     return ui::Field::Number(0, 0, v, 12, 2, g_.mask);
   }
@@ -436,13 +441,16 @@ class ArrayModel final : public GridModel {
   }
 
  private:
+  bool column_editable(size_t i) const {
+    return g_.editable_cols.empty() ? i > 0 : (i < g_.editable_cols.size() && g_.editable_cols[i]);
+  }
   bool row_editable(size_t row) const {
     if (g_.editable_rows.empty()) return row + 1 < g_.cells.size();
     return row < g_.editable_rows.size() && g_.editable_rows[row];
   }
   static base::Decimal parsed(const std::string& text) { return number_of(text).value_or(base::Decimal()); }
   ArrayGrid& g_;
-  std::vector<GridColumn> cols_;
+  mutable std::vector<GridColumn> cols_;
 };
 
 }  // namespace

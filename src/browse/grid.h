@@ -108,7 +108,12 @@ struct ArrayGrid {
   std::vector<int> widths;
   std::vector<std::vector<std::string>> cells;  // [row][col], as shown
   std::vector<bool> editable_rows;              // empty: every row but the last
-  std::vector<bool> editable_cols;              // empty: every column but the first
+  // Empty: every column but the first. May change while the grid runs (the owner's key
+  // freeing a column); the engine reads it before each edit.
+  std::vector<bool> editable_cols;
+  // The message of a column that cannot be typed in ("Digite o valor na coluna E-Social");
+  // empty or missing: a refusal tone.
+  std::vector<std::string> refusals;
   std::string mask = "@Ez 9999,999.99";
   // The value typed into cells[row][col]; false refuses it (the old value stays).
   std::function<bool(size_t row, size_t col, const base::Decimal& value)> changed;

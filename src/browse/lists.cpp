@@ -274,6 +274,14 @@ std::vector<ListDefinition> make_lists() {
   };
   add({"ListaBanco"}, 77, 2, {{"Banco / Empresa", "NOME", "@S30"}, {"CNPJ", "CNPJ", "@R 99.999.999/9999-99"}}, {9, 29, 22, 78},
       {{"REG_AVI", "NOME"}, {"CPF_CNPJ", "CNPJ"}});
+  // The remembered lines of the grids (Ctrl+Enter): paying sources, payees, descriptions.
+  add({"AuxFon"}, 74, 1, {{" Fonte pagadora ", "NOME", "@S45"}, {"CNPJ/CPF", "CGCCPF", "@S18"}}, {6, 6, 20, 73},
+      {{"NOME", "NOME"}, {"CGCCPF", "CGCCPF"}});
+  add({"AuxPag"}, 53, 1,
+      {{" Beneficiário "_cps, "NOME", "@S40"}, {"CPF/CNPJ", "CGCCPF", "@S18"}, {"Cod", "CODIGO", "@Z 99"}}, {6, 6, 20, 74},
+      {{"NOME", "NOME"}, {"CGCCPF", "CGCCPF"}, {"CODIGO", "CODIGO"}});
+  add({"AuxBens"}, 52, 1, {{" Discriminação "_cps, "DESCRICAO", "@S60"}, {"Cod", "CODIGO", "@Z 999"}}, {6, 6, 20, 74},
+      {{"DESCRICAO", "DESCRICAO"}, {"CODIGO", "CODIGO"}});
   add({"M->CPFSAC"}, 9, 0,
       {{"Nome do Contribuinte", "NOMECONTR", "", 30}, {"CPF", "CPF", "@R 999.999.999-99"}, {"Cobrar", "VALOREC", "@EZ 999,999.99"}},
       {8, 1, 21, 57}, {{"CPFSAC", "CPF"}, {"NOMESAC", "NOMECONTR", 30}, {"VALORDOC", "VALOREC"}});

@@ -72,6 +72,57 @@ int give_reference(std::vector<store::imp04::Record>& assets, size_t index) {
   return as_int(assets[index].I7_6);
 }
 
+bool fill_heir_shares(Declaration& d, size_t index) {
+  std::vector<const store::imp03::Record*> heirs;
+  for (const auto& m : d.IMP03)
+    if (as_int(m.CODIDEPEN) >= 100 && filled(m.CPFHERDE)) heirs.push_back(&m);
+  if (heirs.empty() || index >= d.IMP04.size()) return false;
+  const int ref = give_reference(d.IMP04, index);
+  const store::imp04::Record& a = d.IMP04[index];
+  bool any = false;
+  for (const auto& s : d.IMP20) any = any || (as_int(s.REFEREN) == ref && filled(s.CPFHERDE));
+  if (!any)
+    for (const store::imp03::Record* h : heirs) {
+      store::imp20::Record s;
+      s.CPF = d.vars.CPF;
+      s.REFEREN = Decimal(ref);
+      s.NOMEDEPEN = h->NOMEDEPEN;
+      s.CPFHERDE = h->CPFHERDE;
+      d.IMP20.push_back(s);
+    }
+  const base::Date parted = RTRIM(d.vars.DecJudi) == "S" ? d.vars.DataParti : d.vars.DataLavra;
+  for (auto& s : d.IMP20) {
+    if (as_int(s.REFEREN) != ref || !filled(s.CPFHERDE)) continue;
+    s.VALORBEM = a.I7_4;
+    s.DESCRBEM = a.I7_2;
+    s.CODIGBEM = a.I7_5;
+    s.I7_7 = a.I7_7;
+    s.I7_8 = a.I7_8;
+    s.ENDEIMO = a.ENDEIMO;
+    s.NUMIMO = a.NUMIMO;
+    s.COMPIMO = a.COMPIMO;
+    s.BAIRIMO = a.BAIRIMO;
+    s.CEPIMO = a.CEPIMO;
+    s.MUNICIMO = a.MUNICIMO;
+    s.UFIMO = a.UFIMO;
+    s.CODMIMO = a.CODMIMO;
+    s.MATRICU = a.MATRICU;
+    s.LIVRORG = a.LIVRORG;
+    s.CARTORIO = a.CARTORIO;
+    s.AREAIMO = a.AREAIMO;
+    s.UNIDADE = a.UNIDADE;
+    s.REGISTRO = a.REGISTRO;
+    s.CPF_CNPJ = a.CPF_CNPJ;
+    s.RENAVAM = a.RENAVAM;
+    s.REG_NIRF = a.REG_NIRF;
+    s.REG_IPTU = a.REG_IPTU;
+    s.REG_AVI = a.REG_AVI;
+    s.REG_BAR = a.REG_BAR;
+    s.DATA_IMO = parted;
+  }
+  return true;
+}
+
 std::vector<std::string> dependant_age_warning(int code, base::Date birth, int base_year) {
   if (birth.empty()) return {};
   const int y = birth.year();

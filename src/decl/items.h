@@ -34,6 +34,13 @@ std::vector<int> renumbered_after(const std::vector<int>& numbers, size_t from, 
 // the asset's reference.
 int give_reference(std::vector<store::imp04::Record>& assets, size_t index);
 
+// The heirs' shares of asset `index` in a final declaration: without heirs that have a CPF/CNPJ
+// false (nothing changes); otherwise one IMP20 row per heir when the asset has none yet, and
+// every share row of the asset receives the asset's value at the end of the year, description,
+// code, place, property and registration data, with DATA_IMO the partition date (court
+// decision DATAPARTI, otherwise the deed DATALAVRA). The asset gets its reference number.
+bool fill_heir_shares(Declaration& d, size_t index);
+
 // --- family ---
 
 // The age check of a dependant's birth date by code: the warning lines, empty when none.

@@ -1,6 +1,8 @@
 #include "entry/grid_parts.h"
 #include "entry/record_grid.h"
 
+#include <array>
+
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "browse/lists.h"
@@ -10,6 +12,7 @@
 #include "ids/ids.h"
 #include "ids/payments.h"
 #include "store/abertura.h"
+#include "tax/calc.h"
 
 namespace kardo::entry {
 
@@ -97,6 +100,118 @@ bool common_keys(Ctx& x, ui::Ui& ui, int key, browse::GridCursor&, size_t) {
     return true;
   }
   return false;
+}
+
+int last_month(Ctx& x) {
+  if (!x.final_declaration()) return 12;
+  const auto& v = x.o.d.vars;
+  const base::Date d = RTRIM(v.DecJudi) == "S" ? v.DataParti : v.DataLavra;
+  return d.empty() ? 12 : int(d.month());
+}
+
+Decimal months_into(Ctx& x, const std::array<Decimal*, 12>& fields, const MonthlyOptions& options) {
+  std::array<Decimal, 12> months{};
+  for (size_t m = 0; m < 12; ++m) months[m] = fields[m] ? *fields[m] : Decimal();
+  const Decimal total = VALORES_MENSAIS(x.c.ui, months, options);
+  for (size_t m = 0; m < 12; ++m)
+    if (fields[m]) *fields[m] = months[m];
+  return total;
+}
+
+void payment_limits(Ctx& x, store::imp06::Record& r) {
+  tax::Calc* calc = x.o.tax.calc();
+  const auto& rows = x.o.d.IMP06;
+  if (!calc || rows.empty() || &r < rows.data() || &r >= rows.data() + rows.size()) return;
+  calc->totals().JA_CALC = false;
+  calc->FDOAPAG(size_t(&r - rows.data()));
+}
+
+void line_form(Ctx& x, browse::GridModel& g, size_t row, const std::string& caption) {
+  ui::Ui& ui = x.c.ui;
+  if (row >= g.row_count()) return;
+  // Two columns of labelled fields, each cell of the line with its own editor and check.
+  const std::vector<browse::GridColumn>& cols = g.columns();
+  std::vector<size_t> which;
+  std::vector<ui::Field> fields;
+  const int per_column = 18;
+  constexpr int kLabel = 20, kValue = 18;
+  ui::Dialog dlg(ui, {2, 0, 2 + per_column + 1, 79}, caption);
+  const term::Rect in = dlg.inside();
+  const uint8_t colour = uint8_t(ui::ACHACOR(ui.colours().COR_CLI_HE));
+  for (size_t i = 0; i < cols.size(); ++i) {
+    std::optional<ui::Field> f = g.editor(ui, row, i);
+    if (!f || !cols[i].editable) continue;
+    const int n = int(fields.size());
+    if (n >= per_column * 2) break;
+    const int r = in.top + n % per_column, c = in.left + (n / per_column) * 39;
+    ui.screen().write(r, c, base::PADR(base::ALLTRIM(cols[i].title), size_t(kLabel)), colour);
+    f->row = r;
+    f->col = c + kLabel + 1;
+    if (f->kind == ui::Field::Kind::TEXT && f->shown_width() > kValue) {
+      f->mask_text = "@S" + std::to_string(kValue);
+      f->mask = base::Mask::parse(f->mask_text);
+    }
+    which.push_back(i);
+    fields.push_back(*f);
+  }
+  const std::vector<ui::Field> before = fields;
+  ui::Reader(ui, fields).run();
+  // What changed is stored as the grid stores it, with the column's own follow-up.
+  for (size_t n = 0; n < fields.size(); ++n) {
+    const ui::Field& a = fields[n];
+    const ui::Field& b = before[n];
+    if (a.text == b.text && a.number == b.number && a.date == b.date && a.flag == b.flag) continue;
+    g.store(ui, row, which[n], a);
+  }
+}
+
+std::optional<std::map<std::string, std::string>> aux_pick(Ctx& x, const char* list) {
+  return browse::GERAL(x.c.ui, x.c.s, x.c.lookup, list);
+}
+
+bool aux_remember(Ctx& x, int slot, const std::vector<std::pair<std::string, std::string>>& values) {
+  store::Session& s = x.c.s;
+  const int was = s.current;
+  bool ok = false;
+  if (store::ABERTURA(s, slot)) {
+    xbase::Table& t = *s.table(slot);
+    std::vector<int> fields;
+    for (const auto& [name, value] : values) fields.push_back(t.field_index(name));
+    auto text_of = [&](size_t i) {
+      const int f = fields[i];
+      if (f < 0) return std::string();
+      if (t.fields()[size_t(f)].type == 'N') return std::string(base::ALLTRIM(base::STR(t.number(f), 10, 0)));
+      return std::string(RTRIM(t.text(f)));
+    };
+    auto wanted = [&](size_t i) {
+      const int f = fields[i];
+      if (f >= 0 && t.fields()[size_t(f)].type == 'N') return std::string(base::ALLTRIM(base::STR(base::VAL(values[i].second), 10, 0)));
+      return std::string(RTRIM(values[i].second));
+    };
+    // A line remembered already is not added twice.
+    bool there = false;
+    for (base::Status st = t.go_top(); st && !t.eof() && !there; st = t.skip()) {
+      bool same = true;
+      for (size_t i = 0; i < values.size() && same; ++i) same = text_of(i) == wanted(i);
+      there = same;
+    }
+    ok = there;
+    s.current = slot;
+    if (!there && store::ADD_REC(s, 5)) {
+      for (size_t i = 0; i < values.size(); ++i) {
+        const int f = fields[i];
+        if (f < 0) continue;
+        if (t.fields()[size_t(f)].type == 'N') t.set_number(f, base::VAL(values[i].second));
+        else t.set_text(f, values[i].second);
+      }
+      ok = bool(t.commit());
+      t.unlock();
+    }
+  }
+  s.current = was;
+  if (ok) x.c.ui.message_line("Linha memorizada na lista auxiliar.");
+  else x.c.ui.refuse();
+  return ok;
 }
 
 bool payee_id_check(Ctx& x, int code, ui::Field& v) {

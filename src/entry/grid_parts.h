@@ -3,12 +3,16 @@
 // family of grids (grids.cpp dispatches on the grid number).
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "browse/grid.h"
 #include "decl/screens.h"
+#include "entry/monthly.h"
 
 namespace kardo::entry {
 
@@ -46,6 +50,25 @@ struct Ctx {
 // Keys every declaration grid takes the same way: Alt+W saves the declaration, Alt+K says
 // there is no system calculator here.
 bool common_keys(Ctx& x, ui::Ui& ui, int key, browse::GridCursor& c, size_t rows);
+
+// The last month a final declaration may receive or pay in (the month of the partition by
+// court decision or of the deed); 12 otherwise.
+int last_month(Ctx& x);
+// The monthly values window over twelve members of a line (null: a month kept only while the
+// window is up); the members take the months typed; returns the total for the line.
+base::Decimal months_into(Ctx& x, const std::array<base::Decimal*, 12>& fields, const MonthlyOptions& options);
+// The payment's limits by code (the tax engine's FDOAPAG on the stored row).
+void payment_limits(Ctx& x, store::imp06::Record& r);
+
+// The auxiliary lists: Alt+F1/F4/F5 show the remembered lines ("AuxFon" paying sources,
+// "AuxPag" payees, "AuxBens" descriptions) and hand back the one chosen; Ctrl+Enter remembers
+// a line (field → value) in table `slot` (74, 53, 52) unless the same line is there already.
+std::optional<std::map<std::string, std::string>> aux_pick(Ctx& x, const char* list);
+bool aux_remember(Ctx& x, int slot, const std::vector<std::pair<std::string, std::string>>& values);
+
+// Alt+=: row `row` of grid `g` as a form, every editable cell a labelled field with the
+// column's own check; what changed is stored as the grid stores it.
+void line_form(Ctx& x, browse::GridModel& g, size_t row, const std::string& caption);
 
 // The identifier cell of a payment (" CPF/CNPJ/NIT") by the payment's code.
 bool payee_id_check(Ctx& x, int code, ui::Field& v);

@@ -9,6 +9,7 @@
 #include "browse/grid.h"
 #include "decl/items.h"
 #include "entry/grid_parts.h"
+#include "entry/monthly.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
@@ -45,6 +46,21 @@ bool confirm(ui::Ui& ui, std::vector<std::string> lines) { return ui.AVISOSN(std
 // ---------------------------------------------------------------------------------------
 // Payments (grid 4)
 
+// Alt+U: the twelve months of a payment (I6_401 … I6_412); the line's total becomes their sum
+// and its limits run again.
+void payment_months(Ctx& x, store::imp06::Record& r) {
+  namespace f = store::imp06;
+  std::array<Decimal*, 12> fields{};
+  for (int m = 0; m < 12; ++m) fields[size_t(m)] = number_member(r, f::I6_401 + m);
+  MonthlyOptions mo;
+  mo.employer = as_int(r.I6_3) == 50;
+  mo.last_month = last_month(x);
+  mo.line_amount = r.I6_4;
+  r.I6_4 = months_into(x, fields, mo);
+  r.CPF = x.o.d.vars.CPF;
+  payment_limits(x, r);
+}
+
 int payments(Ctx& x, bool paint_only) {
   using R = store::imp06::Record;
   namespace f = store::imp06;
@@ -79,8 +95,16 @@ int payments(Ctx& x, bool paint_only) {
   RecordColumn<R> id{" CPF/CNPJ/NIT", f::I6_2, "", 18};
   id.check = [&x](R& r, ui::Field& v) { return payee_id_check(x, as_int(r.I6_3), v); };
   cols.push_back(id);
-  cols.push_back({"Total Pago", f::I6_4, kAmount});
-  cols.push_back({"N.Dedutível"_cps, f::I6_5, kAmount});
+  // The limits by code and the non-deductible part come from the tax engine, on the row as
+  // stored (a new line exists once its first value is stored).
+  RecordColumn<R> paid{"Total Pago", f::I6_4, kAmount};
+  paid.after = [&x](R& r) { payment_limits(x, r); };
+  cols.push_back(paid);
+  RecordColumn<R> nded{"N.Dedutível"_cps, f::I6_5, kAmount};
+  nded.after = [&x](R& r) {
+    if (tax::Calc* calc = x.o.tax.calc()) r.I6_5 = calc->FCONFNDEDU(size_t(&r - x.o.d.IMP06.data()), r.I6_5);
+  };
+  cols.push_back(nded);
   RecordColumn<R> emp{"CPF Empregado", f::I6_7, "@R 999.999.999-99"};
   emp.check = [&x](R&, ui::Field& v) { return bool(ids::VAL_CPF(x.c.s.op, v.text, false)); };
   cols.push_back(emp);
@@ -100,7 +124,37 @@ int payments(Ctx& x, bool paint_only) {
     g.erase(row);
     return true;
   };
-  g.on_key = [&x, &g](ui::Ui& ui, int key, browse::GridCursor& c) { return common_keys(x, ui, key, c, g.row_count()); };
+  g.on_key = [&x, &g](ui::Ui& ui, int key, browse::GridCursor& c) {
+    const bool on_row = c.row < g.row_count();
+    switch (key) {
+      case k::ALT | 'U':
+        if (on_row) payment_months(x, g.record(c.row));
+        return true;
+      case k::ALT | k::F4: {
+        // A remembered payee fills the line's name, number and code.
+        auto v = aux_pick(x, "AuxPag");
+        if (!v) return true;
+        if (!on_row && !g.append()) return true;
+        R& r = g.record(c.row);
+        r.I6_1 = base::PADR((*v)["NOME"], width_of<R>(f::I6_1));
+        r.I6_2 = base::PADR((*v)["CGCCPF"], width_of<R>(f::I6_2));
+        r.I6_3 = base::VAL((*v)["CODIGO"]);
+        r.CPF = x.o.d.vars.CPF;
+        payment_limits(x, r);
+        return true;
+      }
+      case k::CTRL_ENTER:
+        if (on_row) {
+          const R& r = g.record(c.row);
+          aux_remember(x, 53, {{"NOME", std::string(RTRIM(r.I6_1))}, {"CGCCPF", std::string(RTRIM(r.I6_2))},
+                               {"CODIGO", std::to_string(as_int(r.I6_3))}});
+        }
+        return true;
+      default:
+        return common_keys(x, ui, key, c, g.row_count());
+    }
+  };
+  if (tax::Calc* calc = x.o.tax.calc()) calc->totals().JA_CALC = false;
   return x.run(g, 4, paint_only, "   RELAÇÃO DOS PAGAMENTOS E DOAÇÕES EFETUADAS "_cps);
 }
 

@@ -3,9 +3,12 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "entry/grid_parts.h"
+#include "entry/monthly.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
+#include "tax/calc.h"
+#include "tax/rra.h"
 
 namespace kardo::entry {
 
@@ -41,6 +44,25 @@ int positive_amounts(const R& r) {
   return n;
 }
 
+// The RRA tax of a line taxed exclusively ("N"); a line in the annual adjustment owes none here.
+void rra_tax(R& r) {
+  r.I1_20 = RTRIM(r.TIPOCR) == "N" ? tax::IMPOSTO_RRA(r.I1_4, r.I1_6, r.I1_12, r.I1_21) : Decimal();
+}
+
+// Alt+U on an income line: the months of the amount column the cursor is on (income, tax
+// withheld or social security; any other column: the income); the column takes their total.
+void income_months(Ctx& x, R& r, int field) {
+  const int offset = field == f::I1_5 ? 1 : field == f::I1_6 ? 2 : 0;
+  const int target = offset == 1 ? f::I1_5 : offset == 2 ? f::I1_6 : f::I1_4;
+  std::array<Decimal*, 12> fields{};
+  for (int m = 0; m < 12; ++m) fields[size_t(m)] = number_member(r, f::I1_401 + m * 3 + offset);
+  MonthlyOptions mo;
+  mo.last_month = last_month(x);
+  mo.line_amount = *number_member(r, target);
+  *number_member(r, target) = months_into(x, fields, mo);
+  r.CPF = x.o.d.vars.CPF;
+}
+
 }  // namespace
 
 int income(Ctx& x, int grid, bool paint_only) {
@@ -70,8 +92,11 @@ int income(Ctx& x, int grid, bool paint_only) {
       }
       return true;
     };
+  if (grid == 20) income.after = rra_tax;
   cols.push_back(income);
-  cols.push_back({"Previdência"_cps, f::I1_6, kAmount});
+  RecordColumn<R> social{"Previdência"_cps, f::I1_6, kAmount};
+  if (grid == 20) social.after = rra_tax;
+  cols.push_back(social);
   cols.push_back({"Imposto Fonte", f::I1_5, kAmount});
   RecordColumn<R> source{"CNPJ/CPF Fonte", f::I1_3, "", 18};
   source.check = [&x](R&, ui::Field& v) {
@@ -82,7 +107,9 @@ int income(Ctx& x, int grid, bool paint_only) {
   };
   if (grid == 20) {
     cols.push_back(source);
-    cols.push_back({"Pensao Jud.", f::I1_12, kAmount});
+    RecordColumn<R> alimony{"Pensao Jud.", f::I1_12, kAmount};
+    alimony.after = rra_tax;
+    cols.push_back(alimony);
     RecordColumn<R> ali{"CPF Aliment.", f::I1_22, "@R 999.999.999-99"};
     ali.check = [&x](R&, ui::Field& v) {
       if (!filled(v.text)) return true;
@@ -117,6 +144,7 @@ int income(Ctx& x, int grid, bool paint_only) {
                          "ou N (Não) se deseja lançar os rendimentos no Tributado na Fonte  "}));
       return false;
     };
+    aa.after = rra_tax;
     cols.push_back(aa);
     RecordColumn<R> months{"Qtd. meses", f::I1_21, "@Z 999.9"};
     months.check = [&x](R& r, ui::Field& v) {
@@ -128,6 +156,7 @@ int income(Ctx& x, int grid, bool paint_only) {
       if (!filled(r.I1_36)) x.c.ui.AVISOSN({"É necessário informar o mês do recebimento"_cps}, base::BOX_ERROR);
       return true;
     };
+    months.after = rra_tax;
     cols.push_back(months);
     RecordColumn<R> due{"IR Devido", f::I1_20, kAmount};
     due.editable = false;
@@ -148,6 +177,14 @@ int income(Ctx& x, int grid, bool paint_only) {
                      {"I18-Bonificação", f::I1_14}, {"I19-Divorcio", f::I1_26}, {"I20-Ação <20mil", f::I1_27},
                      {"I21-Ouro <20mil", f::I1_28}}) {
       RecordColumn<R> c{base::utf8_to_cp850(e.title), e.field, kAmount};
+      if (e.field == f::I1_17)
+        // The exempt portion from 65 within its limit (the excess may go to the taxable income).
+        c.after = [&x, holder](R& r) {
+          tax::Calc* calc = x.o.tax.calc();
+          const auto& rows = x.o.d.IMP02;
+          if (calc && &r >= rows.data() && &r < rows.data() + rows.size())
+            calc->LIMIT3(size_t(&r - rows.data()), r.I1_17, holder == "N");
+        };
       if (e.field == f::I1_18)
         c.check = [&x](R& r, ui::Field& v) {
           if (v.number > Decimal() && r.I1_4 > Decimal()) {
@@ -200,16 +237,41 @@ int income(Ctx& x, int grid, bool paint_only) {
     g.refresh();
     return true;
   };
-  g.on_key = [&x, &g](ui::Ui& ui, int key, browse::GridCursor& c) {
-    if (key == (k::ALT | '=')) {
-      if (c.row < g.row_count() && !filled(g.record(c.row).I1_2)) {
-        ui.AVISOSN({"Preencha o nome da fonte pagadora antes de usar esse recurso!"}, base::BOX_ERROR);
+  g.on_key = [&x, &g, grid](ui::Ui& ui, int key, browse::GridCursor& c) {
+    const bool on_row = c.row < g.row_count();
+    switch (key) {
+      case k::ALT | '=':
+        if (!on_row || !filled(g.record(c.row).I1_2)) {
+          ui.AVISOSN({"Preencha o nome da fonte pagadora antes de usar esse recurso!"}, base::BOX_ERROR);
+          return true;
+        }
+        line_form(x, g, c.row, std::string(RTRIM(g.record(c.row).I1_2)));
+        return true;
+      case k::ALT | 'U':
+        if (on_row) {
+          income_months(x, g.record(c.row), g.record_columns()[c.col].field);
+          if (grid == 20) rra_tax(g.record(c.row));
+        }
+        return true;
+      case k::ALT | k::F1: {
+        // A remembered paying source fills the line's name and CNPJ/CPF.
+        auto v = aux_pick(x, "AuxFon");
+        if (!v) return true;
+        if (!on_row && !g.append()) return true;
+        R& r = g.record(c.row);
+        r.I1_2 = base::PADR((*v)["NOME"], width_of<R>(f::I1_2));
+        r.I1_3 = base::PADR((*v)["CGCCPF"], width_of<R>(f::I1_3));
+        r.CPF = x.o.d.vars.CPF;
         return true;
       }
-      ui.not_available();
-      return true;
+      case k::CTRL_ENTER:
+        if (on_row && filled(g.record(c.row).I1_2))
+          aux_remember(x, 74, {{"NOME", std::string(RTRIM(g.record(c.row).I1_2))},
+                               {"CGCCPF", std::string(RTRIM(g.record(c.row).I1_3))}});
+        return true;
+      default:
+        return common_keys(x, ui, key, c, g.row_count());
     }
-    return common_keys(x, ui, key, c, g.row_count());
   };
   const char* caption = grid == 1 ? "RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS"
                         : grid == 2 ? "TODOS OS RENDIMENTOS RECEBIDOS E IMPOSTOS PAGOS PELOS DEPENDENTES"

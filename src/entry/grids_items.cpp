@@ -7,6 +7,7 @@
 #include "base/year.h"
 #include "decl/items.h"
 #include "entry/grid_parts.h"
+#include "entry/monthly.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
@@ -33,6 +34,41 @@ Decimal total(RecordGrid<R>& g, Decimal R::*member) {
   Decimal t;
   for (size_t i = 0; i < g.row_count(); ++i) t = t + g.record(i).*member;
   return t;
+}
+
+// Enter on a description: the whole text (512 characters) in a window of eight lines of 64
+// while it is edited. Enter past the last line, Ctrl+W or PgDn keep what was typed (the lines
+// joined back); Esc leaves the text as it was. True when the text changed.
+bool description_window(ui::Ui& ui, std::string& text, const std::string& caption) {
+  constexpr size_t kLine = 64, kLines = 8;
+  const std::string whole = base::PADR(text, kLine * kLines);
+  ui::Dialog dlg(ui, {7, 6, 7 + int(kLines) + 1, 6 + int(kLine) + 3}, caption);
+  const term::Rect in = dlg.inside();
+  std::vector<ui::Field> lines;
+  for (size_t i = 0; i < kLines; ++i)
+    lines.push_back(ui::Field::Text(in.top + int(i), in.left + 1, whole.substr(i * kLine, kLine), int(kLine)));
+  if (ui::Reader(ui, lines).run() == k::ESC) return false;
+  std::string joined;
+  for (const ui::Field& l : lines) joined += base::PADR(l.text, kLine);
+  joined = base::PADR(joined, text.size());
+  if (joined == text) return false;
+  text = joined;
+  return true;
+}
+
+// Alt+U on an amount cell: the months typed in the monthly window make the cell's value.
+template <class R>
+bool amount_from_months(Ctx& x, R& r, int field) {
+  Decimal* cell = number_member(r, field);
+  if (!cell) return false;
+  std::array<Decimal*, 12> none{};
+  MonthlyOptions mo;
+  mo.last_month = last_month(x);
+  mo.line_amount = *cell;
+  const Decimal total = months_into(x, none, mo);
+  if (total == *cell) return false;
+  *cell = total;
+  return true;
 }
 
 // A one-digit count asked in a small window (Alt+L); 0 when left with Esc.
@@ -400,6 +436,36 @@ int assets(Ctx& x, int grid, bool paint_only) {
         }
         return true;
       }
+      case k::ENTER:
+        if (!on_row || c.col != desc_col) return false;
+        if (description_window(ui, g.record(c.row).I7_2, "Discriminação"_cps)) g.stored(g.record(c.row));
+        return true;
+      case k::ALT | 'U': {
+        if (!on_row) return true;
+        const int fld = g.record_columns()[c.col].field;
+        if (fld != f::I7_3 && fld != f::I7_4 && fld != f::I7_9) {
+          ui.refuse();
+          return true;
+        }
+        if (amount_from_months(x, g.record(c.row), fld)) g.stored(g.record(c.row));
+        return true;
+      }
+      case k::ALT | k::F5: {
+        // A remembered description fills the line's description and code.
+        auto v = aux_pick(x, "AuxBens");
+        if (!v) return true;
+        if (!on_row && !g.append()) return true;
+        R& r = g.record(c.row);
+        r.I7_2 = base::PADR((*v)["DESCRICAO"], width_of<R>(f::I7_2));
+        r.I7_5 = base::VAL((*v)["CODIGO"]);
+        g.stored(r);
+        return true;
+      }
+      case k::CTRL_ENTER:
+        if (on_row && filled(g.record(c.row).I7_2))
+          aux_remember(x, 52, {{"DESCRICAO", std::string(RTRIM(g.record(c.row).I7_2))},
+                               {"CODIGO", std::to_string(as_int(g.record(c.row).I7_5))}});
+        return true;
       case k::ALT | 'Z': case k::ALT | 'X':
         return false;  // the forms switch to the zoomed grids
       default:
@@ -466,7 +532,8 @@ int debts(Ctx& x, int grid, bool paint_only) {
     if (!confirm(ui, {"Insere uma linha após esse Item?"_cps}, "Insere linha")) return false;
     return insert_numbered(g, row, &R::I8_0);
   };
-  g.on_key = [&x, &g, item_col, line_col](ui::Ui& ui, int key, browse::GridCursor& c) {
+  g.on_key = [&x, &g, item_col, line_col, desc_col](ui::Ui& ui, int key, browse::GridCursor& c) {
+    const bool on_row = c.row < g.row_count();
     switch (key) {
       case k::ALT | 'L': {
         if (c.row >= g.row_count()) return true;
@@ -475,6 +542,25 @@ int debts(Ctx& x, int grid, bool paint_only) {
         if (n > 0) insert_numbered(g, row, &R::I8_0, n);
         return true;
       }
+      case k::ENTER:
+        if (!on_row || c.col != desc_col) return false;
+        if (description_window(ui, g.record(c.row).I8_2, "Discriminação"_cps)) g.stored(g.record(c.row));
+        return true;
+      case k::ALT | k::F5: {
+        auto v = aux_pick(x, "AuxBens");
+        if (!v) return true;
+        if (!on_row && !g.append()) return true;
+        R& r = g.record(c.row);
+        r.I8_2 = base::PADR((*v)["DESCRICAO"], width_of<R>(f::I8_2));
+        r.I8_5 = base::VAL((*v)["CODIGO"]);
+        g.stored(r);
+        return true;
+      }
+      case k::CTRL_ENTER:
+        if (on_row && filled(g.record(c.row).I8_2))
+          aux_remember(x, 52, {{"DESCRICAO", std::string(RTRIM(g.record(c.row).I8_2))},
+                               {"CODIGO", std::to_string(as_int(g.record(c.row).I8_5))}});
+        return true;
       case k::ALT | 'R': return reorganize(ui, g, c, item_col, line_col, &R::I8_1, &R::I8_0, "Bens/dividas");
       case k::ALT | k::UP:
         if (c.row < g.row_count()) {

@@ -38,6 +38,17 @@ ui::Field field_of(const R& r, int index, std::string_view mask) {
   return out;
 }
 
+// The N member of field `index` of a record (nullptr when that field is no number).
+template <class R>
+base::Decimal* number_member(R& r, int index) {
+  base::Decimal* out = nullptr;
+  r.visit([&](std::string_view, auto i, auto& m) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(m)>, base::Decimal>)
+      if (int(i) == index) out = &m;
+  });
+  return out;
+}
+
 // Stores an editor field's value into field `index` of a record.
 template <class R>
 void set_field(R& r, int index, const ui::Field& f) {

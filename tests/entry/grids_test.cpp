@@ -12,7 +12,9 @@
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/install.h"
+#include "ids/ids.h"
 #include "store/store_test_util.h"
+#include "tax/rra.h"
 #include "term/headless.h"
 #include "ui/screen_operator.h"
 
@@ -250,18 +252,18 @@ TEST_F(GridsTest, MouseClickMovesDoubleClickEditsWheelScrolls) {
   add_asset(20, "SITIO");
   const term::Rect w = grid_window(5);
   const int first_row = w.top + 3;
-  // Double click on the second row's description opens its edit.
+  // Double click on the second row's description opens its edit (the whole-text window).
   h.double_click(first_row + 1, w.left + 10);
   h.keys("Ctrl+Y");
   h.type("CHACARA");
-  h.keys("Enter Esc");
+  h.keys("Ctrl+W Esc");
   EDITA(c, o, 5);
   EXPECT_EQ(base::RTRIM(o.d.IMP04[1].I7_2), "CHACARA");
   // The wheel moves down a row; Enter edits there.
   h.wheel(first_row, w.left + 10, false);
   h.keys("Right Enter Ctrl+Y");
   h.type("SITIO");
-  h.keys("Enter Esc");
+  h.keys("Ctrl+W Esc");
   EDITA(c, o, 5);
   EXPECT_EQ(base::RTRIM(o.d.IMP04[1].I7_2), "SITIO");
 }
@@ -281,6 +283,227 @@ TEST_F(GridsTest, MostraPaintsWithoutReadingKeys) {
   for (int r = 0; r < 25; ++r) seen = seen || terminal.screen().row_text(r).find("CASA DE PRAIA") != std::string::npos;
   EXPECT_TRUE(seen);
   EXPECT_EQ(h.pending(), 0u);
+}
+
+TEST_F(GridsTest, PaymentLimitsAndMonthlyValuesThroughTheTaxEngine) {
+  o.tax.engines().recompute(s, o.d);
+  store::imp06::Record p;
+  p.CPF = o.d.vars.CPF;
+  p.I6_3 = Decimal(1);
+  o.d.IMP06.push_back(p);
+  // Education above its yearly limit: the excess is the non-deductible part.
+  edita(4, "Right Right Right Right 5 0 0 0 Enter Esc");
+  EXPECT_EQ(o.d.IMP06[0].I6_4, Decimal(5000));
+  EXPECT_EQ(o.d.IMP06[0].I6_5, *Decimal::parse("1438.50"));
+  // A reimbursed medical amount above what was paid is refused to 0.
+  o.d.IMP06[0].I6_3 = Decimal(10);
+  o.d.IMP06[0].I6_4 = Decimal(100);
+  edita(4, "Right Right Right Right Right 2 0 0 Enter Enter Esc");
+  EXPECT_TRUE(showed("O valor não dedutível ou reembolsado"));
+  EXPECT_EQ(o.d.IMP06[0].I6_5, Decimal());
+  // Alt+U on a domestic employee: January's e-Social 1000 and its employer's share make the
+  // total; the limit then puts the excess over 1200.32 in the non-deductible column.
+  o.d.IMP06[0].I6_3 = Decimal(50);
+  edita(4, "Alt+U 1 0 0 0 Enter Esc Esc");
+  EXPECT_EQ(o.d.IMP06[0].I6_401, Decimal(1000));
+  EXPECT_EQ(o.d.IMP06[0].I6_4, *Decimal::parse("1314.28"));
+  EXPECT_EQ(o.d.IMP06[0].I6_5, *Decimal::parse("113.96"));
+}
+
+TEST_F(GridsTest, IncomeMonthsExemptFrom65AndTheLineAsAForm) {
+  o.tax.engines().recompute(s, o.d);
+  store::imp02::Record inc;
+  inc.CPF = o.d.vars.CPF;
+  inc.I1_1 = "J";
+  inc.I1_11 = "S";
+  o.d.IMP02 = {inc};
+  // Alt+= needs the payer's name first.
+  edita(1, "Alt+= Enter Esc");
+  EXPECT_TRUE(showed("Preencha o nome da fonte pagadora antes de usar esse recurso!"));
+  o.d.IMP02[0].I1_2 = base::PADR("EMPRESA", 60);
+  // The form: down to "Rendimentos", 1000, then Esc.
+  edita(1, "Alt+= Down 1 0 0 0 Enter Esc Esc");
+  EXPECT_EQ(o.d.IMP02[0].I1_4, Decimal(1000));
+  // Alt+U on "Imposto Fonte" fills its months and the column takes their total.
+  edita(1, "Right Right Right Alt+U 5 0 Enter Down 2 5 Enter Esc Esc");
+  EXPECT_EQ(o.d.IMP02[0].I1_501, Decimal(50));
+  EXPECT_EQ(o.d.IMP02[0].I1_502, Decimal(25));
+  EXPECT_EQ(o.d.IMP02[0].I1_5, Decimal(75));
+  // The exempt portion from 65: a retired holder of 70 above the limit keeps the limit and,
+  // answering yes, the excess goes to the taxable income.
+  o.d.vars.NASCIMENTO = base::Date(1948, 3, 1);
+  o.d.vars.CODAT = "61";
+  edita(1, "Right Right Right Right Right Right Right Right Right Right Right 3 0 0 0 0 Enter S Esc");
+  EXPECT_EQ(o.d.IMP02[0].I1_17, *Decimal::parse("24751.74"));
+  EXPECT_EQ(o.d.IMP02[0].I1_4, *Decimal::parse("6248.26"));
+  // Under 65 the value is refused to 0.
+  o.d.vars.NASCIMENTO = base::Date(1960, 3, 1);
+  edita(1, "Right Right Right Right Right Right Right Right Right Right Right 1 0 0 Enter Enter Esc");
+  EXPECT_TRUE(showed("tem menos de 65 anos"));
+  EXPECT_EQ(o.d.IMP02[0].I1_17, Decimal());
+}
+
+TEST_F(GridsTest, RraTaxFollowsTheLineAndItsOption) {
+  store::imp02::Record inc;
+  inc.CPF = o.d.vars.CPF;
+  inc.I1_1 = "A";
+  inc.I1_11 = "S";
+  inc.I1_4 = Decimal(60000);
+  inc.TIPOCR = "N";
+  inc.I1_36 = "03";
+  o.d.IMP02 = {inc};
+  o.I1_11 = "S";
+  // 12 months: the monthly table × 12, 27.5 % of 60000 less 12 × 869.36.
+  edita(20, "Right Right Right Right Right Right Right Right Right 1 2 Enter Esc");
+  EXPECT_EQ(o.d.IMP02[0].I1_20, *Decimal::parse("6067.68"));
+  // Social security and alimony come off the base (50000 falls in the 22.5 % bracket × 12).
+  edita(20, "Right Right 1 0 0 0 0 Enter Esc");
+  EXPECT_EQ(o.d.IMP02[0].I1_20, *Decimal::parse("3616.44"));
+  // In the annual adjustment the line owes nothing here.
+  edita(20, "Right Right Right Right Right Right Right Right S Enter Esc");
+  EXPECT_EQ(o.d.IMP02[0].I1_20, Decimal());
+  // A fraction of months and a base right on a bound.
+  EXPECT_EQ(tax::IMPOSTO_RRA(Decimal(5000), Decimal(), Decimal(), *Decimal::parse("2.5")), Decimal(18));
+  EXPECT_EQ(tax::IMPOSTO_RRA(*Decimal::parse("1903.99"), Decimal(), Decimal(), Decimal(1)), Decimal());
+}
+
+TEST_F(GridsTest, AuxiliaryListsRememberAndFillLines) {
+  store::imp06::Record p;
+  p.CPF = o.d.vars.CPF;
+  p.I6_1 = base::PADR("CLINICA BOA SAUDE", 60);
+  p.I6_2 = "00.000.000/0001-91";
+  p.I6_3 = Decimal(10);
+  o.d.IMP06.push_back(p);
+  // Ctrl+Enter twice remembers the payee once; Alt+F4 on the append row fills a new line.
+  edita(4, "Ctrl+Enter Ctrl+Enter Down Alt+F4 Enter Esc");
+  ASSERT_TRUE(store::ABERTURA(s, 53));
+  EXPECT_EQ(s.table(53)->record_count(), 1u);
+  ASSERT_EQ(o.d.IMP06.size(), 2u);
+  EXPECT_EQ(base::RTRIM(o.d.IMP06[1].I6_1), "CLINICA BOA SAUDE");
+  EXPECT_EQ(as_int(o.d.IMP06[1].I6_3), 10);
+  EXPECT_EQ(o.d.IMP06[1].CPF, o.d.vars.CPF);
+  // Descriptions: an asset remembered, then chosen for a debt line.
+  add_asset(10, "APARTAMENTO NA PRAIA", 11);
+  edita(5, "Ctrl+Enter Esc");
+  edita(6, "Alt+F5 Enter Esc");
+  ASSERT_EQ(o.d.IMP05.size(), 1u);
+  EXPECT_EQ(base::RTRIM(o.d.IMP05[0].I8_2), "APARTAMENTO NA PRAIA");
+}
+
+TEST_F(GridsTest, HeirsSharesFilledFromTheAsset) {
+  o.d.vars.DecFinal = "S";
+  o.d.vars.DataLavra = base::Date(2018, 5, 10);
+  add_asset(10, "CASA", 26);
+  o.d.IMP04[0].I7_4 = Decimal(90000);
+  Ctx x(c, o);
+  // Without heirs: the error box, nothing added.
+  h.keys("S Enter");
+  VEJA_IMOV(x, 0);
+  EXPECT_TRUE(showed("Cadastre antes os nomes e CPF/CNPJ dos herdeiros"));
+  EXPECT_TRUE(o.d.IMP20.empty());
+  // An heir with a CPF: one share row copying the asset, dated on the deed; the shares grid
+  // opens (Esc) and the asset keeps its reference.
+  add_member("HERDEIRA", "", 100);
+  o.d.IMP03[0].CPFHERDE = base::PADR("11111111111", 18);
+  h.keys("S Esc");
+  VEJA_IMOV(x, 0);
+  ASSERT_EQ(o.d.IMP20.size(), 1u);
+  const auto& share = o.d.IMP20[0];
+  EXPECT_EQ(as_int(share.REFEREN), as_int(o.d.IMP04[0].I7_6));
+  EXPECT_NE(as_int(share.REFEREN), 0);
+  EXPECT_EQ(share.VALORBEM, Decimal(90000));
+  EXPECT_EQ(base::RTRIM(share.NOMEDEPEN), "HERDEIRA");
+  EXPECT_EQ(share.DATA_IMO, base::Date(2018, 5, 10));
+  // Asked again, the rows are refreshed, not added.
+  o.d.IMP04[0].I7_4 = Decimal(95000);
+  h.keys("S Esc");
+  VEJA_IMOV(x, 0);
+  ASSERT_EQ(o.d.IMP20.size(), 1u);
+  EXPECT_EQ(o.d.IMP20[0].VALORBEM, Decimal(95000));
+}
+
+TEST_F(GridsTest, BankPickedWithAltBIsKeptOnClosing) {
+  // The bank list holds one bank; the window's typed name and CNPJ give way to it.
+  ASSERT_TRUE(store::ABERTURA(s, 77));
+  {
+    xbase::Table& t = *s.table(77);
+    ASSERT_TRUE(t.append_blank());
+    ASSERT_TRUE(t.set_text(t.field_index("NOME"), "BANCO DA LISTA"));
+    ASSERT_TRUE(t.set_text(t.field_index("CNPJ"), "60701190000104"));
+    ASSERT_TRUE(t.commit());
+    ASSERT_TRUE(t.unlock());
+  }
+  add_asset(10, "CONTA CORRENTE", 61);
+  h.keys("1 2 3 4 1 2 3 Enter 5 Enter 0 0 0 0 0 0 0 0 0 0 0 1 9 1");
+  h.type("DIGITADO");
+  h.keys("Alt+B Enter Esc");
+  Ctx x(c, o);
+  VEJA_IMOV(x, 0);
+  const auto& a = o.d.IMP04[0];
+  EXPECT_EQ(base::RTRIM(a.REG_AVI), "BANCO DA LISTA");
+  EXPECT_EQ(ids::TIRA_PONTO(a.CPF_CNPJ), "60701190000104");
+  EXPECT_EQ(a.JA_FEZ, "S");
+}
+
+TEST_F(GridsTest, PropertyWindowRegistrationAndMunicipality) {
+  add_asset(10, "CASA EM CAMPINAS", 11);
+  auto& a = o.d.IMP04[0];
+  a.ENDEIMO = "RUA A";
+  a.NUMIMO = "10";
+  a.BAIRIMO = "CENTRO";
+  a.UFIMO = "SP";
+  a.REG_IPTU = "123";
+  a.DATA_IMO = base::Date(2010, 1, 1);
+  a.AREAIMO = Decimal(100);
+  a.UNIDADE = "S";
+  // Down to the municipality (postcode, street, number, complement, district, state), typed
+  // in capitals: the listed name and its code are taken. Down to the registration: "S" grows
+  // the window and the cursor stays on the answer; the office and the registration follow.
+  h.keys("Enter Enter Enter Enter Enter Enter Ctrl+Y");
+  h.type("CAMPINAS");
+  h.keys("Enter Enter Enter Enter Enter S Enter");
+  h.type("PRIMEIRO OFICIO");
+  h.keys("Enter");
+  h.type("M-77");
+  h.keys("Enter Esc");
+  Ctx x(c, o);
+  VEJA_IMOV(x, 0);
+  EXPECT_EQ(base::RTRIM(a.MUNICIMO), "Campinas");
+  EXPECT_EQ(base::RTRIM(a.CODMIMO), "6291");
+  EXPECT_EQ(base::RTRIM(a.REGISTRO), "S");
+  EXPECT_EQ(base::RTRIM(a.CARTORIO), "PRIMEIRO OFICIO");
+  EXPECT_EQ(base::RTRIM(a.MATRICU), "M-77");
+  EXPECT_EQ(a.JA_FEZ, "S");
+}
+
+TEST_F(GridsTest, OptionsMapToTheirGridsAndGrid22IsAnAssetGrid) {
+  struct Case { int option, grid; } cases[] = {{52, 22}, {53, 23}, {54, 8}, {55, 9}, {51, 5}, {43, 4}, {62, 11}, {44, 0}};
+  for (const Case& k : cases) EXPECT_EQ(grid_of_option(k.option), k.grid) << k.option;
+  // Grid 22 edits the assets and opens the losses with Alt+F6.
+  add_asset(10, "CASA");
+  store::imp14::Record l;
+  l.PREJUIZO = Decimal(120);
+  o.d.IMP14 = {l};
+  edita(22, "Alt+F6 Esc Esc");
+  EXPECT_EQ(o.d.vars.PREJVEN1, Decimal(120));
+  EXPECT_TRUE(h.shown().shows("CASA"));
+}
+
+TEST_F(GridsTest, DependantCpfStillNotListedAfterThePickListIsRefused) {
+  add_member("ANA", "11111111111", 21);
+  store::imp02::Record inc;
+  inc.CPF = o.d.vars.CPF;
+  inc.I1_1 = "J";
+  inc.I1_11 = "N";
+  o.d.IMP02 = {inc};
+  // A valid CPF that is no dependant: the notice, then the pick list; Esc leaves it and the CPF
+  // is refused (the cell keeps the cursor: Esc again abandons it).
+  edita(2, "5 2 9 9 8 2 2 4 7 2 5 Enter Enter Esc Esc Esc");
+  EXPECT_TRUE(showed("CPF digitado não consta na relação dos dependentes"));
+  EXPECT_TRUE(base::is_blank(o.d.IMP02[0].I1_8));
+  // Chosen from the list, the dependant's CPF is taken.
+  edita(2, "5 2 9 9 8 2 2 4 7 2 5 Enter Enter Enter Esc");
+  EXPECT_EQ(base::RTRIM(o.d.IMP02[0].I1_8), "11111111111");
 }
 
 }  // namespace
