@@ -290,6 +290,18 @@ std::pair<Decimal, Decimal> CALC_RED(Date a, Date v, bool lives_abroad, Notices*
   return {r1, r2};
 }
 
+namespace {
+// The bands' tax before the cents are cut: the products rounded to 6 decimals.
+Decimal band_amount(Decimal t) {
+  const Decimal m5(5'000'000), m10(10'000'000), m30(30'000'000);
+  if (t <= Decimal()) return {};
+  if (t <= m5) return (t * Decimal::of(15, 2)).rounded(6);
+  if (t <= m10) return ((t - m5) * Decimal::of(175, 3)).rounded(6) + Decimal(750'000);
+  if (t <= m30) return ((t - m10) * Decimal::of(20, 2)).rounded(6) + Decimal(875'000) + Decimal(750'000);
+  return ((t - m30) * Decimal::of(225, 3)).rounded(6) + Decimal(4'000'000) + Decimal(875'000) + Decimal(750'000);
+}
+}  // namespace
+
 Decimal band_tax(Decimal t) {
   const Decimal m5(5'000'000), m10(10'000'000), m30(30'000'000);
   if (t <= Decimal()) return {};
@@ -314,7 +326,9 @@ Rate VALIMP(const Gain& g, Decimal t) {
   }
   const Decimal a = base::max(g.GANHOAN, Decimal());
   r.tax = trunc2(band_tax(a + t) - band_tax(a));
-  r.percent = (r.tax / t * Decimal(100)).rounded(6);
+  // The rate is that of the bands, not of the tax cut to cents: 15 % stays 15, never 14.999999,
+  // since the months of an instalment sale are taxed at it.
+  r.percent = ((band_amount(a + t) - band_amount(a)) / t * Decimal(100)).rounded(6);
   return r;
 }
 

@@ -55,6 +55,12 @@ TEST(Bands, TaxAtTheLimitsAndWithAnEarlierPartOfTheAsset) {
     g.GANHOAN = dec(c.earlier);
     EXPECT_EQ(VALIMP(g, dec(c.taxable)).tax, dec(c.tax)) << c.earlier << " + " << c.taxable;
   }
+  // The rate is the bands' own: one band gives its rate exactly, two bands their average.
+  Gain one = sale(1, 1, "0", {2018, 6, 1});
+  EXPECT_EQ(VALIMP(one, dec("352559.42")).percent, dec("15"));
+  EXPECT_EQ(VALIMP(one, dec("352559.42")).tax, dec("52883.91"));
+  one.GANHOAN = dec("4000000");
+  EXPECT_EQ(VALIMP(one, dec("3000000")).percent, dec("16.666667"));
   Gain fii = sale(1, 3, "0", {2018, 6, 1});
   fii.TIPOPART = Decimal(3);
   EXPECT_EQ(VALIMP(fii, dec("1000")).tax, dec("200"));
