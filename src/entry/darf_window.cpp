@@ -88,7 +88,7 @@ void paint(ui::Ui& ui, const darf::Slip& s, int index, int count) {
   right(3, "02 Período de apuração"_cps, s.period.DTOC(), 67);
   right(4, "03 CPF/CNPJ", base::PADR(base::Mask::parse("@R 999.999.999-99").format(s.cpf), 14), 63);
   right(5, "04 Código da receita"_cps, base::PADR(s.code, 4), 67);
-  right(6, "05 Nro de referência"_cps, base::PADR(s.reference, 16), 61);
+  right(6, "05 Referência"_cps, base::PADR(s.reference, 16), 61);
   right(7, "06 Data de Vencimento", s.due.DTOC(), 67);
   right(8, "07 Valor do principal", money(s.principal), 64);
   right(9, "08 Valor da Multa", percent(s.charges.fine_percent) + small_money(s.charges.fine), 62);

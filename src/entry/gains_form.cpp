@@ -658,6 +658,7 @@ void GainEntry::draw() {
   ui().draw_frame({1, 0, 23, 79}, static_cast<unsigned char>(ui().colours().COR_TEL2),
                   static_cast<unsigned char>(ui().colours().COR_TEL1),
                   kind_title(kind_, abroad_) + " - Nro " + base::STR(g_.BEM_NRO, 2));
+  ui().message_line("Enter no último campo grava o ganho   Esc volta à lista"_cps);
   for (int r = 2; r <= 22; ++r) ui().screen().write(r, 49, "\xb3", static_cast<unsigned char>(ui().colours().COR_TEL2));
   paint();
 }
@@ -1401,7 +1402,7 @@ int gains_list(decl::ScreenContext& c, decl::OpenDeclaration& o, int kind, bool 
     x.editable = false;
     cols.push_back(std::move(x));
   };
-  const std::string m = kMoney;
+  const std::string m = "@Ez 99,999,999.99";  // the six columns fit the list's 75 cells
   col(kind == 1 || kind == 2 ? "Nr" : "Nro.", f7::BEM_NRO, "@Z 99");
   if (kind == 5) {
     col("Nome da Moeda Estrangeira", f7::ESPC_BEM, "@S28");
@@ -1417,7 +1418,8 @@ int gains_list(decl::ScreenContext& c, decl::OpenDeclaration& o, int kind, bool 
   RecordGrid<R> grid(o.d.IMP07, std::move(cols));
   grid.filter = mine;
   grid.refresh();
-  grid.footer_texts = [&grid, kind] {
+  grid.footer_texts = [&grid, kind, m] {
+    auto money = [&m](Decimal v) { return base::Mask::parse(m).format(v, 13, 2); };
     Decimal taxed, exempt, tax;
     for (size_t i = 0; i < grid.row_count(); ++i) {
       taxed += grid.record(i).VAL_TRIBU;

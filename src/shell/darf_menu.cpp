@@ -24,7 +24,7 @@ bool darfs_selected() { return darfs; }
 void PREP_DARF(App& app) {
   base::Mens m;
   m.mode = 4;
-  m.text = "CPF do contribuinte: ";
+  m.text = "CPF: ";
   m.input_width = 11;
   m.mask = "@R 999.999.999-99";
   m.caption = "Impressão de Darfes"_cps;
@@ -49,6 +49,7 @@ void PREP_DARF(App& app) {
   }
   decl::ScreenContext c{app.ui, app.s, {}, {}};
   entry::DARF(c, d);
+  draw_main_screen(app);
 }
 
 }  // namespace kardo::shell
