@@ -81,6 +81,13 @@ void read_window(Ctx& x, const std::function<std::vector<Line>()>& build, const 
       ui::Field f = l.date ? ui::Field::DateField(row, col, *l.date)
                     : l.number ? ui::Field::Number(row, col, *l.number, l.width, 1, l.mask)
                                : ui::Field::Text(row, col, base::PADR(*l.text, size_t(l.width)), l.width, l.mask);
+      // A text wider than the room left on its line scrolls inside the window.
+      const int room = in.right - col + 1;
+      const bool plain = l.mask.empty() || base::UPPER(l.mask).starts_with("@S");
+      if (l.text && plain && f.shown_width() > room) {
+        f.mask_text = "@S" + std::to_string(room);
+        f.mask = base::Mask::parse(f.mask_text);
+      }
       w.line_of.push_back(i);
       fields.push_back(f);
     }

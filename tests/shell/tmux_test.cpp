@@ -214,4 +214,117 @@ TEST_F(KardoTmux, OpenATaxpayerFromTheListSaveAndLeave) {
   EXPECT_TRUE(wait_for("one", "kardo-ended")) << screen("one");
 }
 
+// An independent reader of the tables the program wrote (python3 with the file format's own
+// layout, not our engine): the named fields of every live row, "|"-joined, one row per line.
+std::string read_rows(const fs::path& table, const std::string& fields) {
+  const fs::path script = table.parent_path() / "read_rows.py";
+  FILE* f = fopen(script.c_str(), "w");
+  if (!f) return {};
+  fputs(
+      "import struct, sys\n"
+      "names = sys.argv[2].split(',')\n"
+      "with open(sys.argv[1], 'rb') as f:\n"
+      "    head = f.read(32)\n"
+      "    count, hlen, rlen = struct.unpack('<IHH', head[4:12])\n"
+      "    fields, pos = {}, 1\n"
+      "    while True:\n"
+      "        d = f.read(32)\n"
+      "        if d[0] == 0x0D: break\n"
+      "        w = d[16] + (d[17] << 8 if d[11:12] == b'C' else 0)\n"
+      "        fields[d[:11].split(b'\\0')[0].decode('ascii')] = (pos, w)\n"
+      "        pos += w\n"
+      "    f.seek(hlen)\n"
+      "    for _ in range(count):\n"
+      "        r = f.read(rlen)\n"
+      "        if r[:1] == b'*': continue\n"
+      "        print('|'.join(r[fields[n][0]:sum(fields[n])].decode('cp850').strip() for n in names))\n",
+      f);
+  fclose(f);
+  return run("python3 " + script.string() + " " + table.string() + " " + fields);
+}
+
+// A declaration typed through the grids: the assets grid reached from the top bar, a line with
+// its details window, a payment with its person number, Alt W, and the rows read back from the
+// tables by another reader.
+TEST_F(KardoTmux, AssetAndPaymentTypedInTheGridsAreSaved) {
+  if (system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(system((std::string(KARDO_PROGRAM) + " --batch demo --taxpayers 3 --data " + data_.string() + " >/dev/null 2>&1").c_str()), 0);
+  start("one", "06");
+  ASSERT_TRUE(wait_for("one", "Declaração  Opções")) << screen("one");
+  keys("one", "M-i");
+  ASSERT_TRUE(wait_for("one", "F1=Nome F2=CPF")) << screen("one");
+  keys("one", "F2");
+  ASSERT_TRUE(wait_for("one", "Nome do Contribuinte")) << screen("one");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "p.Jur")) << screen("one");
+  keys("one", "Escape");
+  ASSERT_TRUE(wait_for("one", "CPF:")) << screen("one");
+  // The top bar's "Bem" menu, its first item: the assets grid.
+  keys("one", "M-b");
+  ASSERT_TRUE(wait_for("one", "Decl. Bens e dívidas")) << screen("one");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "DECLARAÇÃO DE BENS")) << screen("one");
+  ASSERT_TRUE(wait_for("one", "Del-Exclui")) << screen("one");
+  // Below the last line (append mode): description, value, code 11 and its details window.
+  keys("one", "Down Down Down Down Down Down Down Down Down Down Right");
+  keys("one", "-l 'CASA DE TESTE'");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "CASA DE TESTE")) << screen("one");
+  keys("one", "Right Right");
+  keys("one", "-l 50000");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "50.000,00")) << screen("one");
+  keys("one", "Right Enter");
+  keys("one", "-l 11");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "Dados sobre o imóvel")) << screen("one");
+  keys("one", "Enter");
+  keys("one", "-l 'RUA A'");
+  keys("one", "Enter");
+  keys("one", "-l 10");
+  keys("one", "Enter Enter");
+  keys("one", "-l CENTRO");
+  keys("one", "Enter");
+  keys("one", "-l SPCAMPINAS");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "Campinas")) << screen("one");
+  keys("one", "-l 123");
+  keys("one", "Enter");
+  keys("one", "-l 01012010100");
+  keys("one", "Enter");
+  keys("one", "-l SN");
+  ASSERT_TRUE(wait_for("one", "imóveis? N")) << screen("one");
+  keys("one", "Escape");
+  ASSERT_TRUE(wait_for("one", "Dados sobre o imóvel", false)) << screen("one");
+  // The payments (Alt F7): a medical payment for dependant number 1.
+  keys("one", "M-F7");
+  ASSERT_TRUE(wait_for("one", "RELAÇÃO DOS PAGAMENTOS")) << screen("one");
+  ASSERT_TRUE(wait_for("one", "Del-Exclui")) << screen("one");
+  keys("one", "Down Down Down Down Down Down Down Down Down Down");
+  keys("one", "-l 'DR JOAO'");
+  keys("one", "Enter Right");
+  keys("one", "-l 10");
+  keys("one", "Enter Right Enter");
+  ASSERT_TRUE(wait_for("one", "conforme a relação.")) << screen("one");
+  keys("one", "Enter");
+  keys("one", "-l 1");
+  keys("one", "Enter Right Right");
+  keys("one", "-l 250");
+  keys("one", "Enter");
+  ASSERT_TRUE(wait_for("one", "250,00")) << screen("one");
+  keys("one", "M-w");
+  const std::string asset = "CASA DE TESTE|50000.00|11|S|Campinas|6291";
+  const std::string payment = "DR JOAO|10|1|250.00";
+  std::string assets, payments;
+  for (int i = 0; i < 100; ++i) {
+    assets = read_rows(data_ / "IMP0419.DBF", "I7_2,I7_4,I7_5,JA_FEZ,MUNICIMO,CODMIMO");
+    payments = read_rows(data_ / "IMP0619.DBF", "I6_1,I6_3,I6_6,I6_4");
+    if (assets.find(asset) != std::string::npos && payments.find(payment) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(assets.find(asset), std::string::npos) << assets << screen("one");
+  EXPECT_NE(payments.find(payment), std::string::npos) << payments;
+  EXPECT_TRUE(running("one"));
+}
+
 }  // namespace
