@@ -122,6 +122,53 @@ TEST_F(GainsFormTest, PropertySoldWithTwoLotsIsComputedShownStoredAndPaidByItsDa
   EXPECT_EQ((*slips)[0].code, "4600");
 }
 
+// One cash sale of each other kind typed on its screen: the gain and the tax stored.
+TEST_F(GainsFormTest, EachKindTypedGivesItsGainAndTax) {
+  struct Case {
+    int kind;
+    const char* keys;
+    const char* gain;
+    const char* tax;
+  } cases[] = {
+      // Movable goods in Brazil: not small value, item 0, bought 2015 for 30,000.00, sold for 50,000.00.
+      {2,
+       "N 0 Enter Enter Enter Enter 5 2 9 9 8 2 2 4 7 2 5 Enter C O M P R A D O R Enter B A R C O Enter "
+       "1 0 0 1 2 0 1 5 1 5 0 6 2 0 1 8 5 0 0 0 0 Enter Enter 3 0 0 0 0 Enter N N Enter Enter Esc",
+       "20000", "3000"},
+      // Shares: 1,000 held for 20,000.00, all sold for 30,000.00 on 10/05/2018.
+      {3,
+       "1 Enter Enter 5 2 9 9 8 2 2 4 7 2 5 Enter C O M P R A D O R Enter 1 0 0 5 2 0 1 8 "
+       "E M P R E S A Enter Enter Enter Enter 3 0 0 0 0 Enter Enter N Enter Enter Enter "
+       "Right Right Right Right Right 1 0 0 0 Enter Right 2 0 0 0 0 Enter "
+       "Down Left Left Left 3 Enter Right 1 0 0 5 2 0 1 8 Enter Right 1 0 0 0 Enter Esc Esc",
+       "10000", "1500"},
+      // Foreign currency: US$ 1,000 held at a cost of 3,300.00, sold for 3,700.00.
+      {5,
+       "Enter 5 2 9 9 8 2 2 4 7 2 5 Enter C O M P R A D O R Enter 3 7 0 0 Enter Enter "
+       "Right Right Right Right 1 0 0 0 Enter Right 3 3 0 0 Enter "
+       "Down Left Left Left 3 Enter Right 1 0 0 5 2 0 1 8 Enter Right 1 0 0 0 Enter Esc Esc",
+       "400", "60"},
+  };
+  for (const Case& k : cases) {
+    o.d.IMP07.clear();
+    o.d.IMP08.clear();
+    h.keys(k.keys);
+    GANHO3(c, o, k.kind, false, false, 0);
+    ASSERT_EQ(o.d.IMP07.size(), 1u) << k.kind;
+    const gains::Gain& g = o.d.IMP07[0];
+    EXPECT_EQ(g.GAN_TRIV, *Decimal::parse(k.gain)) << k.kind;
+    EXPECT_EQ(g.VAL_IMPOSV, *Decimal::parse(k.tax)) << k.kind;
+    EXPECT_EQ(h.pending(), 0u) << k.kind;
+  }
+  // The currency's tax is the principal of its DARF (kind 8).
+  darf::Request r;
+  r.kind = darf::CURRENCY;
+  r.paid = Date(2019, 4, 30);
+  auto slips = darf::FAZ_O_DARF(o.d, {}, r);
+  ASSERT_TRUE(bool(slips));
+  EXPECT_EQ((*slips)[0].principal, Decimal(60));
+}
+
 TEST_F(GainsFormTest, SaleDateOfAnEarlierYearAnsweredNoIsRefusedAndAnUnfinishedGainIsDropped) {
   h.keys("0 Enter Enter N N Enter Enter Enter Enter Enter "  // no buyer
          "1 5 0 3 2 0 1 0 1 5 0 6 2 0 1 7 N "                 // sold in 2017: "Não"
