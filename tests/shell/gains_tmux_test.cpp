@@ -1,0 +1,158 @@
+// The real program under tmux: a property sale with two cost lots typed on form 8 shows its
+// tax; after saving, the DARF of the gain from the print selection shows the fine and interest
+// of the payment date typed, and `kardo --batch darf` prints the same total.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+class GainsTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "kardo-gains-test-" + std::to_string(getpid());
+    data_ = fs::temp_directory_path() / socket_;
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    const std::string k = std::string(KARDO_PROGRAM) + " --batch ";
+    ASSERT_EQ(system((k + "init --data " + data_.string() + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(system((k + "demo --data " + data_.string() + " --taxpayers 1 >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
+  }
+  void TearDown() override {
+    if (!socket_.empty()) system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    if (!data_.empty()) fs::remove_all(data_);
+  }
+  std::string tmux() const { return "tmux -L " + socket_; }
+  void start() {
+    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s g \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                            "TERM=tmux-256color DIR2019=" + data_.string() + " " + KARDO_PROGRAM +
+                            " 05; echo kardo-ended; sleep 30\"";
+    int rc = system(cmd.c_str());
+    for (int i = 0; i < 3 && rc != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      rc = system(cmd.c_str());
+    }
+    ASSERT_EQ(rc, 0) << cmd;
+  }
+  std::string screen() { return run(tmux() + " capture-pane -p -t g"); }
+  void keys(const std::string& k) {
+    ASSERT_EQ(system((tmux() + " send-keys -t g " + k).c_str()), 0) << k;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  void text(const std::string& t) { keys("-l '" + t + "'"); }
+  bool wait_for(const std::string& what) {
+    for (int i = 0; i < 300; ++i) {
+      if (screen().find(what) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  std::string socket_;
+  fs::path data_;
+};
+
+TEST_F(GainsTmux, PropertySaleOnFormEightAndItsDarf) {
+  const std::string cpf = "00000000191";  // the demo folder's first taxpayer
+  start();
+  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  keys("M-i");
+  ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
+  text(cpf);
+  keys("Enter");
+  ASSERT_TRUE(wait_for("p.Jur")) << screen();
+  keys("M-g");
+  ASSERT_TRUE(wait_for("G.Cap.Bens Imoveis")) << screen();
+  keys("i");
+  ASSERT_TRUE(wait_for("Ganho de Capital - Bens Imóveis")) << screen();
+  if (screen().find("Totais") != std::string::npos) {  // the taxpayer has property sales already: a new one
+    keys("IC");
+  }
+  ASSERT_TRUE(wait_for("Nro")) << screen();
+  std::smatch m;
+  const std::string title = screen();
+  ASSERT_TRUE(std::regex_search(title, m, std::regex("Nro +([0-9]+)"))) << title;
+  const std::string number = m[1];
+
+  keys("0 Enter");
+  ASSERT_TRUE(wait_for("Digitando 0")) << screen();
+  keys("Enter N N Enter Enter");
+  text("52998224725");
+  keys("Enter");
+  text("COMPRADOR");
+  keys("Enter");
+  text("APTO CENTRO");
+  keys("Enter");
+  text("1503201015062018500000");
+  keys("Enter Enter Enter N");
+  for (int i = 0; i < 8; ++i) keys("Enter");
+  keys("S N Enter Enter");
+  ASSERT_TRUE(wait_for("Aquisição parcelada ─")) << screen();
+  keys("Right Right Right Right Right Right Right");
+  text("100000");
+  keys("Enter Down Left");
+  text("10072012");
+  keys("Enter Right");
+  text("50000");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("38.286,93")) << screen();  // the tax on the form's figures
+  keys("Escape");
+  keys("Escape");  // the gain, kept
+  keys("Escape");  // the list
+  keys("M-t");     // save and leave
+  ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
+  keys("Escape");
+
+  // "Darfes" in what to print, then "Imprime os itens selecionados".
+  keys("M-s");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Darfes")) << screen();
+  keys("Down Down Down Down Enter");
+  ASSERT_TRUE(wait_for("Selecionado para imprimir: Darfes")) << screen();
+  keys("Enter M-s Right Enter");
+  ASSERT_TRUE(wait_for("CPF:")) << screen();
+  text(cpf);
+  keys("Enter");
+  ASSERT_TRUE(wait_for("4600 - Ganhos de Capital")) << screen();
+  keys("Down Down Enter Enter");
+  ASSERT_TRUE(wait_for("Número do ganho")) << screen();
+  text(number);
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Mês")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(wait_for("GCAP nro")) << screen();
+  text("01082018");  // one day late
+  ASSERT_TRUE(wait_for("38.796,13")) << screen();
+  const std::string slip = screen();
+  EXPECT_NE(slip.find("0,33%"), std::string::npos) << slip;
+  EXPECT_NE(slip.find("1,00%"), std::string::npos) << slip;
+  keys("N Escape Escape");
+
+  const std::string batch = run(std::string(KARDO_PROGRAM) + " --batch darf --data " + data_.string() + " --cpf " +
+                                cpf + " --kind 3 --gain " + number + " --paid 01/08/2018 2>/dev/null");
+  EXPECT_NE(batch.find("VAL_TOTAL\t38796.13"), std::string::npos) << batch;
+}
+
+}  // namespace
