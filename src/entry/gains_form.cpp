@@ -760,7 +760,7 @@ bool GainEntry::ACHA_BEM(ui::Field& f) {
       g_.CUS_ATUAL = value;
       std::vector<Lot*> l = lots();
       if (!l.empty()) l.front()->VALOR_CUST = value;
-    } else if (g_.DATA_ALI.empty() || g_.DATA_ALI.year() == kYear) {
+    } else if (!g_.DATA_ALI.empty() && g_.DATA_ALI.year() == kYear) {
       info(ui(), {"ATENÇÃO! Valor de aquisição não localizado."_cps});
     }
   }

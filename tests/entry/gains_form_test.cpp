@@ -169,6 +169,48 @@ TEST_F(GainsFormTest, EachKindTypedGivesItsGainAndTax) {
   EXPECT_EQ((*slips)[0].principal, Decimal(60));
 }
 
+// The instalments typed with the assets (grid 27) become the gain's cost lots when the
+// operator agrees, and are marked as brought in.
+TEST_F(GainsFormTest, AssetInstalmentsBecomeCostLots) {
+  store::imp04::Record a;
+  a.CPF = o.d.vars.CPF;
+  a.I7_0 = Decimal(10);
+  a.I7_1 = Decimal(7);
+  a.I7_5 = Decimal(11);
+  a.I7_6 = Decimal(42);
+  a.I7_2 = base::PADR("APARTAMENTO NA PLANTA, BLOCO 2", 512);
+  a.ENDEIMO = base::PADR("RUA DAS FLORES", 30);
+  a.DATA_IMO = Date(2016, 2, 1);
+  o.d.IMP04.push_back(a);
+  for (auto [value, date] : {std::pair{"40000", Date(2016, 2, 1)}, std::pair{"60000", Date(2017, 3, 1)}}) {
+    store::imp20::Record r;
+    r.CPF = o.d.vars.CPF;
+    r.REFEREN = Decimal(42);
+    r.VALPARCE = *Decimal::parse(value);
+    r.DATPARCE = date;
+    o.d.IMP20.push_back(r);
+  }
+  h.keys("7 Enter S Esc S");  // item 7, bring the instalments in; leave (no buyer) and drop it
+  GANHO3(c, o, 1, false, false, 0);
+  EXPECT_TRUE(showed("Esse imovel tem parcelas a serem lançadas!"));
+  EXPECT_TRUE(o.d.IMP20[0].PARCELAN);
+  EXPECT_TRUE(o.d.IMP20[1].PARCELAN);
+  // Kept: type the buyer and leave by Esc.
+  o.d.IMP20[0].PARCELAN = o.d.IMP20[1].PARCELAN = false;
+  h.keys("7 Enter S N N Enter Enter 5 2 9 9 8 2 2 4 7 2 5 Enter Esc");
+  GANHO3(c, o, 1, false, false, 0);
+  ASSERT_EQ(o.d.IMP07.size(), 1u);
+  const gains::Gain& g = o.d.IMP07[0];
+  EXPECT_EQ(g.PARCOMPRA, "S");
+  EXPECT_EQ(std::string(base::RTRIM(g.ESPC_BEM)), "APARTAMENTO NA PLANTA BLOCO 2");
+  EXPECT_EQ(std::string(base::RTRIM(g.RUAIMO)), "RUA");
+  EXPECT_EQ(std::string(base::RTRIM(g.ENDEIMO)), "DAS FLORES");
+  ASSERT_EQ(o.d.IMP08.size(), 2u);
+  EXPECT_EQ(o.d.IMP08[0].VALOR_CUST, Decimal(40000));
+  EXPECT_EQ(o.d.IMP08[1].VALOR_CUST, Decimal(60000));
+  EXPECT_EQ(o.d.IMP08[1].DATA_CUST, Date(2017, 3, 1));
+}
+
 TEST_F(GainsFormTest, SaleDateOfAnEarlierYearAnsweredNoIsRefusedAndAnUnfinishedGainIsDropped) {
   h.keys("0 Enter Enter N N Enter Enter Enter Enter Enter "  // no buyer
          "1 5 0 3 2 0 1 0 1 5 0 6 2 0 1 7 N "                 // sold in 2017: "Não"
