@@ -211,6 +211,31 @@ TEST_F(GainsFormTest, AssetInstalmentsBecomeCostLots) {
   EXPECT_EQ(o.d.IMP08[1].DATA_CUST, Date(2017, 3, 1));
 }
 
+// A dependant's gain: the CPF is asked first, must be one of the dependants and may not be left
+// empty; the gain is listed under the dependants, not under the holder.
+TEST_F(GainsFormTest, DependantGainAsksTheDependantsCpf) {
+  store::imp03::Record dep;
+  dep.CPF = o.d.vars.CPF;
+  dep.CPFDEPEN = "52998224725";
+  dep.CODIDEPEN = Decimal(21);
+  dep.NOMEDEPEN = base::PADR("FILHA", 41);
+  o.d.IMP03.push_back(dep);
+  h.keys("Enter N "                                    // empty: not given up
+         "1 1 1 4 4 4 7 7 7 3 5 Enter Enter "          // not a dependant
+         "5 2 9 9 8 2 2 4 7 2 5 Enter "                // the dependant
+         "0 Enter Enter N N Enter Enter 1 1 1 4 4 4 7 7 7 3 5 Enter Esc");
+  GANHO3(c, o, 1, true, false, 0);
+  EXPECT_TRUE(showed("E obrigatório o preenchimento do CPF do dependente!"));
+  EXPECT_TRUE(showed("CPF não consta da relação de dependentes"));
+  ASSERT_EQ(o.d.IMP07.size(), 1u);
+  EXPECT_EQ(o.d.IMP07[0].CPFALIEN, "52998224725");
+  o.OPCIR_1 = 81;
+  o.TIPO_BEM = 1;
+  h.keys("Esc S");  // the holder's list is empty: a new gain is started, and dropped
+  EXPECT_EQ(form_gains(c, o, true), term::key::ESC);
+  EXPECT_EQ(o.d.IMP07.size(), 1u);
+}
+
 TEST_F(GainsFormTest, SaleDateOfAnEarlierYearAnsweredNoIsRefusedAndAnUnfinishedGainIsDropped) {
   h.keys("0 Enter Enter N N Enter Enter Enter Enter Enter "  // no buyer
          "1 5 0 3 2 0 1 0 1 5 0 6 2 0 1 7 N "                 // sold in 2017: "Não"
