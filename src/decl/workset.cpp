@@ -936,6 +936,19 @@ Status clear_open_mark(store::Session& s, const std::string& cpf) {
   return reg->unlock();
 }
 
+Status read_rural_location(store::Session& s, const std::string& cpf, const std::string& location, Declaration& d) {
+  for (int n = 15; n <= 19; ++n) {
+    const bool held = s.table(n) != nullptr;
+    if (!held)
+      if (Status st = open_for_loading(s, n); !st) return st;
+    Status st;
+    with_rows(d, n, [&](auto& rows) { st = read_taxpayer_rows(*s.table(n), cpf, location, rows); });
+    if (!held) s.close_slot(n);
+    if (!st) return Status(st.code(), "IMP" + two(n) + ": " + st.message());
+  }
+  return {};
+}
+
 Status MUDA_ATV(store::Session& s, Declaration& d, const std::string& location) {
   const std::string old = rural_location(d);
   const std::string now(base::RTRIM(location));

@@ -91,6 +91,13 @@ base::Status read_work_set(store::Session& s, Declaration& d);
 // Clears NUSUAT of the taxpayer's register record (leaving without saving).
 base::Status clear_open_mark(store::Session& s, const std::string& cpf);
 
+// The stored rural rows (tables 15 … 19) of `cpf` for `location` ("S" Brazil, "N" abroad),
+// read into `d`'s rural vectors without touching the work set or what `d` holds otherwise: the
+// export writes both locations while the declaration holds one. Tables already open in their
+// slots (a folder job) are read where they are; the others are opened and closed again.
+base::Status read_rural_location(store::Session& s, const std::string& cpf, const std::string& location,
+                                 Declaration& d);
+
 // MUDA_ATV: switches the rural location loaded (`location` "S" Brazil, "N" abroad). The rows of
 // tables 15 … 19 of the location loaded are first stored into the declaration tables, then the
 // new location's rows replace them in the declaration and the work set. Nothing changes when the

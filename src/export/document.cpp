@@ -6,9 +6,69 @@
 #include "base/codepage.h"
 #include "base/mask.h"
 #include "base/xtext.h"
+#include "export/parts.h"
+#include "store/monthly.h"
 #include "tax/table.h"
 
 namespace kardo::exporter {
+
+namespace detail {
+
+std::string trim(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+bool is(std::string_view field, std::string_view value) { return trim(field) == value; }
+bool filled(std::string_view s) { return !base::is_blank(s); }
+
+const char* const kMonths[12] = {"janeiro", "fevereiro", "marco",    "abril",   "maio",     "junho",
+                                 "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+const char* const kMonths3[12] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+
+std::string punctuated_ni(std::string_view stored) {
+  std::string s(stored);
+  std::string t = trim(s);
+  if ((s.size() > 2 && s[2] == '.') || (s.size() > 3 && (s[3] == '.' || s[3] == ' '))) return s;
+  if (t.size() == 14 && base::all_digits(t))
+    return t.substr(0, 2) + "." + t.substr(2, 3) + "." + t.substr(5, 3) + "/" + t.substr(8, 4) + "-" + t.substr(12, 2);
+  if (t.size() == 11 && base::all_digits(t)) return cpf_mask(t);
+  return s;
+}
+
+std::string_view zero_by_name(std::string_view name) {
+  if (name.starts_with("cotacaoDolar")) return "0,0000";
+  if (name.starts_with("percentual")) return "0,000000";
+  return "0,00";
+}
+
+void put(XmlWriter& w, std::string_view name, const Val& v, Close c) {
+  switch (v.kind) {
+    case Val::N: w.N(name, v.number, c); break;
+    case Val::N0: w.N0(name, v.number, c); break;
+    case Val::P6: w.P6(name, v.number, c); break;
+    case Val::P7: w.P7(name, v.number, c); break;
+    case Val::S: w.S(name, v.text, c); break;
+    case Val::T: w.T(name, v.text, c); break;
+    case Val::L: w.L(name, v.text, c); break;
+    case Val::DS: w.DS(name, v.date, c); break;
+  }
+}
+
+void attributes(XmlWriter& w, std::span<const char* const> names, std::initializer_list<Set> set, Fallback fallback,
+                Close last) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i];
+    const Close c = i + 1 == names.size() ? last : Close::NONE;
+    const Set* found = nullptr;
+    for (const Set& e : set)
+      if (name == e.name) {
+        found = &e;
+        break;
+      }
+    if (found) put(w, name, found->value, c);
+    else w.L(name, fallback(name), c);
+  }
+}
+
+}  // namespace detail
+
 namespace {
 
 using namespace base::literals;
@@ -20,17 +80,16 @@ using store::imp02::Record;
 constexpr Close OPEN = Close::OPEN;
 constexpr Close SELF = Close::SELF;
 
-std::string trim(std::string_view s) { return std::string(base::ALLTRIM(s)); }
-bool is(std::string_view field, std::string_view value) { return trim(field) == value; }
-bool filled(std::string_view s) { return !base::is_blank(s); }
+using detail::filled;
+using detail::is;
+using detail::kMonths;
+using detail::kMonths3;
+using detail::punctuated_ni;
+using detail::trim;
 const Decimal kZero;
 
-constexpr const char* kMonths[12] = {"janeiro", "fevereiro", "marco",    "abril",   "maio",     "junho",
-                                     "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
 constexpr const char* kMonthsCap[12] = {"Janeiro", "Fevereiro", "Marco",    "Abril",   "Maio",     "Junho",
                                         "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
-constexpr const char* kMonths3[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                      "jul", "ago", "set", "out", "nov", "dez"};
 
 // The monthly amounts of an income line (I1_401 … I1_412) and of a payment (I6_401 … I6_412).
 using R2 = store::imp02::Record;
@@ -109,8 +168,6 @@ class Writer {
   void eca();
   void comparativo_to_saida();
   void renda_variavel();
-  base::Status atividade_rural();
-  base::Status gcap();
 
   XmlWriter& w_;
   const decl::Declaration& d_;
@@ -971,16 +1028,6 @@ void Writer::payments() {
   w_.flush();
 }
 
-std::string punctuated_ni(std::string_view stored) {
-  std::string s(stored);
-  std::string t = trim(s);
-  if ((s.size() > 2 && s[2] == '.') || (s.size() > 3 && (s[3] == '.' || s[3] == ' '))) return s;
-  if (t.size() == 14 && base::all_digits(t))
-    return t.substr(0, 2) + "." + t.substr(2, 3) + "." + t.substr(5, 3) + "/" + t.substr(8, 4) + "-" + t.substr(12, 2);
-  if (t.size() == 11 && base::all_digits(t)) return cpf_mask(t);
-  return s;
-}
-
 void Writer::bens() {
   const Vars& v = v_;
   const bool final_decl = is(v.DecFinal, "S");
@@ -1382,193 +1429,131 @@ void Writer::comparativo_to_saida() {
   w_.T("nomeProcurador", v.NomInvent, SELF);
 }
 
-// The variable-income statements; this version writes them only for declarations without
-// operations (see gcap()), so every month carries zeros.
+// The variable-income statements (rows of IMP07 with TIPO_BEM 4): for the holder (CPF_DEPE
+// blank) and each dependant with rows, the operations of every month (common "1" and day trade
+// "2", 28 lines) and the real-estate funds ("3", 10 lines). Lines from 18 on are shared by the
+// two operation statements, so each value is taken from its own statement's column.
 void Writer::renda_variavel() {
-  auto months = [&] {
+  using G = store::imp07::Record;
+  auto person_rows = [&](const std::string& person, bool funds) {
+    std::vector<const G*> rows;
+    for (const G& g : d_.IMP07) {
+      if (g.TIPO_BEM.whole() != 4 || trim(g.CPF_DEPE) != person) continue;
+      const std::string kind = trim(g.DAY_TRADE);
+      if (funds ? kind == "3" : (kind == "1" || kind == "2")) rows.push_back(&g);
+    }
+    return rows;
+  };
+  auto month_value = [](const G& g, int m) { return *store::GainMonths(g).REC_MES[size_t(m)]; };
+  const auto totals = {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar", "totalImpostoPago"};
+  auto operations = [&](const std::string& person) {
+    const std::vector<const G*> rows = person_rows(person, false);
+    w_.open("rendaVariavel");
+    for (const char* n : totals) w_.N(n, kZero);
+    w_.L("totalImpostoRetidoFonteLei11033", "0,00", OPEN);
     for (int m = 0; m < 12; ++m) {
+      Decimal V[29][3];
+      for (const G* g : rows) {
+        const long long line = g->RVAR_NRO.whole();
+        if (line >= 1 && line <= 28) V[line][trim(g->DAY_TRADE) == "1" ? 1 : 2] = month_value(*g, m);
+      }
       w_.open(kMonths[m]);
-      for (const char* n : {"impostoApagar", "impostoPago", "impostoRetidoFonteLei11033",
-                            "impostoRetidoFonteLei11033MesesAnteriores", "impostoRetidoFonteLei11033MesesCompensar",
-                            "irFonteDayTradeAcompensar", "irFonteDayTradeMesAtual", "irFonteDayTradeMesesAnteriores"})
-        w_.N(n, kZero);
-      w_.N("totalImpostoDevido", kZero, OPEN);
-      for (int kind = 0; kind < 2; ++kind) {
-        w_.open(kind == 0 ? "operacoesComuns" : "operacoesDayTrade");
-        w_.L("aliquotaDoImposto", kind == 0 ? "15%" : "20%");
-        for (const char* n : {"baseCalculoImposto", "impostoDevido", "mercadoFuturoDolar", "mercadoFuturoIndices",
-                              "mercadoFuturoJuros", "mercadoFuturoOutros", "mercadoOpcoesAcoes",
-                              "mercadoOpcoesForaDeBolsa", "mercadoOpcoesOuro", "mercadoOpcoesOutros",
-                              "mercadoTermoAcoes", "mercadoTermoOutros", "mercadoVistaAcoes", "mercadoVistaForaBolsa",
-                              "mercadoVistaOuro", "prejuizoCompensar", "resultadoLiquidoMes"})
-          w_.N(n, kZero);
-        w_.N("resultadoNegativoMesAnterior", kZero, SELF);
+      w_.N("impostoApagar", V[18][1]);
+      w_.N("impostoPago", V[28][1]);
+      w_.N("impostoRetidoFonteLei11033", V[24][1]);
+      w_.N("impostoRetidoFonteLei11033MesesAnteriores", V[25][1]);
+      w_.N("impostoRetidoFonteLei11033MesesCompensar", V[26][1]);
+      w_.N("irFonteDayTradeAcompensar", V[23][2]);
+      w_.N("irFonteDayTradeMesAtual", V[21][2]);
+      w_.N("irFonteDayTradeMesesAnteriores", V[22][2]);
+      w_.N("totalImpostoDevido", V[27][1], OPEN);
+      for (int c = 1; c <= 2; ++c) {
+        w_.open(c == 1 ? "operacoesComuns" : "operacoesDayTrade");
+        w_.L("aliquotaDoImposto", c == 1 ? "15%" : "20%");
+        w_.N("baseCalculoImposto", V[16][c]);
+        w_.N("impostoDevido", c == 1 ? V[18][1] : V[19][2]);
+        const std::pair<const char*, int> lines[] = {
+            {"mercadoFuturoDolar", 8},  {"mercadoFuturoIndices", 9},  {"mercadoFuturoJuros", 10},
+            {"mercadoFuturoOutros", 11}, {"mercadoOpcoesAcoes", 4},   {"mercadoOpcoesForaDeBolsa", 6},
+            {"mercadoOpcoesOuro", 5},   {"mercadoOpcoesOutros", 7},  {"mercadoTermoAcoes", 12},
+            {"mercadoTermoOutros", 13}, {"mercadoVistaAcoes", 1},    {"mercadoVistaForaBolsa", 3},
+            {"mercadoVistaOuro", 2}};
+        for (auto [name, line] : lines) w_.N(name, V[line][c]);
+        w_.N("prejuizoCompensar", -V[17][c]);
+        w_.N("resultadoLiquidoMes", V[14][c]);
+        w_.N("resultadoNegativoMesAnterior", -V[15][c], SELF);
       }
       w_.end(kMonths[m]);
     }
+    w_.end("rendaVariavel");
   };
-  const auto totals = {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar", "totalImpostoPago"};
-  w_.open("rendaVariavel");
-  for (const char* n : totals) w_.N(n, kZero);
-  w_.L("totalImpostoRetidoFonteLei11033", "0,00", OPEN);
-  months();
-  w_.end("rendaVariavel");
+  auto funds = [&](const std::string& person) {
+    const std::vector<const G*> rows = person_rows(person, true);
+    w_.open("fundosInvestimentos");
+    w_.L("totalBaseCalcImposto", "0,00");
+    w_.L("totalImpostoDevido", "0,00");
+    w_.L("totalImpostoPago", "0,00", OPEN);
+    for (int m = 0; m < 12; ++m) {
+      Decimal F[11];
+      for (const G* g : rows) {
+        const long long line = g->RVAR_NRO.whole();
+        if (line >= 1 && line <= 10) F[line] = month_value(*g, m);
+      }
+      F[2] = F[2].abs();
+      w_.open(kMonths3[m]);
+      w_.L("aliquotaImposto", "20");
+      w_.N("baseCalcImposto", F[3]);
+      w_.N("impostoAPagar", F[9]);
+      w_.N("impostoDevido", F[5]);
+      w_.N("impostoPago", F[10]);
+      w_.N("impostoRetidoCompensar", F[8]);
+      w_.N("impostoRetidoFonte", F[7]);
+      w_.N("impostoRetidoMesesAnteriores", F[6]);
+      w_.N("prejuizoCompensar", -F[4]);
+      w_.N("resultLiquidoMes", F[1]);
+      w_.N("resultNegativoAnterior", F[2], SELF);
+    }
+    w_.end("fundosInvestimentos");
+  };
+  // The dependants (codes below 98, with a CPF) that have rows of the kind, in family order.
+  auto dependants_with = [&](bool fund_rows) {
+    std::vector<std::string> cpfs;
+    for (const auto& f : d_.IMP03) {
+      const std::string cpf = trim(f.CPFDEPEN);
+      if (!(f.CODIDEPEN < Decimal(98)) || cpf.empty()) continue;
+      if (!person_rows(cpf, fund_rows).empty()) cpfs.push_back(cpf);
+    }
+    return cpfs;
+  };
+  operations("");
   w_.open("rendaVariavelDependente");
   w_.S("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente");
   for (const char* n : totals) w_.N(n, kZero);
   w_.L("totalImpostoRetidoFonteLei11033", "0,00", OPEN);
-  w_.end("rendaVariavelDependente");
-  w_.open("fundosInvestimentos");
-  w_.L("totalBaseCalcImposto", "0,00");
-  w_.L("totalImpostoDevido", "0,00");
-  w_.L("totalImpostoPago", "0,00", OPEN);
-  for (int m = 0; m < 12; ++m) {
-    w_.open(kMonths3[m]);
-    w_.L("aliquotaImposto", "20");
-    for (const char* n : {"baseCalcImposto", "impostoAPagar", "impostoDevido", "impostoPago", "impostoRetidoCompensar",
-                          "impostoRetidoFonte", "impostoRetidoMesesAnteriores", "prejuizoCompensar", "resultLiquidoMes"})
-      w_.N(n, kZero);
-    w_.N("resultNegativoAnterior", kZero, SELF);
+  for (const std::string& cpf : dependants_with(false)) {
+    w_.open("item");
+    w_.C("cpf", cpf, OPEN);
+    operations(cpf);
+    w_.end("item");
   }
-  w_.end("fundosInvestimentos");
+  w_.end("rendaVariavelDependente");
+  funds("");
   w_.open("fundosInvestimentosDependente");
   w_.S("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente");
   w_.L("totalBaseCalcImposto", "0,00");
   w_.L("totalImpostoDevido", "0,00");
   w_.L("totalImpostoPago", "0,00", OPEN);
+  for (const std::string& cpf : dependants_with(true)) {
+    w_.open("item");
+    w_.C("cpf", cpf, OPEN);
+    funds(cpf);
+    w_.end("item");
+  }
   w_.end("fundosInvestimentosDependente");
   w_.flush();
 }
 
-base::Status not_available(const std::string& what) {
-  return base::Status(base::Code::INVALID,
-                      "Exportação "_cps + what + " não disponível nesta versão: a declaração não foi gerada."_cps);
-}
-
-base::Status Writer::atividade_rural() {
-  if (is(v_.TEMRURAL, "S")) return not_available("da atividade rural"_cps);
-  auto herd = [&] {
-    w_.raw("<movimentacaoRebanho>");
-    for (const char* animal : {"bovinos", "suinos", "caprinos", "asininos", "outros"}) {
-      w_.open(animal);
-      for (const char* n : {"aquisicoesAno", "consumo", "estoqueFinal", "estoqueInicial", "nascidosAno"}) w_.L(n, "0,00");
-      w_.L("vendas", "0,00", SELF);
-    }
-    w_.raw("</movimentacaoRebanho>");
-  };
-  w_.raw("<atividadeRural><brasil>");
-  w_.open("identificacaoImovel");
-  w_.S("tipoItens", "serpro.ppgd.irpf.atividaderural.brasil.ImovelARBrasil");
-  w_.L("ultimoIndiceGerado", "", SELF);
-  w_.open("receitasDespesas");
-  w_.L("totalDespesas", "0,00");
-  w_.L("totalReceita", "0,00", OPEN);
-  for (const char* month : kMonths) {
-    w_.open(month);
-    w_.L("despesaCusteioInvestimento", "0,00");
-    w_.L("receitaBrutaMensal", "0,00", SELF);
-  }
-  w_.end("receitasDespesas");
-  w_.open("apuracaoResultado");
-  for (const char* n : {"compensacaoPrejuizoExerciciosAnteriores", "despesaCusteio", "limiteVintePorCentoReceitaBruta"})
-    w_.L(n, "0,00");
-  w_.L("opcaoFormaApuracao", "");
-  for (const char* n : {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaBrutaTotal",
-                        "receitaRecebidaContaVenda", "resultadoI", "resultadoNaoTributavel", "resultadoTributavel"})
-    w_.L(n, "0,00");
-  w_.L("valorAdiantamento", "0,00", SELF);
-  herd();
-  w_.open("dividas");
-  w_.S("tipoItens", "serpro.ppgd.irpf.atividaderural.DividaAR", SELF);
-  w_.raw("</brasil><exterior>");
-  w_.open("identificacaoImovel");
-  w_.S("tipoItens", "serpro.ppgd.irpf.atividaderural.ImovelAR");
-  w_.L("ultimoIndiceGerado", "", SELF);
-  w_.open("receitasDespesas");
-  w_.S("tipoItens", "serpro.ppgd.irpf.atividaderural.exterior.ReceitaDespesa");
-  w_.L("totais", "0,00", SELF);
-  w_.open("apuracaoResultado");
-  for (const char* n : {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"}) w_.L(n, "0,00");
-  w_.L("opcaoFormaApuracao", "");
-  for (const char* n : {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaRecebidaContaVenda",
-                        "resultadoI_EmDolar", "resultadoI_EmReais", "resultadoNaoTributavel", "resultadoTributavel"})
-    w_.L(n, "0,00");
-  w_.L("valorAdiantamento", "0,00", SELF);
-  herd();
-  w_.open("dividas");
-  w_.S("tipoItens", "serpro.ppgd.irpf.atividaderural.DividaAR", SELF);
-  w_.raw("</exterior>");
-  w_.open("bens");
-  w_.S("tipoItens", "serpro.ppgd.irpf.atividaderural.BemAR");
-  w_.NI("ultimoIndiceGerado", kZero, OPEN);
-  w_.raw("</bens></atividadeRural>");
-  w_.flush();
-  return {};
-}
-
-base::Status Writer::gcap() {
-  if (!d_.IMP07.empty()) return not_available("de ganhos de capital e renda variável"_cps);
-  constexpr const char* twelve[] = {"totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores",
-                                    "totalImpostoDiferidoAnosPosteriores", "totalImpostoPagoBrasil",
-                                    "totalImpostoPagoExterior", "totalImpostoReferenteAlienacaoAnoAtual",
-                                    "totalImpostoTotal", "totalRendIsentosNaoTributaveisBrasil",
-                                    "totalRendIsentosNaoTributaveisExterior", "totalRendSujeitosTributacaoBrasil",
-                                    "totalRendSujeitosTributacaoExterior", "totalValorIRF"};
-  constexpr const char* nine[] = {"totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores",
-                                  "totalImpostoDiferidoAnosPosteriores", "totalImpostoPago",
-                                  "totalImpostoReferenteAlienacaoAnoAtual", "totalImpostoTotal",
-                                  "totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "totalValorIRF"};
-  constexpr const char* consolidation[] = {"impostoDevidoAnoAtual", "impostoDiferidoAnosAnteriores",
-                                           "impostoDiferidoAnosPosteriores", "impostoReferenteAlienacaoAnoAtual",
-                                           "impostoTotal", "totalImpostoPago", "totalRendIsentosNaoTributaveis",
-                                           "totalRendSujeitosTributacao", "valorIRF"};
-  w_.raw("<gcap>");
-  w_.open("ids");
-  w_.L("tipoItens", "serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP", SELF);
-  for (const char* group : {"bensImoveis", "bensMoveis"}) {
-    w_.open(group);
-    w_.L("tipoItens", std::string("serpro.ppgd.irpf.gcap.alienacao.") +
-                          (group[4] == 'I' ? "AlienacaoBemImovel" : "AlienacaoBemMovel"));
-    for (size_t i = 0; i < 12; ++i) w_.L(twelve[i], "0,00", i == 11 ? SELF : Close::NONE);
-  }
-  w_.open("pSocietarias");
-  w_.L("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria");
-  for (size_t i = 0; i < 9; ++i) w_.L(nine[i], "0,00", i == 8 ? SELF : Close::NONE);
-  w_.open("especie");
-  w_.L("aliquotaMedia", "0,000000");
-  w_.L("cpf", "   .   .   -  ");
-  w_.L("dataFimPermanencia", "  /  /    ");
-  w_.L("dataInicioPermanencia", "  /  /    ");
-  w_.L("ganhoCapitalTotal", "0,00");
-  w_.L("impostoDevido", "0,00");
-  w_.L("tipoItens", "serpro.ppgd.irpf.gcap.especie.MoedaAlienada", SELF);
-  for (const char* c : {"consolidacoesBrasil", "consolidacoesExterior"}) {
-    w_.raw(" ");
-    w_.open(c);
-    w_.L("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao", SELF);
-  }
-  for (const char* c : {"consolidacaoGeralBrasil", "consolidacaoGeralExterior"}) {
-    w_.raw(" ");
-    w_.open(c);
-    w_.L("cpf", "   .   .   -  ");
-    w_.L("dataFimPermanencia", "  /  /    ");
-    w_.L("dataInicioPermanencia", "  /  /    ");
-    for (size_t i = 0; i < 9; ++i) w_.L(consolidation[i], "0,00", i == 8 ? SELF : Close::NONE);
-  }
-  w_.raw(" ");
-  w_.open("consolidacaoGeralEspecie");
-  w_.L("ganhoCapitalTotal", "0,00");
-  w_.L("impostoDevido", "0,00");
-  w_.L("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie", SELF);
-  w_.raw("</gcap>");
-  w_.flush();
-  return {};
-}
-
 base::Status Writer::run(DocumentEffects* effects) {
-  // Parts this version cannot write stop the document before anything is written.
-  if (!d_.IMP07.empty()) return not_available("de ganhos de capital e renda variável"_cps);
-  if (is(v_.TEMRURAL, "S")) return not_available("da atividade rural"_cps);
   income_totals();
   header();
   contribuinte();
@@ -1590,15 +1575,15 @@ base::Status Writer::run(DocumentEffects* effects) {
   eca();
   comparativo_to_saida();
   renda_variavel();
-  if (base::Status st = atividade_rural(); !st) return st;
-  if (base::Status st = gcap(); !st) return st;
+  if (base::Status st = detail::write_rural(w_, d_, in_, op_); !st) return st;
+  const int operations = detail::write_gcap(w_, d_, in_, op_);
   w_.open("copiaIdentificador");
   IDENTIF(w_, v_, in_.now);
   w_.end("classe");
   w_.flush();
   if (effects) {
     effects->debit_authorised = debit_authorised_;
-    effects->gains_operations = 0;
+    effects->gains_operations = operations;
   }
   return w_.status();
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/date.h"
 #include "base/operator.h"
@@ -31,12 +32,26 @@ namespace kardo::exporter {
 // The official program's declaration namespace, the same in documents and in the index.
 inline constexpr const char* kNamespace = "http://www.receita.fazenda.gov.br/declaracao";
 
+// The rural activity of one location: totals, properties, assets and debts (IMP15 … IMP18).
+struct RuralRows {
+  std::vector<store::imp15::Record> IMP15;
+  std::vector<store::imp16::Record> IMP16;
+  std::vector<store::imp17::Record> IMP17;
+  std::vector<store::imp18::Record> IMP18;
+};
+
 struct DocumentInput {
   std::string now;         // "dd/mm/yyyy hh:mm:ss": dataHoraSalvamento and dataUltimoAcesso
   base::Date today;
   std::string municipality;  // the taxpayer's municipality code (BUSCA_CIDADE), blank when unknown
   // NOMPAIS of a country code of TABPAIS; blank when unknown.
   std::function<std::string(std::string_view code)> country_name;
+  // BUSCA_CIDADE of another address (a property sold, a company): the municipality code of a
+  // name and UF; blank when unknown or when not given.
+  std::function<std::string(std::string_view name, std::string_view uf)> municipality_of;
+  // The stored rural rows of the location ("S" Brazil, "N" abroad) the declaration has not
+  // loaded (it holds one location at a time); not given: that location has none.
+  std::function<base::Result<RuralRows>(const std::string& location)> rural_rows;
   // CQUER, the memory of the automatic-debit question: "1" or "2" ask, "3" no longer asks.
   std::string* cquer = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "decl/workset.h"
 #include "export/lookup.h"
 
 namespace kardo::exporter {
@@ -44,6 +45,13 @@ ExportResult PREPARA(store::Session& s, const decl::Declaration& d, base::Operat
   in.now = in.today.DTOC() + " " + op.clock().time_text();
   in.municipality = lookups.municipality(v.MUNICIPIO, v.UF);
   in.country_name = [&](std::string_view code) { return lookups.country(code); };
+  in.municipality_of = [&](std::string_view name, std::string_view uf) { return lookups.municipality(name, uf); };
+  in.rural_rows = [&](const std::string& location) -> base::Result<RuralRows> {
+    decl::Declaration other;
+    if (base::Status st = decl::read_rural_location(s, std::string(base::RTRIM(v.CPF)), location, other); !st)
+      return st;
+    return RuralRows{std::move(other.IMP15), std::move(other.IMP16), std::move(other.IMP17), std::move(other.IMP18)};
+  };
   in.cquer = o.cquer;
   ExportResult r = export_declaration(d, settings, in, op);
   if (r.outcome != Outcome::FAILED) {

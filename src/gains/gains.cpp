@@ -311,6 +311,21 @@ Decimal band_tax(Decimal t) {
   return trunc2((t - m30) * Decimal::of(225, 3)) + Decimal(4'000'000) + Decimal(875'000) + Decimal(750'000);
 }
 
+Bands FAIXAIMP(Decimal earlier, Decimal current) {
+  const Decimal bounds[5] = {Decimal(), Decimal(5'000'000), Decimal(10'000'000), Decimal(30'000'000),
+                             Decimal(1'000'000'000'000LL)};
+  const Decimal a = base::max(earlier, Decimal()), t = base::max(current, Decimal());
+  auto filled = [&](Decimal amount, int band) {
+    return base::min(base::max(amount - bounds[band], Decimal()), bounds[band + 1] - bounds[band]);
+  };
+  Bands b;
+  for (int i = 0; i < 4; ++i) {
+    b.earlier[i] = filled(a, i);
+    b.current[i] = filled(a + t, i) - b.earlier[i];
+  }
+  return b;
+}
+
 Decimal small_value_limit(const Gain& g) { return shares(g) ? Decimal(20000) : Decimal(35000); }
 
 Rate VALIMP(const Gain& g, Decimal t) {

@@ -54,6 +54,16 @@ struct Rate {
 };
 Rate VALIMP(const Gain& g, base::Decimal taxable);
 
+// FAIXAIMP: a gain spread over the four rate bands (up to 5 million at 15 %, to 10 million at
+// 17.5 %, to 30 million at 20 %, above at 22.5 %). The earlier sales of the asset (GANHOAN)
+// fill the bands from the bottom and the current gain goes on from where they end, so each
+// band's parts add up to the band and the parts of all bands to the gains.
+struct Bands {
+  base::Decimal earlier[4];
+  base::Decimal current[4];
+};
+Bands FAIXAIMP(base::Decimal earlier, base::Decimal current);
+
 // The small-value exemption limit of a gain: 20,000.00 for shares (kind 3, TIPOPART 1),
 // 35,000.00 for any other kind or sub-type; the sale value may equal it.
 base::Decimal small_value_limit(const Gain& g);

@@ -248,18 +248,6 @@ TEST(Document, ResultAndModelInTheIdentification) {
   }
 }
 
-TEST(Document, PartsNotYetWrittenRefuseTheDocument) {
-  decl::Declaration d = minimal_declaration();
-  d.IMP07.emplace_back();
-  auto w = write(d);
-  EXPECT_FALSE(w->status);
-  EXPECT_NE(w->status.message().find("ganhos de capital"), std::string::npos);
-  d = minimal_declaration();
-  d.vars.TEMRURAL = "S";
-  w = write(d);
-  EXPECT_FALSE(w->status);
-}
-
 TEST(Document, AmountTooLargeRefusesTheDocumentNamingTheField) {
   decl::Declaration d = minimal_declaration();
   d.vars.I13_40 = D("1234567890");
