@@ -43,16 +43,17 @@ std::string Lookups::country(std::string_view code) {
   return it == countries_->end() ? std::string() : it->second;
 }
 
-base::Result<std::vector<std::string>> register_cpfs(store::Session& s) {
+base::Result<std::vector<std::string>> register_cpfs(store::Session& s, bool marked_only) {
   if (base::Status st = store::ABERTURA(s, kRegister); !st) return st;
   xbase::Table* t = s.table(kRegister);
   int cpf = t->field_index("CPF");
+  int mark = t->field_index("IMPRE");
   std::vector<std::string> out;
   if (base::Status st = t->set_order(1); !st) return st;
   if (base::Status st = t->go_top(); !st) return st;
   while (!t->eof()) {
     std::string c(base::RTRIM(t->text(cpf)));
-    if (!c.empty()) out.push_back(c);
+    if (!c.empty() && (!marked_only || (mark >= 0 && base::RTRIM(t->text(mark)) == "S"))) out.push_back(c);
     if (base::Status st = t->skip(1); !st) return st;
   }
   return out;

@@ -32,8 +32,9 @@ class Lookups {
   std::optional<std::map<std::string, std::string>> countries_;
 };
 
-// The CPFs of the current folder's register (IMP09) in CPF order.
-base::Result<std::vector<std::string>> register_cpfs(store::Session& s);
+// The CPFs of the current folder's register (IMP09) in CPF order; `marked_only`: those whose
+// selection mark IMPRE is "S".
+base::Result<std::vector<std::string>> register_cpfs(store::Session& s, bool marked_only = false);
 // Whether the current folder's register holds `cpf`.
 bool registered(store::Session& s, const std::string& cpf);
 

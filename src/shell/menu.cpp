@@ -682,6 +682,8 @@ void MENUSELECT(App& app, int command, int a, int b) {
         not_available(app);
       break;
     case 54: lines_command(app); break;
+    case 61: export_one_command(app); break;
+    case 62: export_marked_command(app); break;
     case 63: export_folder_command(app); break;
     case 68: rebuild_index_command(app); break;
     case 64:

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "base/year.h"
+#include "browse/lists.h"
+#include "browse/select.h"
 #include "decl/workset.h"
 #include "export/export.h"
 #include "export/index.h"
@@ -28,17 +31,21 @@ bool official_folder_set(App& app) {
 
 }  // namespace
 
-void export_folder_command(App& app) {
-  store::Session& s = app.s;
-  if (!official_folder_set(app)) return;
+namespace {
+
+// The checks before a batch of commands 61 to 63: the official folder named, the warning to
+// close the official program.
+bool ready_to_send(App& app) {
+  if (!official_folder_set(app)) return false;
   app.ui.AVISOSN({"Evite enviar declarações para a Receita com o IRPF sendo"_cps,
                   "usado. Ele aberto poderá causar problemas com os dados."_cps});
-  auto cpfs = exporter::register_cpfs(s);
-  s.close_slot(9);
-  if (!cpfs) {
-    app.ui.AVISOSN({cpfs.status().message()}, base::BOX_ERROR);
-    return;
-  }
+  return true;
+}
+
+// Loads and exports each taxpayer of `cpfs` in turn (Esc asks whether to stop), then one
+// summary box.
+void export_batch(App& app, const std::vector<std::string>& cpfs) {
+  store::Session& s = app.s;
   ui::ScreenOperator op(app.ui);
   exporter::PreparaOptions p;
   p.official_folder = s.folders.LOCIRPF;
@@ -46,7 +53,7 @@ void export_folder_command(App& app) {
   std::string cquer = "1";
   p.cquer = &cquer;
   int exported = 0, unstamped = 0, failed = 0;
-  for (const std::string& cpf : *cpfs) {
+  for (const std::string& cpf : cpfs) {
     if (app.ui.escape_pressed() &&
         app.ui.AVISOSN({"Abandona a transferência para a receita? "_cps}, base::BOX_YES_NO) == "S")
       break;
@@ -66,6 +73,58 @@ void export_folder_command(App& app) {
                   "Gravadas sem o carimbo do programa da receita: "_cps + std::to_string(unstamped),
                   "Não transferidas: "_cps + std::to_string(failed)},
                  base::BOX_INFO, "Transferência para o programa da Receita"_cps);
+}
+
+// The CPFs of the register (all, or those marked IMPRE "S"), or nothing after an error box.
+std::optional<std::vector<std::string>> taxpayers(App& app, bool marked_only) {
+  auto cpfs = exporter::register_cpfs(app.s, marked_only);
+  app.s.close_slot(9);
+  if (!cpfs) {
+    app.ui.AVISOSN({cpfs.status().message()}, base::BOX_ERROR);
+    return std::nullopt;
+  }
+  return std::move(*cpfs);
+}
+
+}  // namespace
+
+void export_one_command(App& app) {
+  if (!ready_to_send(app)) return;
+  browse::LookupState lookup;
+  auto chosen = browse::GERAL5(app.ui, app.s, lookup);
+  app.s.close_slot(9);
+  if (!chosen || base::is_blank((*chosen)["CPF"])) return;
+  export_batch(app, {std::string(base::RTRIM((*chosen)["CPF"]))});
+}
+
+void export_marked_command(App& app) {
+  if (!ready_to_send(app)) return;
+  browse::SelectOptions o;
+  o.grid.caption = "Selecione os contribuintes para enviar para a receita."_cps;
+  o.grid.page_leaves = false;
+  o.columns = {{"Nome", "NOMECONTR", 40, {}}, {"CPF", "CPF", 0, {}}};
+  o.orders[0] = 2;  // F1 name
+  o.orders[1] = 1;  // F2 CPF
+  o.orders[2] = 3;  // F3 status
+  browse::SelectResult r = browse::SELECIONA(app.ui, app.s, 9, o);
+  app.s.close_slot(9);
+  if (r.rows == 0) {
+    app.ui.AVISOSN({"Não há contribuintes nesta pasta."_cps});
+    return;
+  }
+  if (r.marked == 0) return;
+  auto cpfs = taxpayers(app, true);
+  if (!cpfs) return;
+  // The consistency check runs before sending once this version has it.
+  app.ui.AVISOSN({"A verificação de erros das declarações não está disponível nesta versão:"_cps,
+                  "as declarações marcadas serão enviadas sem ela."_cps});
+  export_batch(app, *cpfs);
+}
+
+void export_folder_command(App& app) {
+  if (!ready_to_send(app)) return;
+  auto cpfs = taxpayers(app, false);
+  if (cpfs) export_batch(app, *cpfs);
 }
 
 void rebuild_index_command(App& app) {

@@ -323,6 +323,37 @@ TEST_F(DispatchTest, OfficialIndexRebuiltAndFolderSent) {
   ::unsetenv("KARDO_IHASH");
 }
 
+// Command 62 sends only the taxpayers marked in the selection grid; 61 the one chosen.
+TEST_F(DispatchTest, MarkedTaxpayersSent) {
+  const std::string irpf = dir_.string() + "/irpf/";
+  fs::create_directories(irpf);
+  s_->folders.LOCIRPF = irpf;
+  ASSERT_TRUE(store::ABERTURA(*s_, 9));
+  xbase::Table& t = *s_->table(9);
+  for (const char* cpf : {"11144477735", "52998224725"}) {
+    ASSERT_TRUE(t.append_blank());
+    ASSERT_TRUE(t.set_text(t.field_index("CPF"), cpf));
+    ASSERT_TRUE(t.set_text(t.field_index("NOMECONTR"), cpf[0] == '1' ? "ANA" : "BIA"));
+    ASSERT_TRUE(t.commit());
+  }
+  ASSERT_TRUE(t.unlock());
+  s_->close_slot(9);
+  ::setenv("KARDO_IHASH", "", 1);
+  // The warning, a mark on the first row; then every box is answered as it shows (the batch
+  // polls the keyboard for Esc between taxpayers, so typed-ahead keys would be read there).
+  h_.keys("Enter S Esc");
+  h_.when_idle([](term::HeadlessBackend& h) { h.keys("Enter"); });
+  MENUSELECT(*app_, 62);
+  h_.when_idle(nullptr);
+  ASSERT_GE(h_.boxes().size(), 3u);
+  EXPECT_EQ(u8(h_.boxes()[1].lines[0]), "A verificação de erros das declarações não está disponível nesta versão:");
+  EXPECT_EQ(u8(h_.boxes().back().lines[1]), "Gravadas sem o carimbo do programa da receita: 1");
+  EXPECT_EQ(u8(h_.boxes().back().lines[2]), "Não transferidas: 0");
+  EXPECT_TRUE(fs::exists(irpf + "11144477735/11144477735.xml"));
+  EXPECT_FALSE(fs::exists(irpf + "52998224725"));
+  ::unsetenv("KARDO_IHASH");
+}
+
 // A prompt's hint is on the message line while the prompt waits, and goes when it closes.
 TEST_F(DispatchTest, LinesPerSheetLimits) {
   for (auto [asked, lines] : {std::pair{70, 60}, {49, 60}, {50, 50}, {66, 66}, {0, 60}}) EXPECT_EQ(lines_per_sheet(asked), lines);
