@@ -42,9 +42,11 @@ Date payment_day(Date d) {
   return d;
 }
 
-Decimal fine_percent(Date due, Date paid) {
+Decimal fine_percent(Date due, Date paid) { return fine_percent(due, paid, due.empty() ? due : PROX_DIA(due)); }
+
+Decimal fine_percent(Date due, Date paid, Date first_late_day) {
   if (due.empty() || paid.empty() || paid <= due) return Decimal();
-  const long days = days_between(PROX_DIA(due), paid) + 1;
+  const long days = days_between(first_late_day, paid) + 1;
   if (days <= 0) return Decimal();
   return base::min(Decimal::of(33, 2) * Decimal(static_cast<long long>(days)), Decimal(20));
 }

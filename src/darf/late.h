@@ -39,6 +39,9 @@ base::Date payment_day(base::Date d);
 // from the first business day after the due date to the payment date, both counted, at
 // most 20 %; 0 when paid on or before the due date.
 base::Decimal fine_percent(base::Date due, base::Date paid);
+// The same counted from `first_late_day` instead of PROX_DIA(due): the operator's correction
+// for a bank holiday the calendar does not know.
+base::Decimal fine_percent(base::Date due, base::Date paid, base::Date first_late_day);
 
 // Where the SELIC interest counts from.
 enum class InterestFrom {

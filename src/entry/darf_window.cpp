@@ -137,6 +137,7 @@ bool window(decl::ScreenContext& c, const decl::Declaration& d, const darf::Seli
             darf::Request req, std::vector<darf::Slip> slips, bool free) {
   ui::Ui& ui = c.ui;
   size_t at = 0;
+  Date late_day;  // the first business day after the due date as the operator corrected it
   for (;;) {
     darf::Slip s = slips[at];
     // The computed slip again from the dates of the run.
@@ -152,6 +153,12 @@ bool window(decl::ScreenContext& c, const decl::Declaration& d, const darf::Seli
       if (again && at < again->size()) {
         slips = *again;
         s = slips[at];
+      }
+      if (!late_day.empty() && s.paid > s.due && req.kind != darf::LATE_FILING) {
+        s.first_late_day = late_day;
+        s.charges.fine_percent = darf::fine_percent(s.due, s.paid, late_day);
+        s.charges.fine = base::DESPREZA(s.charges.fine_percent * s.principal / Decimal(100));
+        s.charges.total = s.principal + s.charges.fine + s.charges.interest;
       }
       ui.message_line(s.charges.selic_outdated ? stale_text() : std::string());
     };
@@ -189,10 +196,21 @@ bool window(decl::ScreenContext& c, const decl::Declaration& d, const darf::Seli
     }
     const size_t paid_at = f.size();
     add(ui::Field::DateField(14, 14, s.paid), [&](const ui::Field& x) { run.paid = x.date; });
+    // Editable only when the payment is late (a holiday moves it on).
+    const size_t late_at = f.size();
+    if (!free && req.kind != darf::LATE_FILING) {
+      add(ui::Field::DateField(14, 61, s.first_late_day), [&](const ui::Field& x) { late_day = x.date; });
+      f.back().when = [&](const ui::Field&) { return s.paid > s.due; };
+    }
     for (size_t i = 0; i < f.size(); ++i) {
       f[i].valid = [&, i](ui::Field& x) {
+        if (i == late_at && (x.date.empty() || x.date <= s.due || x.date > s.paid)) {
+          error(ui, {"O primeiro dia útil após o vencimento deve estar entre "_cps + s.due.plus_days(1).DTOC() +
+                     " e " + s.paid.DTOC()});
+          return false;
+        }
         if (i == paid_at) {
-          const PaymentDate p = VALI_DATA(ui, s.due, x.date);
+          const PaymentDate p = VALI_DATA(ui, s.due, x.date, late_day);
           if (!p.accepted) {
             if (!p.date.empty()) x.date = p.date;
             return false;
@@ -264,7 +282,7 @@ darf::Charges free_slip_charges(Decimal principal, Decimal fine_percent, Decimal
   return ch;
 }
 
-PaymentDate VALI_DATA(ui::Ui& ui, Date due, Date typed) {
+PaymentDate VALI_DATA(ui::Ui& ui, Date due, Date typed, Date first_late_day) {
   if (typed.empty()) {
     error(ui, {"Informe a data do pagamento"});
     return {};
@@ -275,8 +293,9 @@ PaymentDate VALI_DATA(ui::Ui& ui, Date due, Date typed) {
                 "será alterado para próximo dia útil!"_cps});
     return {typed.plus_days(dow == 1 ? 1 : 2), false};
   }
-  if (!due.empty() && typed > due && typed < darf::PROX_DIA(due)) {
-    error(ui, {"O dia p/ pagamento deve ser maior ou igual a " + darf::PROX_DIA(due).DTOC()});
+  const Date first = first_late_day.empty() && !due.empty() ? darf::PROX_DIA(due) : first_late_day;
+  if (!due.empty() && typed > due && typed < first) {
+    error(ui, {"O dia p/ pagamento deve ser maior ou igual a " + first.DTOC()});
     return {};
   }
   return {typed, true};

@@ -31,13 +31,13 @@ bool FAZ_O_DARF(decl::ScreenContext& c, const decl::Declaration& d, DarfRun& run
 
 // VALI_DATA: the payment date typed for a slip due on `due`: a weekend day moves to the Monday
 // (the operator is told and the date read again); a date after the due date but before the
-// first business day after it is refused. The date to keep (empty when refused) and whether it
-// is accepted as typed.
+// first business day after it (`first_late_day`; empty: PROX_DIA(due)) is refused. The date to
+// keep (empty when refused) and whether it is accepted as typed.
 struct PaymentDate {
   base::Date date;
   bool accepted = false;
 };
-PaymentDate VALI_DATA(ui::Ui& ui, base::Date due, base::Date typed);
+PaymentDate VALI_DATA(ui::Ui& ui, base::Date due, base::Date typed, base::Date first_late_day = {});
 
 // The free slip's charges: fine truncated to cents, interest rounded to cents.
 darf::Charges free_slip_charges(base::Decimal principal, base::Decimal fine_percent, base::Decimal interest_percent);

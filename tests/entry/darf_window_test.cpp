@@ -80,6 +80,22 @@ TEST_F(DarfWindowTest, LateQuotaShowsTheFineAndInterestOfThePaymentDateTyped) {
     EXPECT_NE(after_payment.find(want), std::string::npos) << want << "\n" << after_payment;
 }
 
+TEST_F(DarfWindowTest, FirstLateDayCorrectedForAHolidayCountsTheFineFromIt) {
+  // Paid Monday 10/06/2019; 1 May was a bank holiday, so the first late day is 02/05: 40 days,
+  // 13.20 % (41 days, 13.53 %, counted from 01/05).
+  std::string shown_then;
+  h.keys("Enter Enter Enter Enter 1 0 0 6 2 0 1 9 0 2 0 5 2 0 1 9");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    if (shown_then.empty()) {
+      shown_then = shown();
+      b.keys("Esc Esc Esc");  // the confirmation, the window, the menu
+    }
+  });
+  DARF(c, d);
+  for (const char* want : {"13,20%", "132,00", "02/05/2019", "1.147,40"})
+    EXPECT_NE(shown_then.find(want), std::string::npos) << want << "\n" << shown_then;
+}
+
 TEST_F(DarfWindowTest, PaymentDateRules) {
   struct Case {
     Date due, typed;
