@@ -8,6 +8,8 @@
 #include "base/year.h"
 #include "decl/details.h"
 #include "decl/screens.h"
+
+#include "check/screens.h"
 #include "decl/workset.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
@@ -295,7 +297,7 @@ std::optional<Found> BUSCA_OUTRO(store::Session& s, const std::string& key, int 
 }
 
 void DECLARA(ScreenContext& c, int command) {
-  if (command != 11) {
+  if (command != 11 && command != 13) {
     c.ui.not_available();
     return;
   }
@@ -317,6 +319,11 @@ void DECLARA(ScreenContext& c, int command) {
     if (!choice) break;
     last_cpf = choice->cpf;
     s.config.ult_cpf = choice->cpf;
+    if (command == 13) {
+      // The check (mode 1) of a registered taxpayer; then the selection again.
+      if (!choice->new_taxpayer) check::check_taxpayer(c.ui, s, choice->cpf);
+      continue;
+    }
 
     OpenDeclaration o;
     o.PVEZ = choice->new_taxpayer;

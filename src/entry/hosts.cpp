@@ -1,6 +1,7 @@
 // The forms that host grids: income from legal entities (1) with its totals box, the
 // dependants, alimony, heirs and payments (4), the assets and debts (5) and their zoomed grids
 // (22, 23), and the notes under the office data (11).
+#include "check/screens.h"
 #include "base/codepage.h"
 #include "base/mask.h"
 #include "base/xtext.h"
@@ -167,6 +168,8 @@ int form_grid_host(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) 
 }
 
 int form_office(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
+  // Entering the notes runs the check (mode 3): the findings are in the notes grid below.
+  if (read) check::check_open(c.ui, c.s, o.d, 3);
   FormRun run(c, o, office_form());
   run.draw();
   MOSTRA(c, o, grid_of_option(62));

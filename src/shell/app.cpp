@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "check/maintenance.h"
 #include "base/codepage.h"
 #include "base/explain.h"
 #include "base/xtext.h"
@@ -258,6 +259,12 @@ void open_declaration(App& app) {
   draw_background(app);
 }
 
+void check_declaration(App& app) {
+  decl::ScreenContext c{app.ui, app.s, {}, entry::GIRO};
+  decl::DECLARA(c, 13);
+  draw_background(app);
+}
+
 bool ROTSAIDA(App& app, int option) {
   if (option == 91 && app.ui.AVISOSN({"Confirma saída do programa?"_cps}, base::BOX_YES_NO, "Saida do Programa") != "S")
     return false;
@@ -359,6 +366,10 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   // A save that a crash interrupted is completed before anything reads the declarations.
   if (base::Status r = decl::recover_interrupted_save(s); !r)
     ui.AVISOSN(base::explain("Não foi possível completar a gravação interrompida."_cps, r), base::BOX_ERROR);
+  // So is a CPF change of the current folder.
+  if (base::Status r = check::complete_cpf_change(s); !r)
+    ui.AVISOSN(base::explain("Não foi possível completar a troca de CPF interrompida."_cps, r), base::BOX_ERROR);
+  store::close_all_but_mark(s);
 
   store::load_listaimp(s);
   install_missing_reference_tables(ui, s);

@@ -71,6 +71,8 @@ void draw_main_screen(App& app);
 
 // Command 11 and Alt I: the taxpayer selection and the open declaration.
 void open_declaration(App& app);
+// The main menu's "Conferência" (13): the taxpayer selection, then the check of the chosen one.
+void check_declaration(App& app);
 
 // ROTSAIDA: option 91 asks "Confirma saída do programa?"; false when the operator said No.
 // Stores the terminal's CONFIG fields and closes every table.

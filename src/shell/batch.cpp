@@ -1,5 +1,6 @@
 #include "shell/batch.h"
 
+#include "shell/batch_check.h"
 #include "shell/batch_darf.h"
 #include "shell/batch_decl.h"
 #include "shell/batch_export.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <set>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -25,6 +27,9 @@ using namespace base::literals;
 namespace {
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
+
+// Options that take no value.
+const std::set<std::string> kFlags = {"copy", "rural-only"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -96,8 +101,10 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
     if (size_t eq = name.find('='); eq != std::string::npos) {
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
-    } else if (i + 1 < args.size()) {
+    } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
       value = args[++i];
+    } else if (kFlags.count(name)) {
+      value = "yes";  // a flag: --copy, --rural-only
     } else {
       err << "kardo --batch: option --" << name << " needs a value\n";
       return std::nullopt;
@@ -173,6 +180,7 @@ const std::vector<BatchCommand>& batch_commands() {
     for (BatchCommand& c : declaration_commands()) all.push_back(std::move(c));
     for (BatchCommand& c : darf_commands()) all.push_back(std::move(c));
     all.push_back(export_command());
+    for (BatchCommand& c : check_commands()) all.push_back(std::move(c));
     return all;
   }();
   return commands;

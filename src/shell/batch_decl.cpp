@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "check/maintenance.h"
 #include "decl/demo.h"
 #include "decl/folder_job.h"
 #include "decl/workset.h"
@@ -250,6 +251,9 @@ std::vector<BatchCommand> declaration_commands() {
 
 int recover_before_batch(BatchContext& c) {
   Status st = decl::recover_interrupted_save(c.session);
+  // A CPF change a crash interrupted in this folder is completed as well.
+  if (st) st = check::complete_cpf_change(c.session);
+  store::close_all_but_mark(c.session);
   if (st) return BATCH_OK;
   c.err << "kardo --batch: an interrupted save of this terminal cannot be completed: " << utf8(st.message()) << "\n";
   return BATCH_CANNOT_RUN;

@@ -547,6 +547,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
       app.open_declaration(app);
       app.LESTOUNADECL = false;
       break;
+    case 13: check_declaration(app); break;
     case 18: leave_program(app, 18); break;
     case 91: leave_program(app, 91); break;
     case 19: {

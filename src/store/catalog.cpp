@@ -146,7 +146,7 @@ constexpr TableSpec kTables[] = {
     ref(51, "UFIRM", ufirm::kReads, kIdxUfirm),
     data(52, "AUXBENS", Kind::Office, S, auxbens::kFields, kIdxAuxbens),
     data(53, "AUXPAG", Kind::Office, S, auxpag::kFields, kIdxAuxpag),
-    data(54, "LisErro", Kind::Office, S, liserro::kFields, kIdxLiserro),
+    ref(54, "LisErro", liserro::kReads, kIdxLiserro),
     ref(55, "BANCOS", bancos::kReads, kIdxBancos),
     data(56, "CORES", Kind::Settings, S, cores::kFields, kIdxCores),
     data(57, "ListaIMP", Kind::Settings, S, listaimp::kFields, kIdxListaimp),

@@ -1,6 +1,6 @@
 // Typed records of every table the system creates, derived from the layout lists in
 // store/layouts/. For a table `t` (imp01 ... imp20, config, define, cores, listaimp, diret,
-// impcorrig, auxbens, auxpag, auxfon, liserro, folhapg, boleto, detalh, lisnome, agenda,
+// impcorrig, auxbens, auxpag, auxfon, folhapg, boleto, detalh, lisnome, agenda,
 // usolog, auxbanco, decbens) the namespace store::t holds:
 //
 //   enum Field     the index of each field in stored order: imp01::CPF == 0, imp01::I3_01 == 1
@@ -12,7 +12,8 @@
 // for N, base::Date for D and bool for L. A misspelt field name does not compile.
 //
 // For a reference table `r` (helptxt, codbens, codepen, coddivi, despesa, ufirm, bancos,
-// ocupacao, codnatur, tabpais, tabemba, contas, tabmuni, tablogr, status, codabens, ecacidad)
+// ocupacao, codnatur, tabpais, tabemba, contas, tabmuni, tablogr, status, codabens, ecacidad,
+// liserro)
 // store::r holds the enum Field and kReads, the names of the fields the system reads.
 #pragma once
 
@@ -129,7 +130,6 @@ KARDO_STORE_TABLE(impcorrig, KARDO_IMPCORRIG_FIELDS)
 KARDO_STORE_TABLE(auxbens, KARDO_AUXBENS_FIELDS)
 KARDO_STORE_TABLE(auxpag, KARDO_AUXPAG_FIELDS)
 KARDO_STORE_TABLE(auxfon, KARDO_AUXFON_FIELDS)
-KARDO_STORE_TABLE(liserro, KARDO_LISERRO_FIELDS)
 KARDO_STORE_TABLE(folhapg, KARDO_FOLHAPG_FIELDS)
 KARDO_STORE_TABLE(boleto, KARDO_BOLETO_FIELDS)
 KARDO_STORE_TABLE(detalh, KARDO_DETALH_FIELDS)
@@ -156,5 +156,6 @@ KARDO_STORE_READS(tablogr, KARDO_TABLOGR_READS)
 KARDO_STORE_READS(status, KARDO_STATUS_READS)
 KARDO_STORE_READS(codabens, KARDO_CODABENS_READS)
 KARDO_STORE_READS(ecacidad, KARDO_ECACIDAD_READS)
+KARDO_STORE_READS(liserro, KARDO_LISERRO_READS)
 
 }  // namespace kardo::store

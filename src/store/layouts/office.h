@@ -30,13 +30,6 @@
   F(NOME, 'C', 50, 0) \
   F(CGCCPF, 'C', 18, 0)
 
-// Error catalogue of the consistency check.
-#define KARDO_LISERRO_FIELDS(F) \
-  F(coderr, 'N', 2, 0) \
-  F(DESCRI, 'C', 60, 0) \
-  F(GRAU, 'N', 1, 0)   /* severity */ \
-  F(PAGINA, 'N', 2, 0) /* form page */
-
 // Income statements of the office's clients.
 #define KARDO_FOLHAPG_FIELDS(F) \
   F(CPF, 'C', 11, 0) \

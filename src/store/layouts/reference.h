@@ -35,3 +35,6 @@
 #define KARDO_CODABENS_READS(F) F(CODBEM) /* rural asset code */ F(DESCBENS)
 // Funds for children and adolescents by city, for incentive donations.
 #define KARDO_ECACIDAD_READS(F) F(NOME) F(CIDADE) F(CNPJ)
+// Error catalogue of the consistency check: the base message of each code, its default severity
+// (1 error, 2 danger, 3 warning) and the form page where the item is corrected.
+#define KARDO_LISERRO_READS(F) F(CODERR) F(DESCRI) F(GRAU) F(PAGINA)

@@ -1,0 +1,190 @@
+#include "check/maintenance.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "base/year.h"
+#include "check/tables.h"
+#include "decl/workset.h"
+#include "store/abertura.h"
+#include "store/files.h"
+
+namespace kardo::check {
+
+using namespace base::literals;
+using namespace std::literals;
+using base::Code;
+using base::Decimal;
+using base::Status;
+
+namespace {
+
+constexpr int kRegister = 9;
+constexpr int kFolderList = 50;
+
+std::string two(int n) { return base::STRZERO(Decimal(n), 2); }
+
+std::string marker_path(const store::Session& s) {
+  return s.folders.LOCARQ + "MUDACPF" + std::string(base::CANOATUAL) + ".TXT";
+}
+
+// The refusal of a folder held elsewhere, naming the terminals running.
+Status folder_in_use(store::Session& s, const std::string& folder) {
+  std::string names;
+  for (const std::string& t : running_terminals(s)) names += (names.empty() ? "" : ", ") + t;
+  return Status(Code::LOCKED, "Pasta "s + folder + " em uso" +
+                                  (names.empty() ? std::string() : " nos terminais "s + names) +
+                                  ": feche a declaração ou o programa nos demais terminais"_cps);
+}
+
+// The CPF of every row of `from` in table n becomes `to` (also CPFALIEN in the gains).
+Status replace_cpf(store::Session& s, int n, const std::string& from, const std::string& to) {
+  xbase::Table* t = s.table(n);
+  const int cpf = t->field_index("CPF");
+  auto rows = taxpayer_recnos(*t, from);
+  if (!rows) return rows.status();
+  for (uint32_t r : *rows) {
+    if (Status st = t->go_to(r); !st) return st;
+    // The register is shared: its record is changed under the record lock.
+    if (t->shared())
+      if (Status st = t->lock_record(); !st) return st;
+    Status st = t->set_text(cpf, to);
+    if (st) st = t->commit();
+    if (t->shared()) t->unlock();
+    if (!st) return st;
+  }
+  if (const int alien = t->field_index("CPFALIEN"); alien >= 0) {
+    if (Status st = t->set_order(0); !st) return st;
+    for (Status st = t->go_top(); !t->eof(); st = t->skip(1)) {
+      if (!st) return st;
+      if (t->raw(alien) != from) continue;
+      if (Status w = t->set_text(alien, to); !w) return w;
+      if (Status w = t->commit(); !w) return w;
+    }
+  }
+  return t->flush();
+}
+
+// The change itself on held tables: the declaration tables, then the register.
+Status apply_cpf_change(store::Session& s, const std::string& from, const std::string& to) {
+  for (int n = 1; n <= 20; ++n)
+    if (n != kRegister)
+      if (Status st = replace_cpf(s, n, from, to); !st) return st;
+  return replace_cpf(s, kRegister, from, to);
+}
+
+}  // namespace
+
+std::vector<std::string> running_terminals(store::Session& s) {
+  std::vector<std::string> out;
+  for (int n = 0; n <= 99; ++n) {
+    const std::string nn = two(n);
+    if (nn == s.NUSU) continue;
+    const std::string path = s.env.resolve_case(s.folders.ARQDEF + "DIRET" + nn + ".DBF");
+    if (!s.env.exists(path)) continue;
+    auto t = xbase::Table::open(s.env, path, xbase::Share::EXCLUSIVE, true);
+    if (!t && t.status().code() == Code::LOCKED) out.push_back(nn);
+  }
+  return out;
+}
+
+Status REORG(store::Session& s, const std::string& folder, const ConfirmLoss& confirm) {
+  const std::string current = s.folders.LOCARQ;
+  s.folders.LOCARQ = store::with_slash(folder);
+  struct Restore {
+    store::Session& s;
+    std::string folder;
+    ~Restore() { s.folders.LOCARQ = folder; }
+  } restore{s, current};
+  if (Status st = complete_cpf_change(s); !st)
+    return st.code() == Code::LOCKED ? folder_in_use(s, s.folders.LOCARQ) : st;
+  HeldTables held(s);
+  if (Status st = held.take(true); !st)
+    return st.code() == Code::LOCKED ? folder_in_use(s, s.folders.LOCARQ) : st;
+  if (Status st = settle_held_deletions(s); !st) return st;
+  auto pending = recoverable_deletions(s);
+  if (!pending) return pending.status();
+  if (!pending->empty() && confirm && !confirm(s.folders.LOCARQ, *pending))
+    return Status(Code::CANCELLED, "Pasta "s + s.folders.LOCARQ + " não reorganizada: há exclusões recuperáveis"_cps);
+  for (int n = 1; n <= 20; ++n) {
+    xbase::Table* t = s.table(n);
+    // Packing rebuilds every index file of the table (all are attached by the open).
+    if (Status st = t->pack(); !st) return st;
+  }
+  return forget_deletions(s);
+}
+
+ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm) {
+  ReindexReport report;
+  store::close_all_but_mark(s);
+  // This terminal's work copies, unless they hold work not saved yet (the declaration's
+  // recovery): TMP_nn<tt>.DBF/.CDX only, never another terminal's.
+  auto unsaved = decl::unsaved_work_set(s);
+  if (unsaved && unsaved->cpf.empty()) {
+    for (int n = 1; n <= 40; ++n)
+      for (const char* ext : {".DBF", ".CDX"}) {
+        const std::string path = s.folders.LOCTRAB + "TMP_" + two(n) + s.NUSU + ext;
+        if (s.env.exists_exact(path) && s.env.remove(path)) ++report.work_files_removed;
+      }
+  }
+  // The listed folders that exist, the current one first.
+  std::vector<std::string> folders = {store::without_slash(s.folders.LOCARQ)};
+  if (xbase::Table* list = s.table(kFolderList)) {
+    const int dir = list->field_index("DIRETOR");
+    list->set_order(0);
+    for (Status st = list->go_top(); st && !list->eof(); st = list->skip(1)) {
+      std::string f = store::without_slash(store::folder_in_use(s.folders.ARQDEF, base::RTRIM(list->raw(dir))));
+      if (!f.empty() && store::is_folder(f) && std::find(folders.begin(), folders.end(), f) == folders.end())
+        folders.push_back(f);
+    }
+  }
+  for (const std::string& f : folders) {
+    Status st = REORG(s, f, confirm);
+    if (st) report.done.push_back(f);
+    else report.failures.emplace_back(f, st);
+  }
+  return report;
+}
+
+Status complete_cpf_change(store::Session& s) {
+  const std::string marker = marker_path(s);
+  if (!s.env.exists_exact(marker)) return {};
+  auto text = read_text_file(s.env, marker);
+  if (!text) return text.status();
+  const std::string from = base::SUBSTR(*text, 1, 11), to = base::SUBSTR(*text, 13, 11);
+  if (text->size() < 23 || !base::all_digits(from) || !base::all_digits(to))
+    return Status(Code::DAMAGED, marker + ": damaged CPF change marker");
+  // Every table exclusively, its indexes rebuilt first: a write cut short may have left an
+  // index that does not match its record.
+  HeldTables tables(s);
+  if (Status st = tables.take(true); !st) return st;
+  for (int n = 1; n <= 20; ++n)
+    if (Status st = s.table(n)->rebuild_indexes(); !st) return st;
+  if (Status st = apply_cpf_change(s, from, to); !st) return st;
+  return s.env.remove(marker);
+}
+
+Status MUDA_CPF(store::Session& s, const std::string& from, const std::string& to) {
+  if (Status st = complete_cpf_change(s); !st) return st;
+  HeldTables held(s);
+  if (Status st = held.take(); !st) return st;
+  xbase::Table* reg = s.table(kRegister);
+  if (Status st = reg->set_order(1); !st) return st;
+  if (Status st = reg->seek(to); !st) return st;
+  if (reg->found()) return Status(Code::EXISTS, "CPF novo já  existente. Não é possível a troca"_cps);
+  if (Status st = reg->seek(from); !st) return st;
+  if (!reg->found()) return Status(Code::NOT_FOUND, "CPF original não encontrado. Confira o número digitado"_cps);
+  if (Status st = reg->lock_record(); !st)
+    return Status(Code::LOCKED, "Declaração do CPF "_cps + from + " em uso em outro terminal"_cps);
+  const std::string open_on(base::RTRIM(reg->raw(reg->field_index("NUSUAT"))));
+  reg->unlock();
+  if (!open_on.empty()) return Status(Code::LOCKED, "Declaração do CPF "_cps + from + " aberta no terminal " + open_on);
+  // The marker first: from here a crash is completed by the next start.
+  if (Status st = write_text_file(s.env, marker_path(s), from + " " + to + "\n"); !st) return st;
+  if (Status st = apply_cpf_change(s, from, to); !st) return st;
+  return s.env.remove(marker_path(s));
+}
+
+}  // namespace kardo::check

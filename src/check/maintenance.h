@@ -1,0 +1,56 @@
+// Folder maintenance: packing and re-indexing a folder's declaration tables (REORG, REINDEXA)
+// and correcting a taxpayer's CPF in every table (MUDA_CPF).
+//
+// Packing makes every deletion final: before a folder is packed the deletions still
+// recoverable there are named and the caller decides; on no, nothing of that folder is packed.
+// Tables are packed and their indexes rebuilt only while this terminal holds all of them
+// exclusively: a folder with a table open on another terminal is refused whole, naming the
+// terminals running, never half re-indexed.
+//
+// A CPF change is written as a save is: a marker in the declaration folder
+// (MUDACPF<yy>.TXT, "old new", flushed) first, then every table's rows changed in place, the
+// register last, then the marker removed. The change is repeatable, so a marker left by a
+// crash is completed by `complete_cpf_change`, which every housekeeping operation and the
+// batch commands run first.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "check/deletion.h"
+#include "store/session.h"
+
+namespace kardo::check {
+
+// Asked before a folder is packed while deletions there can still be recovered; true packs.
+using ConfirmLoss = std::function<bool(const std::string& folder, const std::vector<Deletion>& recoverable)>;
+
+// The terminals (other than this one) whose program is running on this data folder: their
+// terminal mark DIRET<tt> is held.
+std::vector<std::string> running_terminals(store::Session& s);
+
+// REORG: tables 1 … 20 of `folder` packed and re-indexed. LOCKED ("Pasta … em uso nos
+// terminais …") when another terminal holds one of them; CANCELLED when `confirm` says no.
+base::Status REORG(store::Session& s, const std::string& folder, const ConfirmLoss& confirm);
+
+struct ReindexReport {
+  std::vector<std::string> done;                               // folders packed and re-indexed
+  std::vector<std::pair<std::string, base::Status>> failures;  // folder, why not
+  int work_files_removed = 0;
+};
+// REINDEXA: this terminal's work copies TMP_nn<tt> removed (not while they hold unsaved work),
+// then every listed folder that exists (the current one included) reorganised.
+ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm);
+
+// MUDA_CPF in the current declaration folder: `from` becomes `to` in every table (CPF, and
+// CPFALIEN of the gains), all or none. EXISTS "CPF novo já existente. Não é possível a troca";
+// NOT_FOUND "CPF original não encontrado. Confira o número digitado"; LOCKED when the
+// declaration is open on a terminal or a table is held.
+base::Status MUDA_CPF(store::Session& s, const std::string& from, const std::string& to);
+
+// Completes a CPF change a crash interrupted in the current declaration folder (OK when none).
+base::Status complete_cpf_change(store::Session& s);
+
+}  // namespace kardo::check
