@@ -59,9 +59,9 @@ struct OpenDeclaration {
 };
 
 // Main-menu commands that go through the taxpayer selection.
-// DECLARA: the selection loop for command 11 (open a declaration) and 13 (check the chosen
-// declaration, mode 1); other commands answer that they are not available until their screens
-// exist. Returns when the operator leaves
+// DECLARA: the selection loop for command 11 (open a declaration), 13 (check the chosen
+// declaration, mode 1) and 16 (delete the chosen declaration); other commands answer that they
+// are not available until their screens exist. Returns when the operator leaves
 // the selection.
 void DECLARA(ScreenContext& c, int command);
 

@@ -9,6 +9,7 @@
 #include "decl/details.h"
 #include "decl/screens.h"
 
+#include "check/housekeeping_screens.h"
 #include "check/screens.h"
 #include "decl/workset.h"
 #include "ids/checks.h"
@@ -297,7 +298,7 @@ std::optional<Found> BUSCA_OUTRO(store::Session& s, const std::string& key, int 
 }
 
 void DECLARA(ScreenContext& c, int command) {
-  if (command != 11 && command != 13) {
+  if (command != 11 && command != 13 && command != 16) {
     c.ui.not_available();
     return;
   }
@@ -323,6 +324,12 @@ void DECLARA(ScreenContext& c, int command) {
       // The check (mode 1) of a registered taxpayer; then the selection again.
       if (!choice->new_taxpayer) check::check_taxpayer(c.ui, s, choice->cpf);
       continue;
+    }
+    if (command == 16) {
+      // Deleting one declaration ("Individual").
+      store::close_all_but_mark(s);
+      if (!choice->new_taxpayer) check::EXCLUI_ONE(c.ui, s, choice->cpf, choice->name);
+      break;
     }
 
     OpenDeclaration o;

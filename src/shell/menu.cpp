@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "check/housekeeping_screens.h"
+#include "decl/screens.h"
+#include "entry/forms.h"
 #include "base/codepage.h"
 #include "base/explain.h"
 #include "base/xtext.h"
@@ -539,7 +542,6 @@ void MENUSELECT(App& app, int command, int a, int b) {
   int tens = command / 10;
   app.NPOSMENU = tens > 2 ? tens - 1 : tens;
   if (app.LESTOUNADECL) return;
-  (void)b;
   store::Session& s = app.s;
   switch (command) {
     case 11:
@@ -548,6 +550,30 @@ void MENUSELECT(App& app, int command, int a, int b) {
       app.LESTOUNADECL = false;
       break;
     case 13: check_declaration(app); break;
+    case 16: {
+      if (a == 1 && b == 2) {
+        decl::ScreenContext c{app.ui, s, {}, entry::GIRO};
+        decl::DECLARA(c, 16);
+      } else if (a == 3) {
+        check::DES_DELETA(app.ui, s);
+      } else {
+        check::EXCLUI_MARKED(app.ui, s, a == 2 ? 2 : 1);
+      }
+      store::close_all_but_mark(s);
+      break;
+    }
+    case 27:
+      if (a == 3) check::PROTECTED_STATUS(app.ui, s);
+      else not_available(app);
+      break;
+    case 29:
+      check::REINDEXA_SCREEN(app.ui, s);
+      store::close_all_but_mark(s);
+      break;
+    case 30:
+      check::MUDA_CPF_SCREEN(app.ui, s);
+      store::close_all_but_mark(s);
+      break;
     case 18: leave_program(app, 18); break;
     case 91: leave_program(app, 91); break;
     case 19: {

@@ -3,6 +3,8 @@
 // as if pressed on the form (the next form, or the next option inside the same form).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "base/xtext.h"
@@ -122,7 +124,8 @@ TEST_F(HostsTest, KeyLeavingTheGridActsOnTheForm) {
     EXPECT_EQ(d.IMP02.back().I1_11, "S");
   };
   auto note_typed = [](const decl::Declaration& d) {
-    ASSERT_EQ(d.IMP11.size(), 2u);
+    // Entering form 11 ran the check: its findings sit beside the operator's notes.
+    ASSERT_EQ(std::count_if(d.IMP11.begin(), d.IMP11.end(), [](const auto& r) { return r.CODERR.is_zero(); }), 2);
     EXPECT_EQ(base::RTRIM(d.IMP11.back().OBSERV), "NOTA");
   };
   const Case cases[] = {

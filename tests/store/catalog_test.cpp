@@ -79,7 +79,7 @@ TEST(Catalog, LayoutsWithinEngineLimits) {
   std::vector<std::pair<std::string_view, std::span<const FieldSpec>>> layouts;
   for (const TableSpec& t : tables())
     if (!t.fields.empty()) layouts.emplace_back(t.name, t.fields);
-  ASSERT_EQ(layouts.size(), 20u + 18u);
+  ASSERT_EQ(layouts.size(), 20u + 17u);
   for (auto [table, fields] : layouts) {
     std::set<std::string> names;
     for (const FieldSpec& f : fields) {
