@@ -455,9 +455,9 @@ class ArrayModel final : public GridModel {
 
 }  // namespace
 
-int MBROWSE(ui::Ui& ui, ArrayGrid& grid, const GridOptions& options) {
+int MBROWSE(ui::Ui& ui, ArrayGrid& grid, const GridOptions& options, GridCursor* cursor) {
   ArrayModel m(grid);
-  return CL5BROWSE(ui, m, options);
+  return CL5BROWSE(ui, m, options, cursor);
 }
 
 }  // namespace kardo::browse

@@ -123,7 +123,9 @@ struct ArrayGrid {
   std::function<bool(int key, GridCursor&)> on_key;
 };
 
-// MBROWSE: runs the array grid in `options.rect` until Esc, Tab, Shift+Tab or a function key.
-int MBROWSE(ui::Ui& ui, ArrayGrid& grid, const GridOptions& options);
+// MBROWSE: runs the array grid in `options.rect` until Esc, Tab, Shift+Tab or a function key;
+// `cursor`, when given, receives where the cursor stood (an owner that rebuilds the grid
+// after a key of its own starts it there again).
+int MBROWSE(ui::Ui& ui, ArrayGrid& grid, const GridOptions& options, GridCursor* cursor = nullptr);
 
 }  // namespace kardo::browse

@@ -56,6 +56,8 @@ struct OpenDeclaration {
   std::string I1_1, I1_11;
   int TIPO_BEM = 0;
   std::string DAY_TRADE;
+  std::string CPF_DEPE;  // the dependant whose carnê-leão or statements the form shows
+  std::string CCONFERE;  // the balance form's check choice: "A" checks whenever it is shown
 };
 
 // Main-menu commands that go through the taxpayer selection.

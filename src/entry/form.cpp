@@ -118,6 +118,7 @@ void FormRun::reload() {
   for (size_t i = 0; i < def.fields.size(); ++i) {
     fields.push_back(make_field(def.fields[i], *this));
     ui::Field& f = fields.back();
+    f.hint = def.fields[i].hint;
     if (def.fields[i].when) f.when = [this, i](const ui::Field&) { return def.fields[i].when(*this); };
     f.valid = [this, i](ui::Field& field) {
       const FieldDef& d = def.fields[i];

@@ -45,6 +45,7 @@ struct FieldDef {
   int calc = 0;  // the tax engine's CALC screen run after a change (7: the whole summary)
   int width = 0; // overrides the layout's width (a variable that is not a stored field)
   bool always_shown = false;  // shown even when `when` keeps the cursor out
+  std::string hint;  // on the message line while the field is edited (code page 850)
 };
 
 // A fixed text of the form.

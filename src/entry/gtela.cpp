@@ -3,6 +3,7 @@
 #include "entry/forms.h"
 #include "entry/gains_form.h"
 #include "entry/internal.h"
+#include "entry/monthly_forms.h"
 #include "term/keys.h"
 #include "ui/menubar.h"
 
@@ -25,13 +26,22 @@ struct FormEntry {
 };
 const FormEntry kForms[] = {
     {1, form_grid_host},
+    {2, form_leao},
     {3, form_exempt},
     {4, form_grid_host},
     {5, form_five},
     {6, form_identification},
     {7, form_computation},
     {8, form_gains},
+    {9, form_renvar},
+    {10, form_balance},
     {11, form_office},
+    {12, form_rural},
+    {13, form_rural},
+    {14, form_rural},
+    {15, form_rural},
+    {16, form_rural},
+    {17, form_rural},
     {22, form_grid_host},
     {23, form_grid_host},
 };

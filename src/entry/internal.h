@@ -33,6 +33,7 @@ int form_computation(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read
 int form_exempt(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read);          // 3 (31, 32)
 int form_small5(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read);          // 5 (56, 57, 58)
 int form_office(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read);          // 11
+// The forms over the monthly engines (monthly_forms.h): 2, 9, 10, 12 … 17.
 int form_grid_host(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read);       // 1, 4, 5, 22, 23
 
 // The form definitions, for the tests and the benchmarks.
