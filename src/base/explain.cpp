@@ -75,7 +75,9 @@ std::vector<std::string> explain(std::string_view headline, const Status& st) {
       lines.push_back("Um valor não cabe no seu campo"_cps + (file.empty() ? "" : " em "_cps + file) + "."_cps);
       break;
     case Code::CANCELLED:
-      lines.push_back("Operação cancelada."_cps);
+      // A wait for a table that ran out names the table.
+      lines.push_back(file.empty() ? "Operação cancelada."_cps
+                                   : "Operação cancelada: outro terminal está usando "_cps + table + "."_cps);
       break;
     case Code::INVALID:
     case Code::OK:

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/batch_init.h"
@@ -68,6 +69,19 @@ void print_commands(std::ostream& err) {
 }
 
 }  // namespace
+
+std::string failure_line(std::string_view headline, const base::Status& st) {
+  std::string text;
+  for (const std::string& l : base::explain(headline, st)) {
+    std::string_view part = base::ALLTRIM(l);
+    if (part.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += part;
+  }
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return utf8(text);
+}
 
 Getenv process_environment() {
   return [](const std::string& name) -> std::optional<std::string> {
@@ -222,7 +236,7 @@ int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostr
       err << utf8("O programa Kardo"_cp) << base::CANOATUAL << " no terminal " << session.NUSU
           << utf8(" está em uso"_cp) << "\n";
     else
-      err << "kardo --batch: the terminal's folder list cannot be opened: " << mark.message() << "\n";
+      err << "kardo --batch: " << failure_line("Não foi possível abrir a lista de pastas do terminal."_cp, mark) << "\n";
     return BATCH_CANNOT_RUN;
   }
   BatchContext ctx{*options, op, clock, out, err, session};

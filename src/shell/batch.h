@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/operator.h"
@@ -84,6 +85,11 @@ struct BatchCommand {
 
 // The commands known to this build.
 const std::vector<BatchCommand>& batch_commands();
+
+// A failure as the operator reads it, on one UTF-8 line: `headline` (code page 850, may be
+// empty), the system's Portuguese text naming the table and what to do, and the engine's own
+// detail last, in brackets.
+std::string failure_line(std::string_view headline, const base::Status& st);
 
 // Runs `kardo --batch ARGS`; returns the exit status. The terminal's mark is taken before the
 // command runs: a terminal number in use elsewhere prints "O programa Kardo19 no terminal NN

@@ -25,8 +25,12 @@ using base::Code;
 using base::Decimal;
 using base::Status;
 
-std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 std::string trimmed(std::string_view s) { return std::string(base::RTRIM(s)); }
+
+using namespace base::literals;
+
+constexpr std::string_view kDefineUnread = "As configurações do escritório não puderam ser lidas."_cp;
+constexpr std::string_view kNotRead = "A declaração não pôde ser lida."_cp;
 
 std::string model_of(const decl::Vars& v) { return trimmed(v.USAPADRAO) == "S" ? "simplificado" : "completo"; }
 
@@ -39,7 +43,7 @@ std::string balance_of(const decl::Vars& v) {
 int run_recalc(BatchContext& c) {
   store::Session& s = c.session;
   if (Status st = store::load_define(s); !st) {
-    c.err << "kardo --batch recalc: " << utf8(st.message()) << "\n";
+    c.err << "kardo --batch recalc: " << failure_line(kDefineUnread, st) << "\n";
     return BATCH_CANNOT_RUN;
   }
   std::string only;
@@ -56,7 +60,7 @@ int run_recalc(BatchContext& c) {
   Status opened = job.open();
   auto rows = opened ? job.taxpayers(only) : base::Result<std::vector<decl::Taxpayer>>(opened);
   if (!rows) {
-    c.err << "kardo --batch recalc: " << utf8(rows.status().message()) << "\n";
+    c.err << "kardo --batch recalc: " << failure_line("As declarações da pasta não puderam ser abertas."_cp, rows.status()) << "\n";
     return BATCH_CANNOT_RUN;
   }
   if (!only.empty() && rows->empty()) {
@@ -80,7 +84,7 @@ int run_recalc(BatchContext& c) {
     if (st) st = job.save(d, {.final = true, .batch = true}, engines);
     if (!st) {
       ++failed;
-      c.out << r.cpf << " failed " << utf8(st.message()) << "\n";
+      c.out << r.cpf << " failed " << failure_line("", st) << "\n";
       continue;
     }
     c.out << r.cpf << " ok " << model_of(d.vars) << " " << balance_of(d.vars) << "\n";
@@ -110,7 +114,7 @@ int run_demo(BatchContext& c) {
   Status st = decl::write_demo_declarations(s, seed, count, tax.engines(), &added);
   store::close_all_but_mark(s);
   if (!st) {
-    c.err << "kardo --batch demo: " << utf8(st.message()) << "\n";
+    c.err << "kardo --batch demo: " << failure_line("As declarações de demonstração não foram todas gravadas."_cp, st) << "\n";
     return BATCH_SOME_FAILED;
   }
   c.out << added << " taxpayers added to " << s.folders.LOCARQ << "\n";
@@ -183,7 +187,7 @@ int run_summary(BatchContext& c) {
   store::imp09::Record reg;
   for (int n : {1, 9}) {
     if (Status st = store::ABERTURA(s, n); !st) {
-      c.err << "kardo --batch summary: " << utf8(st.message()) << "\n";
+      c.err << "kardo --batch summary: " << failure_line(kNotRead, st) << "\n";
       return BATCH_CANNOT_RUN;
     }
     xbase::Table* t = s.table(n);
@@ -196,7 +200,7 @@ int run_summary(BatchContext& c) {
     }
     Status st = n == 1 ? store::read_record(*t, ret) : store::read_record(*t, reg);
     if (!st) {
-      c.err << "kardo --batch summary: " << utf8(st.message()) << "\n";
+      c.err << "kardo --batch summary: " << failure_line(kNotRead, st) << "\n";
       return BATCH_CANNOT_RUN;
     }
   }
@@ -207,7 +211,7 @@ int run_summary(BatchContext& c) {
   });
   auto monthly = monthly_lines(s, cpf->digits());
   if (!monthly) {
-    c.err << "kardo --batch summary: " << utf8(monthly.status().message()) << "\n";
+    c.err << "kardo --batch summary: " << failure_line(kNotRead, monthly.status()) << "\n";
     return BATCH_CANNOT_RUN;
   }
   // The better model: the comparison of a computation on the stored declaration, not saved.
@@ -218,7 +222,7 @@ int run_summary(BatchContext& c) {
   c.out << "MODELO " << (trimmed(reg.USAPADRAO) == "S" ? "simplificado" : "completo") << "\n";
   if (!st || !tax.calc()) {
     c.out << *monthly;
-    c.err << "kardo --batch summary: the better model cannot be computed: " << utf8(st.message()) << "\n";
+    c.err << "kardo --batch summary: the better model cannot be computed: " << failure_line("", st) << "\n";
     return BATCH_SOME_FAILED;
   }
   c.out << "MELHOR " << (tax.calc()->comparison().better == 'S' ? "simplificado" : "completo") << "\n";
@@ -255,7 +259,7 @@ int recover_before_batch(BatchContext& c) {
   if (st) st = check::complete_cpf_change(c.session);
   store::close_all_but_mark(c.session);
   if (st) return BATCH_OK;
-  c.err << "kardo --batch: an interrupted save of this terminal cannot be completed: " << utf8(st.message()) << "\n";
+  c.err << "kardo --batch: " << failure_line("Não foi possível completar a gravação interrompida."_cp, st) << "\n";
   return BATCH_CANNOT_RUN;
 }
 

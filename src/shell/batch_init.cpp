@@ -44,7 +44,7 @@ int run_init(BatchContext& ctx) {
   };
   list_new(s.folders.ARQDEF, data_before);
   if (s.folders.LOCARQ != s.folders.ARQDEF) list_new(s.folders.LOCARQ, decl_before);
-  for (const base::Status& f : report.failures) ctx.err << "error: " << f.message() << "\n";
+  for (const base::Status& f : report.failures) ctx.err << "error: " << failure_line("", f) << "\n";
   return report.ok() ? BATCH_OK : BATCH_SOME_FAILED;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/batch.h"
 #include "shell/shell_test_util.h"
 #include "store/store_test_util.h"
+#include "xbase/table.h"
 
 namespace kardo::shell {
 namespace {
@@ -139,6 +140,50 @@ TEST(BatchDeclarations, RecalcSkipsWhatItMustNotWrite) {
   std::ostringstream out2, err2;
   EXPECT_EQ(run_batch({"recalc", "--data", dir.path(), "--cpf", "11144477735"}, env_of({}), out2, err2), BATCH_CANNOT_RUN);
   EXPECT_NE(err2.str().find("is not in the register"), std::string::npos);
+}
+
+// A table that cannot be used reaches the operator in the system's Portuguese, naming the table
+// and what to do, with the engine's detail last in brackets.
+TEST(BatchDeclarations, TableFailuresAreToldInPortuguese) {
+  ScratchDir dir;
+  std::ostringstream o1, e1;
+  ASSERT_EQ(run_batch({"init", "--data", dir.path()}, env_of({}), o1, e1), BATCH_OK);
+  ASSERT_EQ(run_batch({"demo", "--data", dir.path(), "--taxpayers", "2"}, env_of({}), o1, e1), BATCH_OK);
+  std::ostringstream listed, e2;
+  ASSERT_EQ(run_batch({"recalc", "--data", dir.path()}, env_of({}), listed, e2), BATCH_OK);
+  const std::string cpf = listed.str().substr(0, 11);
+  const std::string to = dir / "irpf";
+  std::filesystem::create_directories(to);
+
+  auto run = [&](std::vector<std::string> args) {
+    std::ostringstream out, err;
+    args.insert(args.end(), {"--data", dir.path(), "--wait", "0"});
+    int rc = run_batch(args, env_of({}), out, err);
+    return std::pair{rc, out.str() + err.str()};
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"recalc"}, {"summary", "--cpf", cpf}, {"export", "--cpf", cpf, "--to", to}, {"darf", "--cpf", cpf, "--kind", "1"}};
+  {
+    // Held by another terminal.
+    xbase::Env& env = xbase::Env::posix();
+    auto held = xbase::Table::open(env, dir / "IMP0119.DBF", xbase::Share::EXCLUSIVE);
+    ASSERT_TRUE(held) << held.status().message();
+    for (const auto& args : commands) {
+      auto [rc, text] = run(args);
+      EXPECT_NE(rc, BATCH_OK) << args[0];
+      EXPECT_NE(text.find("está usando a tabela IMP0119.DBF"), std::string::npos) << args[0] << ": " << text;
+      EXPECT_NE(text.find("IMP0119.DBF"), text.rfind("IMP0119.DBF")) << args[0] << ": the detail follows: " << text;
+    }
+  }
+  // Damaged: a header cut short.
+  std::filesystem::resize_file(dir / "IMP0119.DBF", 20);
+  for (const auto& args : commands) {
+    auto [rc, text] = run(args);
+    EXPECT_NE(rc, BATCH_OK) << args[0];
+    EXPECT_NE(text.find("A tabela IMP0119.DBF está danificada. Use \"Reindexar Dados\""), std::string::npos)
+        << args[0] << ": " << text;
+    EXPECT_LT(text.find("A tabela IMP0119.DBF"), text.find("(/")) << "the engine's detail comes last: " << text;
+  }
 }
 
 }  // namespace

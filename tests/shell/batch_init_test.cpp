@@ -117,7 +117,8 @@ TEST(BatchInit, AMissingReferenceSourceIsReportedAndTheRestIsMade) {
     if (e.path().filename() != "CODDIVI.tsv") std::filesystem::copy(e.path(), src.path());
   std::ostringstream out, err;
   EXPECT_EQ(run_batch({"init", "--data", dir.path(), "--tables", src.path()}, env_of({}), out, err), BATCH_SOME_FAILED);
-  EXPECT_NE(err.str().find("error: CODDIVI: " + src.path() + "/CODDIVI.tsv: not found"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("error: Não foi encontrado"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("(CODDIVI: " + src.path() + "/CODDIVI.tsv: not found)"), std::string::npos) << err.str();
   EXPECT_TRUE(std::filesystem::exists(dir / "IMP0919.DBF"));
   EXPECT_FALSE(std::filesystem::exists(dir / "CODDIVI.DBF"));
 }
