@@ -48,6 +48,11 @@ bool iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
+// What the operator reads while a damaged index of table `file` is built again.
+std::string repair_text(const std::string& file) {
+  return cat("Índice danificado da tabela "_cp, base::UPPER(base_of(file)), ": refazendo o índice"_cp);
+}
+
 bool exists(xbase::Env& env, const std::string& path) { return env.exists(env.resolve_case(path)); }
 
 std::string dbf_of(Session& s, const std::string& file) { return s.env.resolve_case(with_dbf(file)); }
@@ -171,6 +176,12 @@ Status ABREARQ(Session& s, int slot, bool exclusive, const std::string& file, co
   if (s.MOS_MENS) window_text(s, cat("Verificando o Arquivo "_cp, base::UPPER(file)));
   auto finish = [&](Status st) {
     if (s.MOS_MENS) s.op.close_window(10);
+    // An index found later to name records beyond the table is rebuilt by the table itself
+    // when it can be; the operator is told which table's index it is.
+    if (xbase::Table* t = st ? s.table(slot) : nullptr) {
+      base::Operator& op = s.op;
+      t->on_index_repair([&op, text = repair_text(file)](bool starting) { op.message_line(starting ? text : ""); });
+    }
     return st;
   };
   auto not_available = [&](Status st) {
@@ -238,7 +249,7 @@ Status ABREARQ(Session& s, int slot, bool exclusive, const std::string& file, co
   if (!any) {
     Status a = attach_all(&build);
     if (a || a.code() != Code::DAMAGED) return finish(a);
-    repairing.emplace(s.op, cat("Índice danificado da tabela "_cp, base::UPPER(base_of(file)), ": refazendo o índice"_cp));
+    repairing.emplace(s.op, repair_text(file));
   }
 
   // Index files are built only under an exclusive open: a terminal that has the table open

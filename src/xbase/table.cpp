@@ -145,6 +145,9 @@ struct Table::Impl {
   bool closed = false;
   Table* self = nullptr;
 
+  bool past_end = false;  // the last positioning met an index entry beyond the table
+  std::function<void(bool)> repair_notice;
+
   explicit Impl(Env& e) : env(e) {}
 
   uint64_t offset(uint32_t r) const { return header.header_length + uint64_t(r - 1) * header.record_length; }
@@ -303,9 +306,11 @@ struct Table::Impl {
 
   // Loads the record an index entry names; DAMAGED when it is beyond the table.
   Status load_entry(const IndexEntry& e) {
-    if (e.recno == 0 || !ensure_count(e.recno))
+    if (e.recno == 0 || !ensure_count(e.recno)) {
+      past_end = e.recno != 0;
       return Status(Code::DAMAGED, active()->path + ": the index names record " + std::to_string(e.recno) +
                                        " beyond the end of the table (" + std::to_string(count) + " records); rebuild it");
+    }
     return load(e.recno);
   }
 
@@ -774,6 +779,54 @@ struct Table::Impl {
     return {};
   }
 
+  // An index naming a record beyond the table (a table restored or cut short behind its index)
+  // is rebuilt when this open can do it alone: an exclusive open, or a shared one that no other
+  // process has open, whose open lock is made exclusive while the index files are replaced (a
+  // process with the table open would go on writing into the old files). Otherwise `failure`
+  // stands, and the caller tells the operator to rebuild the indexes.
+  Status repair_past_end(const Status& failure) {
+    past_end = false;
+    if (read_only || indexes.empty()) return failure;
+    const bool was_shared = shared;
+    if (was_shared) {
+      if (file_locked || locked_rec != 0 || dirty) return failure;
+      if (!file->lock(lock::kOpen, 1, true)) return failure;
+      if (Status s = reread_count(); !s) {
+        file->lock(lock::kOpen, 1, false);
+        return failure;
+      }
+      shared = false;
+    }
+    if (repair_notice) repair_notice(true);
+    Status result;
+    for (int n = 1; n <= int(indexes.size()) && result; ++n) result = rebuild_index(n);
+    if (repair_notice) repair_notice(false);
+    if (was_shared) {
+      shared = true;
+      if (Status s = file->lock(lock::kOpen, 1, false); !s && result) result = s;
+    }
+    return result;
+  }
+
+  // Runs a positioning; when it met an index entry beyond the table and the index could be
+  // rebuilt, runs it again from where it started.
+  template <class Op>
+  Status positioning(Op op) {
+    past_end = false;
+    const uint32_t start = recno;
+    const bool at_eof = eof;
+    Status s = op();
+    if (s || !past_end) return s;
+    if (Status r = repair_past_end(s); !r) return r;
+    if (at_eof || start == 0 || start > count) {
+      set_eof();
+    } else {
+      if (Status l = load(start); !l) return l;
+      set_entry_from_record();
+    }
+    return op();
+  }
+
   Status rebuild_index(int n) {
     if (n < 1 || n > int(indexes.size())) return Status(Code::INVALID, path + ": no index " + std::to_string(n));
     Attached& a = indexes[size_t(n - 1)];
@@ -1128,12 +1181,19 @@ Status Table::go_to(uint32_t r) {
   impl_->set_entry_from_record();
   return {};
 }
-Status Table::go_top() { return impl_->go_top(); }
-Status Table::go_bottom() { return impl_->go_bottom(); }
-Status Table::skip(long n) { return impl_->skip(n); }
-Status Table::seek(std::string_view key, bool soft) { return impl_->seek(std::string(key), soft); }
-Status Table::seek(base::Decimal key, bool soft) { return impl_->seek(number_key(key), soft); }
-Status Table::seek(base::Date key, bool soft) { return impl_->seek(date_key(key), soft); }
+Status Table::go_top() { return impl_->positioning([&] { return impl_->go_top(); }); }
+Status Table::go_bottom() { return impl_->positioning([&] { return impl_->go_bottom(); }); }
+Status Table::skip(long n) { return impl_->positioning([&] { return impl_->skip(n); }); }
+Status Table::seek(std::string_view key, bool soft) {
+  return impl_->positioning([&] { return impl_->seek(std::string(key), soft); });
+}
+Status Table::seek(base::Decimal key, bool soft) {
+  return impl_->positioning([&] { return impl_->seek(number_key(key), soft); });
+}
+Status Table::seek(base::Date key, bool soft) {
+  return impl_->positioning([&] { return impl_->seek(date_key(key), soft); });
+}
+void Table::on_index_repair(std::function<void(bool)> notice) { impl_->repair_notice = std::move(notice); }
 void Table::set_show_deleted(bool show) { impl_->show_deleted = show; }
 bool Table::show_deleted() const { return impl_->show_deleted; }
 void Table::set_filter(Predicate filter) { impl_->filter = std::move(filter); }

@@ -103,6 +103,12 @@ class Table {
   // Builds an index file over every record (deleted ones included), replacing the file if
   // it exists, and attaches it. The tag defaults to the file's base name in upper case.
   Status create_index(const std::string& path, std::string_view expression, std::string tag = "");
+  // An index that names a record beyond the end of the table is found when a positioning
+  // (go top/bottom, skip, seek) meets that entry. The attached indexes are then rebuilt and
+  // the positioning run again, when this open can do it alone: an exclusive open, or a shared
+  // one while no other process has the table open and this one holds no lock. Otherwise the
+  // positioning is DAMAGED. `notice(true)` is called before the rebuild, `notice(false)` after.
+  void on_index_repair(std::function<void(bool starting)> notice);
   // Rebuilds attached index n (1-based) from the records; for an index found unsound.
   Status rebuild_index(int n);
   Status rebuild_indexes();

@@ -147,6 +147,48 @@ TEST(Abertura, IndexFilesAreBuiltOnlyUnderAnExclusiveOpen) {
   EXPECT_TRUE(file_exists(dir / "IMP0919B.CDX"));
 }
 
+// A register cut short behind its index files (restored from an older copy): the index names
+// a record the table does not hold. Met while reading, the index is rebuilt with the same
+// message as a damaged index met on opening; while another terminal has the table open it
+// cannot be, and the failure says to rebuild the indexes.
+TEST(Abertura, AnIndexNamingRecordsBeyondTheTableIsRebuiltOnReading) {
+  ScratchDir dir;
+  {
+    Terminal t(dir.path());
+    add_register_rows(t.s, {{"33333333333", "CARLA"}, {"11111111111", "ANA"}, {"22222222222", "BRUNO"}});
+  }
+  std::string dbf = slurp(dir / "IMP0919.DBF");
+  const uint32_t hl = uint8_t(dbf[8]) | uint32_t(uint8_t(dbf[9])) << 8, rl = uint8_t(dbf[10]) | uint32_t(uint8_t(dbf[11])) << 8;
+  dbf.resize(hl + 2 * rl);  // CARLA and ANA; the index still names BRUNO, record 3
+  dbf += '\x1A';
+  dbf[4] = 2;
+  spit(dir / "IMP0919.DBF", dbf);
+  const std::string text = cp("Índice danificado da tabela IMP0919: refazendo o índice"_cp);
+  {
+    Terminal other(dir.path(), "02"), t(dir.path());
+    ASSERT_OK(ABERTURA(other.s, 9));
+    ASSERT_OK(ABERTURA(t.s, 9));
+    ASSERT_OK(t.s.table(9)->set_order(2));
+    base::Status st = t.s.table(9)->seek("BRUNO");
+    EXPECT_EQ(st.code(), Code::DAMAGED) << st.message();
+    EXPECT_FALSE(t.op.showed(text));
+  }
+  Terminal t(dir.path());
+  ASSERT_OK(ABERTURA(t.s, 9));
+  xbase::Table& reg = *t.s.table(9);
+  ASSERT_OK(reg.set_order(2));
+  ASSERT_OK(reg.seek("BRUNO"));
+  EXPECT_FALSE(reg.found());
+  EXPECT_TRUE(t.op.showed(text));
+  EXPECT_EQ(t.op.last_line(), "");
+  EXPECT_TRUE(reg.shared());
+  ASSERT_OK(reg.seek("ANA"));
+  EXPECT_EQ(reg.text(imp09::CPF), "11111111111");
+  ASSERT_OK(reg.set_order(1));
+  ASSERT_OK(reg.seek("33333333333"));
+  EXPECT_EQ(base::RTRIM(reg.raw(imp09::NOMECONTR)), "CARLA");
+}
+
 TEST(Abertura, AlreadyOpenShortcutComparesTheModeAndTheFile) {
   ScratchDir dir;
   Terminal t(dir.path());

@@ -456,6 +456,74 @@ TEST(Table, DamagedFiles) {
   }
 }
 
+// A table cut short behind its index (restored from an older copy, or a crash between the two
+// files): the index names records that are not there. The open that can rebuild the index alone
+// rebuilds it and the positioning goes on; one that cannot keeps the index as it is and says so.
+TEST(Table, AnIndexNamingRecordsBeyondTheTableIsRebuiltWhenThisOpenCan) {
+  ScratchDir dir;
+  {
+    auto t = make(dir / "BASE.DBF", {{"NOME", 'C', 10}});
+    for (const char* n : {"E", "D", "C", "B", "A"}) {  // in key order the last records come first
+      ASSERT_OK(t->append_blank());
+      ASSERT_OK(t->set_text(0, n));
+    }
+    ASSERT_OK(t->create_index(dir / "BASE.CDX", "NOME"));
+  }
+  // The table cut to its first three records; the index still names five.
+  std::string cut = slurp(dir / "BASE.DBF");
+  const size_t hl = 32 * 2 + 1, rl = 11;
+  cut.resize(hl + 3 * rl);
+  cut += '\x1A';
+  cut[4] = 3;
+  const std::string stale_cdx = slurp(dir / "BASE.CDX");
+
+  struct Case {
+    const char* name;
+    Share share;
+    bool read_only, other_open;
+    std::function<Status(Table&)> position;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {"exclusive, go top", Share::EXCLUSIVE, false, false, [](Table& t) { return t.go_top(); }, true},
+      {"exclusive, seek", Share::EXCLUSIVE, false, false, [](Table& t) { return t.seek("A"); }, true},
+      {"shared, alone, go top", Share::SHARED, false, false, [](Table& t) { return t.go_top(); }, true},
+      {"shared, alone, skip back", Share::SHARED, false, false,
+       [](Table& t) { Status s = t.go_to(3); return s ? t.skip(-1) : s; }, true},
+      {"shared, another terminal has it open", Share::SHARED, false, true, [](Table& t) { return t.go_top(); }, false},
+      {"read only", Share::SHARED, true, false, [](Table& t) { return t.go_top(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(dir / "T.DBF", cut);
+    spit(dir / "T.CDX", stale_cdx);
+    std::unique_ptr<Table> other;
+    if (c.other_open) other = must(Table::open(Env::posix(), dir / "T.DBF", Share::SHARED));
+    auto t = must(Table::open(Env::posix(), dir / "T.DBF", c.share, c.read_only));
+    ASSERT_OK(t->attach_index(dir / "T.CDX"));
+    std::vector<bool> notices;
+    t->on_index_repair([&](bool starting) { notices.push_back(starting); });
+    Status st = c.position(*t);
+    if (!c.rebuilt) {
+      EXPECT_EQ(st.code(), Code::DAMAGED) << st.message();
+      EXPECT_NE(st.message().find("rebuild it"), std::string::npos) << st.message();
+      EXPECT_TRUE(notices.empty());
+      EXPECT_EQ(slurp(dir / "T.CDX"), stale_cdx);
+      continue;
+    }
+    ASSERT_OK(st);
+    EXPECT_EQ(notices, (std::vector<bool>{true, false}));
+    EXPECT_EQ(t->shared(), c.share == Share::SHARED);
+    EXPECT_EQ(walk(*t), (std::vector<uint32_t>{3, 2, 1}));  // C, D, E
+    ASSERT_OK(t->seek("B"));
+    EXPECT_FALSE(t->found());
+    if (c.share == Share::SHARED) {  // others may open it again: the open lock went back to shared
+      auto again = Table::open(Env::posix(), dir / "T.DBF", Share::SHARED);
+      EXPECT_TRUE(again) << again.status().message();
+    }
+  }
+}
+
 TEST(Table, CopyToAndAppendFromConvertByName) {
   ScratchDir dir;
   auto src = make(dir / "SRC.DBF", {{"CPF", 'C', 11}, {"VALOR", 'N', 10, 2}, {"DATA", 'D', 8}, {"OK", 'L', 1},
