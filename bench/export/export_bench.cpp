@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "decl/demo.h"
+#include "decl/folder_job.h"
 #include "decl/workset.h"
 #include "export/document.h"
 #include "export/prepara.h"
@@ -111,6 +112,37 @@ void FolderExport(benchmark::State& state) {
   }
 }
 BENCHMARK(FolderExport)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The whole folder exported as `kardo --batch export` does it: the tables read once, shared;
+// every document written, one flush, one index update, the renames. One iteration is the
+// whole folder; "per_declaration" is its wall time divided by the declarations exported.
+void FolderExportBatch(benchmark::State& state) {
+  static Folder f(state.range(0));
+  ::setenv("KARDO_IHASH", "", 1);
+  exporter::PreparaOptions o;
+  o.official_folder = f.dir + "/irpf/";
+  std::string cquer = "3";
+  o.cquer = &cquer;
+  for (auto _ : state) {
+    decl::FolderJob job(f.s, decl::FolderJob::READING);
+    if (!job.open()) state.SkipWithError("open failed");
+    exporter::PreparaBatch batch(f.s, f.op, o);
+    for (const std::string& cpf : f.cpfs) {
+      decl::Declaration d;
+      if (!job.load(cpf, d)) state.SkipWithError("load failed");
+      d.vars.SALDO = base::Decimal();  // no cash-balance question
+      if (auto r = batch.add(d); r && r->outcome == exporter::Outcome::FAILED) state.SkipWithError(r->why.c_str());
+    }
+    for (const exporter::ExportResult& r : batch.finish())
+      if (r.outcome == exporter::Outcome::FAILED) state.SkipWithError(r.why.c_str());
+    job.close();
+    store::close_all_but_mark(f.s);
+  }
+  state.counters["declarations"] = double(f.cpfs.size());
+  state.counters["per_declaration"] = benchmark::Counter(
+      double(f.cpfs.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(FolderExportBatch)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -13,13 +13,19 @@ namespace {
 constexpr int kRegister = 9;
 }
 
-FolderJob::FolderJob(store::Session& s) : s_(s) {}
+FolderJob::FolderJob(store::Session& s, Mode mode) : s_(s), mode_(mode) {}
 
 FolderJob::~FolderJob() { close(); }
 
 Status FolderJob::open() {
   close();
   stopped_ = {};
+  if (mode_ == READING) {
+    // Every table shared: other terminals read as usual, and a save waits until the job ends.
+    if (Status st = open_held_tables(s_, declaration_table_numbers(), false); !st) return st;
+    open_ = true;
+    return {};
+  }
   // The job's saves replace the work set: one holding unsaved work is left alone.
   auto unsaved = unsaved_work_set(s_);
   if (!unsaved) return unsaved.status();
@@ -63,6 +69,7 @@ Status FolderJob::load(const std::string& cpf, Declaration& d, const Engines& en
 Status FolderJob::save(Declaration& d, const SaveOptions& options, const Engines& engines) {
   if (!stopped_) return stopped_;
   if (!open_) return Status(Code::INVALID, "the folder job is not open");
+  if (mode_ == READING) return Status(Code::INVALID, "the folder job only reads: CPF " + d.vars.CPF + " not saved");
   Status st = save_into_held_tables(s_, d, options, engines);
   if (!st && save_interrupted(s_))
     stopped_ = Status(st.code(), "the save of CPF " + d.vars.CPF + " did not finish (" + st.message() +

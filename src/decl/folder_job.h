@@ -20,6 +20,10 @@
 // on a terminal after the job listed it is not written over (LOCKED). A save that fails after
 // its marker stops the job (every later load and save fails), so the redo log of that save is
 // kept for the next start to complete.
+//
+// A job that only reads (export, DARF slips: `FolderJob job(s, FolderJob::READING)`) holds
+// every declaration table shared, writes no work set and saves nothing; other terminals read
+// meanwhile, a save waits for the job as for another terminal's save.
 #pragma once
 
 #include <string>
@@ -42,27 +46,29 @@ struct Taxpayer {
 
 class FolderJob {
  public:
-  explicit FolderJob(store::Session& s);
+  enum Mode { SAVING, READING };
+  explicit FolderJob(store::Session& s, Mode mode = SAVING);
   ~FolderJob();  // close()
   FolderJob(const FolderJob&) = delete;
   FolderJob& operator=(const FolderJob&) = delete;
 
-  // Opens the register (shared) and the declaration tables (exclusively, all or none) of the
-  // session's declaration folder, waiting while another terminal holds one (CANCELLED when the
-  // wait ends). CANCELLED as well when this terminal's work set holds unsaved work, which the
-  // job's saves would replace.
+  // Opens the register (shared) and the declaration tables (exclusively, all or none; shared
+  // when READING) of the session's declaration folder, waiting while another terminal holds one
+  // (CANCELLED when the wait ends). Saving, CANCELLED as well when this terminal's work set
+  // holds unsaved work, which the job's saves would replace.
   base::Status open();
   // The register's rows in CPF order; with `only`, that CPF's row (none when it is missing).
   base::Result<std::vector<Taxpayer>> taxpayers(const std::string& only = "");
   // Loads the declaration of `cpf` from the held tables and runs engines.recompute.
   base::Status load(const std::string& cpf, Declaration& d, const Engines& engines = {});
-  // Saves `d` into the held tables as SALVATUDO does.
+  // Saves `d` into the held tables as SALVATUDO does (INVALID when READING).
   base::Status save(Declaration& d, const SaveOptions& options, const Engines& engines = {});
   // Lets the tables go (the terminal's mark stays).
   void close();
 
  private:
   store::Session& s_;
+  Mode mode_;
   bool open_ = false;
   base::Status stopped_;  // why the job cannot go on
 };

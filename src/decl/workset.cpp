@@ -176,12 +176,17 @@ class MemoryEnv final : public xbase::Env {
 };
 
 // Writes `bytes` as the whole content of the file at `path`, over the old content of the same
-// file when there is one (no new file, no rename); `flushed` puts it on the disk.
-Status write_in_place(xbase::Env& env, const std::string& path, const std::string& bytes, bool flushed = false) {
+// file when there is one (no new file, no rename); `flushed` puts it on the disk. With
+// `keep_longer` a longer old file keeps its tail: for table and index files, whose headers say
+// where their content ends (records after the count, pages no index reaches), so the file need
+// not be cut at every save of a taxpayer with fewer rows than the one before.
+Status write_in_place(xbase::Env& env, const std::string& path, const std::string& bytes, bool flushed = false,
+                      bool keep_longer = false) {
   auto f = env.exists_exact(path) ? env.open(path, xbase::OpenMode::READ_WRITE)
                                   : env.open(path, xbase::OpenMode::CREATE_TRUNC);
   if (!f) return f.status();
   if (Status st = (*f)->write_at(0, bytes.data(), bytes.size()); !st) return st;
+  if (keep_longer) return flushed ? (*f)->sync() : Status();
   auto size = (*f)->size();
   if (!size) return size.status();
   if (*size > bytes.size())
@@ -392,7 +397,7 @@ Status write_work_copy(store::Session& s, int n, const std::vector<R>& rows, boo
   if (Status st = (*t)->close(); !st) return st;
   if (in_place)
     for (const auto& [name, bytes] : memory.files())
-      if (Status st = write_in_place(env, name, *bytes); !st) return st;
+      if (Status st = write_in_place(env, name, *bytes, false, true); !st) return st;
   return {};
 }
 
@@ -589,11 +594,15 @@ Status write_work_set(store::Session& s, Declaration& d, bool in_place = false) 
 // Opens, exclusively, every table a save writes besides the register; all or none, so a save
 // that cannot get one of them writes nothing. Waits while another terminal holds one.
 Status open_tables_for_saving(store::Session& s, const std::vector<int>& tables) {
+  return open_held_tables(s, tables, true);
+}
+
+Status open_held_tables(store::Session& s, const std::vector<int>& tables, bool exclusive) {
   auto started = s.clock().now();
   for (;;) {
     Status failure;
     for (int n : tables) {
-      failure = store::ABERTURA(s, n, true);
+      failure = store::ABERTURA(s, n, exclusive);
       if (!failure) break;
     }
     if (failure) return {};

@@ -27,6 +27,9 @@ base::Status save_into_held_tables(store::Session& s, Declaration& d, const Save
 // one (the operator may stop with Esc; a batch stops at its wait limit: CANCELLED).
 base::Status open_tables_for_saving(store::Session& s, const std::vector<int>& tables);
 
+// The same, shared (`exclusive` false) or exclusively.
+base::Status open_held_tables(store::Session& s, const std::vector<int>& tables, bool exclusive);
+
 // Whether this terminal's save marker is there: a save that did not finish.
 bool save_interrupted(store::Session& s);
 

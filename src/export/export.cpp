@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -94,93 +95,112 @@ int run_hash_tool(const std::vector<std::string>& command, const std::string& fi
   }
 }
 
-ExportResult export_declaration(const decl::Declaration& d, const ExportSettings& s, const DocumentInput& in,
-                                base::Operator& op) {
+namespace {
+
+// One declaration on its way into the official program's folder.
+struct Placing {
+  std::string cpf, folder, target, conf, aside;
+  std::string masked_cpf, item;  // its index entry
+  bool stamped_before = false;
+  std::string missing;  // why the hashing tool cannot run; empty when it can
   ExportResult result;
-  auto fail = [&](const std::string& why, bool before_copy) {
-    result.outcome = Outcome::FAILED;
-    result.why = why;
-    op.error({why, before_copy ? "Os dados não foram transferidos para o programa da receita!"_cps
-                               : "A declaração NÃO foi transferida para o programa da receita!"_cps});
-    return result;
-  };
-  if (s.official_folder.empty()) return fail("Preencha em Env Receita o Local onde está o programa da receita"_cps, true);
-  const std::string cpf = std::string(base::RTRIM(d.vars.CPF));
+};
 
-  // The work file.
-  const std::string work = s.work_folder + "Decla" + s.terminal + ".xml";
-  std::FILE* f = std::fopen(work.c_str(), "wb");
-  if (!f) return fail(file_error(errno, work).message(), true);
+ExportResult failed(base::Operator& op, const std::string& why, bool before_copy) {
+  ExportResult r;
+  r.outcome = Outcome::FAILED;
+  r.why = why;
+  op.error({why, before_copy ? "Os dados não foram transferidos para o programa da receita!"_cps
+                             : "A declaração NÃO foi transferida para o programa da receita!"_cps});
+  return r;
+}
+
+// Writes the document of `d` into `file` (created or emptied; not synced).
+base::Status write_document_file(const std::string& file, const decl::Declaration& d, const DocumentInput& in,
+                                 base::Operator& op, DocumentEffects* effects) {
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return file_error(errno, file);
   XmlWriter w(f);
-  base::Status st = write_document(w, d, in, op, &result.effects);
+  base::Status st = write_document(w, d, in, op, effects);
   if (std::fclose(f) != 0 && st) st = base::Status(base::Code::IO, "Problemas na gravação da Declaração."_cps);
-  if (!st) return fail(st.message(), true);
+  return st;
+}
 
-  // The taxpayer's folder in the official program's folder.
-  const std::string folder = s.official_folder + cpf + "/";
-  if (!is_folder(folder) && ::mkdir(folder.c_str(), 0777) != 0 && !is_folder(folder))
-    return fail("Problemas ao criar a pasta "_cps + folder + ". Confira se o programa da Receita foi instalado nesse "
-                "micro e na pasta indicada; não sendo, corrija esse endereço no menu Env. Receita"_cps,
-                true);
-  const std::string target = folder + cpf + ".xml";
-  const std::string conf = folder + cpf + ".conf";
-  const std::string aside = target + ".nao-carimbado";
-  auto old_xml = modified_ns(target), old_conf = modified_ns(conf);
-  const bool stamped_before = old_xml && old_conf && *old_conf >= *old_xml;
-  const std::string missing = hash_tool_missing(s.hash_command);
+// The taxpayer's folder in the official program's folder, its files and what is there now.
+// FAILED in `p.result` when the folder cannot be made.
+bool find_place(Placing& p, const decl::Declaration& d, const ExportSettings& s, const DocumentInput& in,
+                base::Operator& op) {
+  p.cpf = std::string(base::RTRIM(d.vars.CPF));
+  p.folder = s.official_folder + p.cpf + "/";
+  if (!is_folder(p.folder) && ::mkdir(p.folder.c_str(), 0777) != 0 && !is_folder(p.folder)) {
+    p.result = failed(op,
+                      "Problemas ao criar a pasta "_cps + p.folder + ". Confira se o programa da Receita foi instalado nesse "
+                      "micro e na pasta indicada; não sendo, corrija esse endereço no menu Env. Receita"_cps,
+                      true);
+    return false;
+  }
+  p.target = p.folder + p.cpf + ".xml";
+  p.conf = p.folder + p.cpf + ".conf";
+  p.aside = p.target + ".nao-carimbado";
+  auto old_xml = modified_ns(p.target), old_conf = modified_ns(p.conf);
+  p.stamped_before = old_xml && old_conf && *old_conf >= *old_xml;
+  p.missing = hash_tool_missing(s.hash_command);
+  XmlWriter item;
+  IDENTIF(item, d.vars, in.now);
+  p.masked_cpf = masked_cpf(d.vars);
+  p.item = item.text();
+  return true;
+}
 
-  if (!missing.empty() && stamped_before) {
-    if (base::Status c = copy_atomically(work, aside); !c) return fail(c.message(), false);
+// Without the hashing tool a stamped export is never replaced: the new document goes beside it
+// and gets no index entry.
+bool kept_aside(const Placing& p) { return !p.missing.empty() && p.stamped_before; }
+
+// Puts the document in place through `put(path)` (a copy or a rename that replaces `path` whole
+// or leaves it as it was) and stamps it, as the steps in export.h say. The index entry is
+// already written, except for a document kept aside.
+ExportResult place(Placing& p, const ExportSettings& s, base::Operator& op,
+                   const std::function<base::Status(const std::string&)>& put) {
+  ExportResult& result = p.result;
+  if (kept_aside(p)) {
+    if (base::Status c = put(p.aside); !c) return failed(op, c.message(), false);
     result.outcome = Outcome::NOT_STAMPED;
-    result.path = aside;
-    result.why = missing + "; mantida a declaração já carimbada"_cps;
-    op.AVISOSN({"A declaração foi gravada mas NÃO foi carimbada: "_cps + missing,
-                "A declaração carimbada anterior foi mantida; a nova está em "_cps + aside},
+    result.path = p.aside;
+    result.why = p.missing + "; mantida a declaração já carimbada"_cps;
+    op.AVISOSN({"A declaração foi gravada mas NÃO foi carimbada: "_cps + p.missing,
+                "A declaração carimbada anterior foi mantida; a nova está em "_cps + p.aside},
                base::BOX_ERROR);
     return result;
   }
-
-  // The index entry, then the tool on the index.
-  {
-    XmlWriter item;
-    IDENTIF(item, d.vars, in.now);
-    if (base::Status i = update_index(s.official_folder, masked_cpf(d.vars), item.text(), in.now, s.index_wait); !i)
-      return fail(i.message(), true);
-    if (missing.empty()) {
-      run_hash_tool(s.hash_command, index_path(s.official_folder), s.hash_timeout);
-      if (!file_exists(index_path(s.official_folder))) return fail("Confira a instalação do Java!"_cps, true);
-    }
-  }
-
-  // The copy: the stamped export it replaces is kept aside until the new one is stamped.
-  const std::string previous = target + ".anterior" + std::to_string(::getpid());
-  if (stamped_before) ::link(target.c_str(), previous.c_str());
-  if (base::Status c = copy_atomically(work, target); !c) {
+  // The stamped export it replaces is kept aside until the new one is stamped.
+  const std::string previous = p.target + ".anterior" + std::to_string(::getpid());
+  if (p.stamped_before) ::link(p.target.c_str(), previous.c_str());
+  if (base::Status c = put(p.target); !c) {
     ::unlink(previous.c_str());
-    return fail(c.message(), false);
+    return failed(op, c.message(), false);
   }
-  auto copied = modified_ns(target);
-  std::string why = missing;
-  if (missing.empty()) {
-    int code = run_hash_tool(s.hash_command, target, s.hash_timeout);
-    auto stamped = modified_ns(conf);
+  auto copied = modified_ns(p.target);
+  std::string why = p.missing;
+  if (p.missing.empty()) {
+    int code = run_hash_tool(s.hash_command, p.target, s.hash_timeout);
+    auto stamped = modified_ns(p.conf);
     if (code == 0 && stamped && copied && *stamped >= *copied) {
       ::unlink(previous.c_str());
-      ::unlink((folder + cpf + ".BKP").c_str());
+      ::unlink((p.folder + p.cpf + ".BKP").c_str());
       result.outcome = Outcome::EXPORTED;
-      result.path = target;
+      result.path = p.target;
       return result;
     }
     why = code != 0 ? "a ferramenta de carimbo terminou com o código "_cps + std::to_string(code)
-                    : "a ferramenta de carimbo não gravou "_cps + cpf + ".conf";
+                    : "a ferramenta de carimbo não gravou "_cps + p.cpf + ".conf";
   }
   result.outcome = Outcome::NOT_STAMPED;
-  result.path = target;
-  if (stamped_before && file_exists(previous)) {
+  result.path = p.target;
+  if (p.stamped_before && file_exists(previous)) {
     // Keep the stamped export; the new document stays beside it.
-    ::unlink(aside.c_str());
-    if (::link(target.c_str(), aside.c_str()) == 0 && ::rename(previous.c_str(), target.c_str()) == 0) {
-      result.path = aside;
+    ::unlink(p.aside.c_str());
+    if (::link(p.target.c_str(), p.aside.c_str()) == 0 && ::rename(previous.c_str(), p.target.c_str()) == 0) {
+      result.path = p.aside;
       why += "; mantida a declaração já carimbada"_cps;
     }
   }
@@ -190,6 +210,101 @@ ExportResult export_declaration(const decl::Declaration& d, const ExportSettings
               "Confira a instalação do Java e a pasta do programa da Receita: "_cps + s.official_folder},
              base::BOX_ERROR);
   return result;
+}
+
+// Runs the hashing tool on the index after it changed; FAILED text when the index went missing.
+std::string stamp_index(const ExportSettings& s) {
+  run_hash_tool(s.hash_command, index_path(s.official_folder), s.hash_timeout);
+  return file_exists(index_path(s.official_folder)) ? std::string() : "Confira a instalação do Java!"_cps;
+}
+
+}  // namespace
+
+ExportResult export_declaration(const decl::Declaration& d, const ExportSettings& s, const DocumentInput& in,
+                                base::Operator& op) {
+  if (s.official_folder.empty()) return failed(op, "Preencha em Env Receita o Local onde está o programa da receita"_cps, true);
+
+  // The work file.
+  const std::string work = s.work_folder + "Decla" + s.terminal + ".xml";
+  Placing p;
+  if (base::Status st = write_document_file(work, d, in, op, &p.result.effects); !st) return failed(op, st.message(), true);
+  if (!find_place(p, d, s, in, op)) return p.result;
+
+  // The index entry, then the tool on the index.
+  if (!kept_aside(p)) {
+    if (base::Status i = update_index(s.official_folder, p.masked_cpf, p.item, in.now, s.index_wait); !i)
+      return failed(op, i.message(), true);
+    if (p.missing.empty())
+      if (std::string why = stamp_index(s); !why.empty()) return failed(op, why, true);
+  }
+  return place(p, s, op, [&](const std::string& to) { return copy_atomically(work, to); });
+}
+
+// --- a folder-wide export ---
+
+struct ExportBatch::Pending {
+  Placing p;
+  std::string temp;  // the document under its temporary name, beside its place
+  std::string now;
+};
+
+ExportBatch::ExportBatch(ExportSettings settings, base::Operator& op) : s_(std::move(settings)), op_(op) {}
+
+ExportBatch::~ExportBatch() {
+  for (const Pending& p : pending_) ::unlink(p.temp.c_str());
+}
+
+std::optional<ExportResult> ExportBatch::add(const decl::Declaration& d, const DocumentInput& in) {
+  if (s_.official_folder.empty())
+    return failed(op_, "Preencha em Env Receita o Local onde está o programa da receita"_cps, true);
+  Pending next;
+  if (!find_place(next.p, d, s_, in, op_)) return next.p.result;
+  next.temp = next.p.target + ".tmp" + std::to_string(::getpid());
+  next.now = in.now;
+  if (base::Status st = write_document_file(next.temp, d, in, op_, &next.p.result.effects); !st) {
+    ::unlink(next.temp.c_str());
+    return failed(op_, st.message(), true);
+  }
+  pending_.push_back(std::move(next));
+  return std::nullopt;
+}
+
+std::vector<ExportResult> ExportBatch::finish() {
+  std::vector<ExportResult> out;
+  std::vector<Pending> all = std::move(pending_);
+  pending_.clear();
+  auto fail_all = [&](const std::string& why) {
+    for (Pending& p : all) {
+      ::unlink(p.temp.c_str());
+      out.push_back(failed(op_, why, true));
+    }
+    return out;
+  };
+  if (all.empty()) return out;
+  // Every document on the disk before any index entry names it or any rename puts it in place:
+  // one flush of the file system for the whole batch.
+  if (base::Status st = sync_file_system(s_.official_folder); !st) return fail_all(st.message());
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const Pending& p : all)
+    if (!kept_aside(p.p)) items.emplace_back(p.p.masked_cpf, p.p.item);
+  if (!items.empty()) {
+    if (base::Status i = update_index(s_.official_folder, items, all.back().now, s_.index_wait); !i)
+      return fail_all(i.message());
+    if (all.front().p.missing.empty())
+      if (std::string why = stamp_index(s_); !why.empty()) return fail_all(why);
+  }
+  for (Pending& p : all) {
+    out.push_back(place(p.p, s_, op_, [&](const std::string& to) -> base::Status {
+      if (::rename(p.temp.c_str(), to.c_str()) == 0) return {};
+      const int err = errno;
+      ::unlink(p.temp.c_str());
+      return file_error(err, to);
+    }));
+  }
+  // The renames themselves on the disk.
+  if (base::Status st = sync_file_system(s_.official_folder); !st)
+    op_.message_line(st.message());
+  return out;
 }
 
 }  // namespace kardo::exporter

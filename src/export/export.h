@@ -54,6 +54,29 @@ struct ExportResult {
 ExportResult export_declaration(const decl::Declaration& d, const ExportSettings& settings, const DocumentInput& in,
                                 base::Operator& op);
 
+// A folder-wide export (the batch command): each declaration's document written under a
+// temporary name beside its place, then, in finish(), one flush of the disk for all of them,
+// one rewrite of the index with all their entries, and each document renamed into place and
+// stamped as export_declaration does. The same guarantees: a document replaces the previous
+// one whole or not at all, the index keeps every entry, a failure keeps the previous export.
+class ExportBatch {
+ public:
+  ExportBatch(ExportSettings settings, base::Operator& op);
+  ~ExportBatch();  // the temporary documents of declarations not finished are removed
+  ExportBatch(const ExportBatch&) = delete;
+  ExportBatch& operator=(const ExportBatch&) = delete;
+  // Writes the document of `d`: a FAILED result at once, or nothing while it waits for finish().
+  std::optional<ExportResult> add(const decl::Declaration& d, const DocumentInput& in);
+  // Puts every document added in place: their results, in the order added.
+  std::vector<ExportResult> finish();
+
+ private:
+  struct Pending;
+  ExportSettings s_;
+  base::Operator& op_;
+  std::vector<Pending> pending_;
+};
+
 // Runs the hashing tool on `file`: its exit status (127 when it could not be started, -1 when
 // it was stopped after the time limit).
 int run_hash_tool(const std::vector<std::string>& command, const std::string& file, std::chrono::seconds timeout);

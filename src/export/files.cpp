@@ -70,6 +70,15 @@ base::Status write_atomically(const std::string& path, const std::string& conten
   return {};
 }
 
+base::Status sync_file_system(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return file_error(errno, folder);
+  const int r = ::syncfs(fd);
+  ::close(fd);
+  if (r != 0) return {base::Code::IO, "Problemas na gravação da Declaração."_cps};
+  return {};
+}
+
 base::Result<std::string> read_whole(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return file_error(errno, path);

@@ -14,6 +14,9 @@ namespace kardo::exporter {
 base::Status write_atomically(const std::string& path, const std::string& content);
 // Copies `from` into `to` the same way.
 base::Status copy_atomically(const std::string& from, const std::string& to);
+// Everything written to the file system that holds `folder` put on the disk (one flush for
+// many files).
+base::Status sync_file_system(const std::string& folder);
 base::Result<std::string> read_whole(const std::string& path);
 bool file_exists(const std::string& path);
 bool is_folder(const std::string& path);

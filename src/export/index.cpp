@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/codepage.h"
 #include "export/document.h"
@@ -155,6 +157,12 @@ base::Result<IndexLock> IndexLock::take(const std::string& folder, std::chrono::
 
 base::Status update_index(const std::string& folder, const std::string& masked_cpf, const std::string& item_block,
                           const std::string& now, std::chrono::milliseconds wait) {
+  return update_index(folder, {{masked_cpf, item_block}}, now, wait);
+}
+
+base::Status update_index(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& items,
+                          const std::string& now, std::chrono::milliseconds wait) {
+  if (items.empty()) return {};
   auto lock = IndexLock::take(folder, wait);
   if (!lock) return lock.status();
   const std::string path = index_path(folder);
@@ -170,17 +178,22 @@ base::Status update_index(const std::string& folder, const std::string& masked_c
     } else {
       content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><classe" + attributes_text(index->root_attributes) + ">";
     }
-    std::vector<std::string> seen{masked_cpf};
+    std::unordered_set<std::string> seen;
+    for (const auto& [cpf, block] : items) seen.insert(cpf);
     for (const IndexItem& item : index->items) {
       std::string cpf = item.cpf();
-      if (std::find(seen.begin(), seen.end(), cpf) != seen.end()) continue;
-      seen.push_back(cpf);
+      if (!seen.insert(cpf).second) continue;
       content += "<item" + attributes_text(item.attributes) + "/>";
     }
   } else {
     content = export_header(now);
   }
-  content += "<item" + item_block + "</classe>";
+  // The new items in the order given; a CPF given twice keeps its later item.
+  std::unordered_map<std::string, size_t> last;
+  for (size_t i = 0; i < items.size(); ++i) last[items[i].first] = i;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (last[items[i].first] == i) content += "<item" + items[i].second;
+  content += "</classe>";
   return write_atomically(path, content);
 }
 

@@ -64,6 +64,10 @@ base::Result<ParsedIndex> parse_index(const std::string& text);
 // header. Locked, atomic; a damaged index is refused and left as it was.
 base::Status update_index(const std::string& folder, const std::string& masked_cpf, const std::string& item_block,
                           const std::string& now, std::chrono::milliseconds wait = std::chrono::seconds(10));
+// The same for several items (masked CPF, item block) in one rewrite: each put last in the
+// order given (a CPF given twice keeps its later item). Nothing given: nothing written.
+base::Status update_index(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& items,
+                          const std::string& now, std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // RECUP_INDICE: the index rebuilt from the declarations in the folder's 11-character
 // sub-folders (the copiaIdentificador of each <cpf>/<cpf>.xml). Empty sub-folders are

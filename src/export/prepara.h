@@ -7,11 +7,13 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/decimal.h"
 #include "base/operator.h"
 #include "decl/declaration.h"
 #include "export/export.h"
+#include "export/lookup.h"
 #include "store/session.h"
 
 namespace kardo::exporter {
@@ -24,5 +26,28 @@ struct PreparaOptions {
 };
 
 ExportResult PREPARA(store::Session& s, const decl::Declaration& d, base::Operator& op, const PreparaOptions& o);
+
+// PREPARA over many declarations (a folder-wide run): the same questions, documents and
+// register updates, the documents put in place together at finish() (ExportBatch).
+class PreparaBatch {
+ public:
+  PreparaBatch(store::Session& s, base::Operator& op, const PreparaOptions& o);
+  // A refused or FAILED result at once, or nothing while the declaration waits for finish().
+  std::optional<ExportResult> add(const decl::Declaration& d);
+  // The results of the declarations added, in the order added.
+  std::vector<ExportResult> finish();
+
+ private:
+  struct Added {
+    std::string cpf;
+    base::Date today;
+  };
+  store::Session& s_;
+  base::Operator& op_;
+  PreparaOptions o_;
+  Lookups lookups_;
+  ExportBatch batch_;
+  std::vector<Added> added_;
+};
 
 }  // namespace kardo::exporter

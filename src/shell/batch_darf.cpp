@@ -10,6 +10,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/slip.h"
+#include "decl/folder_job.h"
 #include "decl/workset.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
@@ -21,7 +22,7 @@ namespace {
 
 using base::Decimal;
 using base::Status;
-using base::operator""_cps;
+using namespace base::literals;
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
@@ -90,17 +91,22 @@ int run_darf(BatchContext& c) {
   const base::Date month_ago = today.plus_days(-30);
   r.stale_before = {month_ago.year(), int(month_ago.month())};
 
-  if (Status st = store::load_define(s); !st) return usage(utf8(st.message()));
+  if (Status st = store::load_define(s); !st)
+    return usage(failure_line("As configurações do escritório não puderam ser lidas."_cp, st));
   const auto& def = s.define;
   r.quota_due = {def.VCTO1, def.VCTO2, def.VCTO3, def.VCTO4, def.VCTO5, def.VCTO6, def.VCTO7, def.VCTO8};
   auto selic = darf::read_selic(s);
-  if (!selic) return usage(utf8(selic.status().message()));
+  if (!selic) return usage(failure_line("A tabela da Selic não pôde ser lida."_cp, selic.status()));
 
+  // Read from the folder's tables, shared; the terminal's work set is left as it is.
   decl::Declaration d;
   tax::DeclarationEngines tax;
-  Status st = decl::INIC_VAR(s, d, cpf->digits(), {.mark_open = false}, tax.engines());
+  decl::FolderJob job(s, decl::FolderJob::READING);
+  Status st = job.open();
+  if (st) st = job.load(cpf->digits(), d, tax.engines());
+  job.close();
   store::close_all_but_mark(s);
-  if (!st) return usage(utf8(st.message()));
+  if (!st) return usage(failure_line("A declaração não pôde ser lida."_cp, st));
 
   auto slips = darf::FAZ_O_DARF(d, *selic, r);
   if (!slips) {

@@ -213,3 +213,67 @@ TEST(FolderJob, AnInterruptedSaveStopsTheJobAndIsCompletedByTheNextStart) {
   EXPECT_GT(step, 10);
   EXPECT_TRUE(stopped_seen);
 }
+
+// A job that only reads: the tables shared (another terminal reads them, a save waits), the
+// declaration as INIC_VAR loads it, no work set written (not even over unsaved work), no save.
+TEST(FolderJob, AReadingJobSharesTheTablesAndWritesNothing) {
+  ScratchDir dir;
+  auto ds = demo(24, 2);
+  save_all(dir.path(), ds);
+  Terminal t(dir.path());
+  decl::Declaration expected;
+  ASSERT_TRUE(decl::INIC_VAR(t.s, expected, ds[0].vars.CPF, {.mark_open = false}, {}));
+  t.s.close_all();
+  decl::Declaration open_here;
+  ASSERT_TRUE(decl::INIC_VAR(t.s, open_here, ds[1].vars.CPF, {}, {}));  // open on this terminal: unsaved work
+  t.s.close_all();
+  const std::string state = store::testing::slurp(dir.path() + "/TMP_SET01.TXT");
+
+  decl::FolderJob job(t.s, decl::FolderJob::READING);
+  ASSERT_TRUE(job.open());
+  Terminal other(dir.path(), "02");
+  other.s.wait_limit = std::chrono::seconds(0);
+  EXPECT_TRUE(store::ABERTURA(other.s, 1));  // shared: others read
+  other.s.close_all();
+  decl::Declaration mine = ds[0];
+  EXPECT_FALSE(decl::SALVATUDO(other.s, mine, {}, {}));  // a save waits for the job
+  other.s.close_all();
+
+  decl::Declaration d;
+  ASSERT_TRUE(job.load(ds[0].vars.CPF, d));
+  EXPECT_EQ(d.IMP02.size(), expected.IMP02.size());
+  EXPECT_EQ(d.IMP04.size(), expected.IMP04.size());
+  EXPECT_EQ(d.vars.NOMECONTR, expected.vars.NOMECONTR);
+  EXPECT_EQ(d.vars.IMPPGRE, expected.vars.IMPPGRE);
+  EXPECT_EQ(job.save(d, {.final = true, .batch = true}).code(), Code::INVALID);
+  job.close();
+  EXPECT_EQ(store::testing::slurp(dir.path() + "/TMP_SET01.TXT"), state);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/TMP_SAV01.TXT"));
+}
+
+// A saving job writes each work copy over the last one in place; after a taxpayer with many
+// rows, the next one's work set holds exactly its own rows.
+TEST(FolderJob, AShorterDeclarationAfterALongerOneLeavesItsOwnWorkSet) {
+  ScratchDir dir;
+  auto ds = demo(25, 2);
+  for (int i = 0; i < 4; ++i)
+    for (const auto& r : decl::make_demo_declaration(25, uint32_t(10 + i)).IMP02) ds[0].IMP02.push_back(r);
+  ds[1].IMP02.resize(std::min<size_t>(ds[1].IMP02.size(), 1));
+  save_all(dir.path(), ds);
+  Terminal t(dir.path());
+  decl::FolderJob job(t.s);
+  ASSERT_TRUE(job.open());
+  size_t stored = 0;
+  for (const decl::Declaration& want : ds) {
+    decl::Declaration d;
+    ASSERT_TRUE(job.load(want.vars.CPF, d));
+    stored = d.IMP02.size();
+    ASSERT_TRUE(job.save(d, {.final = true, .batch = true}));
+  }
+  job.close();
+  ASSERT_LT(stored, ds[0].IMP02.size());
+  decl::Declaration back;
+  ASSERT_TRUE(decl::INIC_VAR(t.s, back, ds[1].vars.CPF, {.recovering = true}, {}));
+  EXPECT_EQ(back.IMP02.size(), stored);
+  EXPECT_EQ(back.IMP04.size(), ds[1].IMP04.size());
+}

@@ -132,6 +132,67 @@ TEST(Publish, NoOfficialFolderOrDamagedIndexFails) {
   EXPECT_EQ(o.content(index_path(o.official)), "<classe><item");
 }
 
+// A folder-wide export: every document in place, the index rewritten once with every entry and
+// the entries it had kept; a document that cannot be put in place keeps the previous one; a
+// damaged index fails them all and changes nothing; no temporary file stays behind.
+TEST(Publish, ABatchPutsEveryDocumentInPlace) {
+  enum Spoil { NONE, ONE_PLACE_TAKEN, DAMAGED_INDEX, NOT_FINISHED };
+  for (Spoil spoil : {NONE, ONE_PLACE_TAKEN, DAMAGED_INDEX, NOT_FINISHED}) {
+    SCOPED_TRACE(int(spoil));
+    Office o;
+    o.stamped_earlier();
+    ASSERT_TRUE(update_index(o.official, "111.444.777-35", " cpf=\"111.444.777-35\"/>", "01/03/2019 08:00:00"));
+    std::vector<decl::Declaration> ds(3, o.d);
+    ds[1].vars.CPF = "52998224725";
+    ds[2].vars.CPF = "39053344705";
+    const std::string taken = o.official + "52998224725/52998224725.xml";
+    if (spoil == ONE_PLACE_TAKEN) fs::create_directories(taken + "/x");  // a folder where the document goes
+    const std::string bad_index = "<classe><item";
+    if (spoil == DAMAGED_INDEX) std::ofstream(index_path(o.official)) << bad_index;
+    ExportSettings s;
+    s.work_folder = o.work;
+    s.official_folder = o.official;
+    s.terminal = "07";
+    s.hash_command = o.tool(kStamps);
+    std::vector<ExportResult> results;
+    {
+      ExportBatch batch(s, o.op);
+      for (const decl::Declaration& d : ds) EXPECT_FALSE(batch.add(d, fixed_input()));
+      if (spoil != NOT_FINISHED) results = batch.finish();
+    }
+    for (const auto& e : fs::recursive_directory_iterator(o.official))
+      EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    if (spoil == NOT_FINISHED) {
+      EXPECT_EQ(o.content(o.target), "OLD");
+      continue;
+    }
+    ASSERT_EQ(results.size(), 3u);
+    if (spoil == DAMAGED_INDEX) {
+      for (const ExportResult& r : results) EXPECT_EQ(r.outcome, Outcome::FAILED);
+      EXPECT_EQ(o.content(o.target), "OLD");
+      EXPECT_EQ(o.content(index_path(o.official)), bad_index);
+      continue;
+    }
+    auto index = parse_index(o.content(index_path(o.official)));
+    ASSERT_TRUE(index);
+    std::vector<std::string> cpfs;
+    for (const IndexItem& i : index->items) cpfs.push_back(i.cpf());
+    EXPECT_EQ(cpfs, (std::vector<std::string>{"111.444.777-35", "123.456.789-09", "529.982.247-25", "390.533.447-05"}));
+    for (size_t i = 0; i < 3; ++i) {
+      if (spoil == ONE_PLACE_TAKEN && i == 1) {
+        EXPECT_EQ(results[i].outcome, Outcome::FAILED);
+        EXPECT_TRUE(fs::is_directory(taken));
+        continue;
+      }
+      ASSERT_EQ(results[i].outcome, Outcome::EXPORTED) << i << ": " << results[i].why;
+      const std::string doc = o.content(results[i].path);
+      EXPECT_NE(doc.find("copiaIdentificador"), std::string::npos);
+      EXPECT_TRUE(pure_ascii(doc));
+    }
+    EXPECT_NE(o.content(o.target), "OLD");
+  }
+}
+
 TEST(Publish, HashCommandSetting) {
   EXPECT_EQ(hash_command(std::nullopt, "/irpf/"), (std::vector<std::string>{"java", "-jar", "/irpf/IHash.jar"}));
   EXPECT_EQ(hash_command(std::string(" /opt/ihash  --x "), "/irpf/"), (std::vector<std::string>{"/opt/ihash", "--x"}));
