@@ -470,12 +470,14 @@ Decimal number_at(const R& rec, int index) {
   return out;
 }
 
-void prepare_rows(Declaration& d) {
-  stable_order(d.IMP02, [](const store::imp02::Record& r) { return r.DT_LC; });
-  stable_order(d.IMP19, [](const store::imp19::Record& r) { return r.DT_LC; });
-  renumber(d.IMP04, &store::imp04::Record::I7_0);
-  renumber(d.IMP05, &store::imp05::Record::I8_0);
-  stable_order(d.IMP06, [](const store::imp06::Record& r) { return r.I6_3; });
+void prepare_rows(Declaration& d, bool keep_order = false, bool every_rural_location = false) {
+  if (!keep_order) {
+    stable_order(d.IMP02, [](const store::imp02::Record& r) { return r.DT_LC; });
+    stable_order(d.IMP19, [](const store::imp19::Record& r) { return r.DT_LC; });
+    renumber(d.IMP04, &store::imp04::Record::I7_0);
+    renumber(d.IMP05, &store::imp05::Record::I8_0);
+    stable_order(d.IMP06, [](const store::imp06::Record& r) { return r.I6_3; });
+  }
   for (auto& op : d.IMP07)
     if (op.TIPO_BEM != Decimal(4) && base::is_blank(op.CPFALIEN)) op.CPFALIEN = d.vars.CPF;
   for (int n : kItemTables)
@@ -483,7 +485,8 @@ void prepare_rows(Declaration& d) {
       for (auto& r : rows) {
         r.CPF = d.vars.CPF;
         // Rural rows belong to the location loaded: a save replaces only that location's rows.
-        if constexpr (requires { r.ATV_BRASIL; }) r.ATV_BRASIL = d.vars.ATV_BRASIL;
+        if constexpr (requires { r.ATV_BRASIL; })
+          if (!every_rural_location) r.ATV_BRASIL = d.vars.ATV_BRASIL;
       }
     });
 }
@@ -615,10 +618,14 @@ Status open_held_tables(store::Session& s, const std::vector<int>& tables, bool 
 
 namespace {
 
-std::vector<int> tables_saved(const Declaration& d) {
+std::vector<int> tables_saved(const Declaration& d, bool every_rural_location) {
   std::vector<int> out = {kReturn};
-  for (int n : kItemTables)
-    if (!is_rural(n) || uses_rural(d)) out.push_back(n);
+  for (int n : kItemTables) {
+    // An import's save writes the rural rows of both locations but leaves the rural cash book
+    // (IMP19), which it never reads, as it is.
+    if (every_rural_location && n == 19) continue;
+    if (!is_rural(n) || uses_rural(d) || every_rural_location) out.push_back(n);
+  }
   return out;
 }
 
@@ -650,9 +657,10 @@ Status lock_held_register_record(store::Session& s, const std::string& cpf) {
 // Writes the work set's rows into the declaration folder: the return and the item tables,
 // then the register record (NUSUAT last). Tables and the register lock are already held.
 Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tables, const std::string& nusuat,
-                  bool redo) {
+                  bool redo, bool every_rural_location) {
   const std::string& cpf = d.vars.CPF;
-  std::string atv = rural_location(d);
+  // Rural rows are replaced for the location loaded, or for both when the rows carry their own.
+  std::string atv = every_rural_location ? "" : rural_location(d);
   for (int n : tables) {
     Table* t = s.table(n);
     if (!t) return Status(Code::INVALID, "IMP" + two(n) + ": not open for saving");
@@ -676,8 +684,9 @@ Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tab
 // The save marker: "saving CPF X into folder F", on the disk before the tables are touched.
 // A folder job writes it over the old one, and empties it when the save is done: an empty
 // marker is no interrupted save.
-Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place) {
-  std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n";
+Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place, bool every_rural_location) {
+  std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n" +
+                     (every_rural_location ? "RURAL=ALL\n" : "");
   return in_place ? write_small_file_in_place(s.env, marker_path(s), text, true)
                   : write_small_file(s.env, marker_path(s), text, true);
 }
@@ -686,9 +695,10 @@ Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_
 // index of the tables is rebuilt first, since a crash may have left one behind its table.
 // `held`: the register (shared) and every declaration table (exclusively) are already open in
 // their slots, held by a folder job, and stay open.
-Status write_declaration(store::Session& s, Declaration& d, bool final, bool redo, bool held = false) {
+Status write_declaration(store::Session& s, Declaration& d, bool final, bool redo, bool held = false,
+                         bool every_rural_location = false) {
   const std::string nusuat = final ? "" : s.NUSU;
-  std::vector<int> tables = tables_saved(d);
+  std::vector<int> tables = tables_saved(d, every_rural_location);
   Status st;
   if (held) {
     st = lock_held_register_record(s, d.vars.CPF);
@@ -703,8 +713,8 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
     s.REFAZ_IND = rebuild;
   }
   if (!st) return st;
-  if (!redo) st = save_marker(s, d, final, held);
-  if (st) st = apply_save(s, d, tables, nusuat, redo);
+  if (!redo) st = save_marker(s, d, final, held, every_rural_location);
+  if (st) st = apply_save(s, d, tables, nusuat, redo, every_rural_location);
   if (!held) {
     for (int n : tables) s.close_slot(n);
     s.close_slot(kRegister);
@@ -876,12 +886,14 @@ Status save_declaration(store::Session& s, Declaration& d, const SaveOptions& op
     return Status(Code::ACCESS_DENIED, "protected status");
   }
   if (engines.recompute) engines.recompute(s, d);
-  prepare_for_saving(d);
+  prepare_rows(d, options.keep_order, options.every_rural_location);
+  sync_holder_leao(d);
+  bookkeeping(d);
   if (engines.final_step) engines.final_step(s, d);
   register_quotas(d.vars);
   base::ProgressLine saving(s.op, options.final ? "" : "      Salvando as informaçoes               "_cp);
   if (Status st = write_work_set(s, d, held); !st) return st;
-  return write_declaration(s, d, options.final, false, held);
+  return write_declaration(s, d, options.final, false, held, options.every_rural_location);
 }
 
 }  // namespace
@@ -920,6 +932,7 @@ Status recover_interrupted_save(store::Session& s) {
   std::string cpf = value_of(*marker, "CPF");
   std::string folder = value_of(*marker, "FOLDER");
   bool final = value_of(*marker, "FINAL") == "S";
+  bool every_rural_location = value_of(*marker, "RURAL") == "ALL";
   auto state = work_set_state(s);
   if (!state) return state.status();
   if (state->cpf != cpf || state->folder != folder || !state->complete)
@@ -928,7 +941,7 @@ Status recover_interrupted_save(store::Session& s) {
   if (Status st = read_work_set(s, d); !st) return st;
   std::string current = s.folders.LOCARQ;
   s.folders.LOCARQ = folder;
-  Status st = write_declaration(s, d, final, true);
+  Status st = write_declaration(s, d, final, true, false, every_rural_location);
   s.folders.LOCARQ = current;
   return st;
 }

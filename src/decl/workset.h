@@ -51,6 +51,11 @@ base::Status INIC_VAR(store::Session& s, Declaration& d, const std::string& cpf,
 struct SaveOptions {
   bool final = true;        // closing save: NUSUAT cleared; otherwise it keeps this terminal
   bool batch = false;       // no usage log, no work time added
+  // An import: rows keep the order and the line numbers they were given (no sorting, no
+  // renumbering), and rural rows carry their own location, the save replacing the taxpayer's
+  // rural rows of both locations.
+  bool keep_order = false;
+  bool every_rural_location = false;
 };
 
 // SALVATUDO: recomputes and writes the declaration into the declaration tables. A protected

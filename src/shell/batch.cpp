@@ -4,6 +4,7 @@
 #include "shell/batch_darf.h"
 #include "shell/batch_decl.h"
 #include "shell/batch_export.h"
+#include "shell/batch_import.h"
 
 #include <unistd.h>
 
@@ -106,6 +107,10 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
 
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (i == 1 && o.command == "import" && !a.starts_with("--")) {
+      o.subcommand = a;
+      continue;
+    }
     if (!a.starts_with("--") || a.size() < 3) {
       err << "kardo --batch: unexpected argument '" << a << "'\n";
       return std::nullopt;
@@ -195,6 +200,7 @@ const std::vector<BatchCommand>& batch_commands() {
     for (BatchCommand& c : darf_commands()) all.push_back(std::move(c));
     all.push_back(export_command());
     for (BatchCommand& c : check_commands()) all.push_back(std::move(c));
+    all.push_back(import_command());
     return all;
   }();
   return commands;

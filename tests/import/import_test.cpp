@@ -1,0 +1,214 @@
+// `kardo --batch import dec` on a data folder: the scan, whole-or-nothing imports, re-imports
+// and refusals, with the destination's bytes compared.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "base/xtext.h"
+#include "import/fixture.h"
+#include "import/import.h"
+#include "shell/batch.h"
+#include "shell/shell_test_util.h"
+#include "store/store_test_util.h"
+
+using namespace kardo;
+using import::testing::DecFile;
+using store::testing::ScratchDir;
+
+namespace {
+
+// Every live row of `cpf` in the declaration tables, as bytes.
+std::map<int, std::vector<std::string>> rows_of(const std::string& folder, const std::string& cpf) {
+  std::map<int, std::vector<std::string>> out;
+  for (int n = 1; n <= 20; ++n) {
+    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
+                                xbase::Share::SHARED, true);
+    if (!t) continue;
+    int f = (*t)->field_index("CPF");
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+      if ((*t)->text(f) == cpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
+  }
+  return out;
+}
+
+std::string slurp_folder(const std::string& folder) {
+  std::string all;
+  for (int n = 1; n <= 20; ++n) {
+    std::string p = folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF";
+    if (std::filesystem::exists(p)) all += store::testing::slurp(p);
+  }
+  return all;
+}
+
+struct Office {
+  ScratchDir dir;
+  std::string data, origin;
+  Office() {
+    data = dir.path();
+    origin = data + "/origem";
+    ::mkdir(origin.c_str(), 0777);
+    std::ostringstream o, e;
+    EXPECT_EQ(shell::run_batch({"init", "--data", data}, shell::testing_util::env_of({}), o, e), shell::BATCH_OK) << e.str();
+  }
+  int run(std::vector<std::string> extra, std::string* out, std::string* err = nullptr) {
+    std::vector<std::string> args = {"import", "dec", "--data", data, "--from", origin, "--create-incomplete", "yes"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream o, e;
+    int rc = shell::run_batch(args, shell::testing_util::env_of({}), o, e);
+    *out = o.str();
+    if (err) *err = e.str();
+    return rc;
+  }
+};
+
+DecFile full_file(const char* cpf, bool payments = true, bool dependants = true, bool assets = true) {
+  DecFile f;
+  f.identification(cpf, "Contribuinte Teste");
+  f.add("21").put(14, "11222333000181").text_at(28, "Empresa").amount(88, "1000");
+  if (dependants) f.add("25").put(14, "00001").put(19, "21").text_at(21, "Filho").date(81, 1, 1, 2010);
+  if (payments) f.add("26").put(14, "10").put(16, "00001").text_at(35, "Medico").amount(106, "300").put(146, "D");
+  f.add("34").put(14, "11222333000181").text_at(28, "Partido").amount(88, "20");
+  if (assets) f.add("27").put(14, "21").text_at(20, "Carro").amount(545, "1000");
+  f.add("28").put(14, "11").text_at(16, "Emprestimo").amount(541, "500");
+  f.add("50").put(14, "0").text_at(23, "Sitio");
+  f.add("61").put(34, "001").amount(556, "1000");
+  return f;
+}
+
+}  // namespace
+
+TEST(ImportDec, MinimalFileImportedAndCounted) {
+  Office o;
+  DecFile f;
+  f.identification("12345678909", "Ana");
+  f.write(o.origin + "/12345678909-IRPF-A-2019-2018-ORIGI.DEC");
+  std::string out;
+  EXPECT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  EXPECT_EQ(out,
+            "12345678909-IRPF-A-2019-2018-ORIGI.DEC\tlisted\t12345678909\tIRPF ORIGI19\n"
+            "12345678909-IRPF-A-2019-2018-ORIGI.DEC\t12345678909\timported\n"
+            "imported\t1\tnot-imported\t0\tfailed\t0\n");
+  auto rows = rows_of(o.data, "12345678909");
+  EXPECT_EQ(rows[9].size(), 1u);
+  EXPECT_EQ(rows[1].size(), 1u);
+}
+
+// The same file twice leaves one copy of every row, with or without the records that used to
+// clear their tables; the second file replaces what the first described.
+TEST(ImportDec, ReimportLeavesOneCopy) {
+  Office o;
+  const char* cpf = "12345678909";
+  const std::string name = o.origin + "/A.DEC";
+  full_file(cpf).write(name);
+  std::string out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  auto first = rows_of(o.data, cpf);
+  EXPECT_EQ(first[2].size(), 1u);
+  EXPECT_EQ(first[3].size(), 1u);
+  EXPECT_EQ(first[4].size(), 1u);
+  EXPECT_EQ(first[6].size(), 2u);
+  EXPECT_EQ(first[7].size(), 1u);
+  EXPECT_EQ(first[16].size(), 1u);
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  EXPECT_EQ(rows_of(o.data, cpf), first);
+  full_file(cpf, false, false, false).write(name);
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  auto third = rows_of(o.data, cpf);
+  EXPECT_EQ(third[6].size(), 1u);  // only the electoral donation
+  EXPECT_EQ(third.count(3), 0u);
+  EXPECT_EQ(third.count(4), 0u);
+  EXPECT_EQ(third[2].size(), 1u);
+}
+
+TEST(ImportDec, BadFilesRefusedAndTheFolderUnchanged) {
+  Office o;
+  full_file("12345678909").write(o.origin + "/A.DEC");
+  std::string out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  std::filesystem::remove(o.origin + "/A.DEC");
+  const std::string before = slurp_folder(o.data);
+
+  DecFile cut = full_file("12345678909");
+  cut.t9 = false;
+  DecFile letter = full_file("12345678909");
+  letter.add("21").put(14, "11222333000181").put(88, "00000001x0000");
+  DecFile date = full_file("12345678909");
+  date.add("21").put(14, "11222333000181").date(140, 31, 2, 2018);
+  std::string utf8 = DecFile().bytes();
+  utf8 = utf8.substr(0, utf8.size() - 4) + "1612345678909Jos\xC3\xA9\r\nT9\r\n";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* line;  // the output line's tail
+  } cases[] = {
+      {"B1.DEC", cut.bytes().substr(0, cut.bytes().size() - 20), "failed\tline 10: the file ends without its record T9"},
+      {"B2.DEC", letter.bytes(), "failed\tline 11 record 21 columns 88-100: not an amount: '00000001x0000'"},
+      {"B3.DEC", date.bytes(), "failed\tline 11 record 21 columns 140-147: not a date: '31022018'"},
+      {"B4.DEC", utf8, "failed\tline 2: the file was saved in UTF-8"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(o.origin + "/" + c.file, std::ios::binary) << c.bytes;
+    ASSERT_EQ(o.run({"--file", c.file}, &out), shell::BATCH_SOME_FAILED) << out;
+    EXPECT_NE(out.find(std::string(c.file) + "\t" + c.line), std::string::npos) << out;
+    EXPECT_EQ(slurp_folder(o.data), before) << c.file;
+    std::filesystem::remove(o.origin + "/" + c.file);
+  }
+  // Listed or dropped by the scan: an empty file, a second line that is not "16".
+  std::ofstream(o.origin + "/E.DEC", std::ios::binary) << "";
+  DecFile no16;
+  no16.add("17");
+  no16.write(o.origin + "/N.DEC");
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  EXPECT_NE(out.find("E.DEC\tdropped\tempty file"), std::string::npos) << out;
+  EXPECT_NE(out.find("N.DEC\tdropped\tLeiaute diferente do esperado.Não é possível converter"), std::string::npos) << out;
+  EXPECT_EQ(slurp_folder(o.data), before);
+}
+
+TEST(ImportDec, OpenElsewhereSkippedAndLastYearNotOverwritten) {
+  Office o;
+  const char* cpf = "12345678909";
+  full_file(cpf).write(o.origin + "/A.DEC");
+  std::string out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  {
+    auto reg = xbase::Table::open(xbase::Env::posix(), o.data + "/IMP0919.DBF", xbase::Share::SHARED);
+    ASSERT_TRUE(reg);
+    (*reg)->go_top();
+    ASSERT_TRUE((*reg)->lock_record());
+    (*reg)->set_text((*reg)->field_index("NUSUAT"), "07");
+    (*reg)->commit();
+    (*reg)->unlock();
+  }
+  const std::string before = slurp_folder(o.data);
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  EXPECT_NE(out.find("A.DEC\t12345678909\tnot-imported\topen on terminal 07"), std::string::npos) << out;
+  EXPECT_NE(out.find("imported\t0\tnot-imported\t1\tfailed\t0"), std::string::npos) << out;
+  EXPECT_EQ(slurp_folder(o.data), before);
+
+  DecFile ly(2018);
+  ly.identification(cpf, "Ana");
+  ly.write(o.origin + "/A.DEC");
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  EXPECT_NE(out.find("not-imported\topen on terminal 07"), std::string::npos) << out;
+}
+
+// A rectifying declaration drops the original of the same CPF whichever comes first.
+TEST(ImportDec, RectifyingFileReplacesTheOriginalInAnyOrder) {
+  for (bool rectifying_first : {true, false}) {
+    Office o;
+    DecFile orig, retif;
+    orig.identification("12345678909", "Ana");
+    retif.identification("12345678909", "Ana").put(389, "S");
+    std::string a = rectifying_first ? "A" : "B", b = rectifying_first ? "B" : "A";
+    const std::string pad(28, 'X');  // the mode is columns 30-34 of the name
+    retif.write(o.origin + "/" + a + pad + "RETIF.DEC");
+    orig.write(o.origin + "/" + b + pad + "ORIGI.DEC");
+    std::string out;
+    ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+    EXPECT_NE(out.find("ORIGI.DEC\tdropped\trectified by"), std::string::npos) << out;
+    EXPECT_NE(out.find("imported\t1\tnot-imported\t0"), std::string::npos) << out;
+  }
+}
