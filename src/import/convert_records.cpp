@@ -52,6 +52,12 @@ void Converter::run() {
   flush_funds();
   for (const std::string& who : std::vector<std::string>(individuals_order)) flush_individuals(who);
   resolve_persons();
+  // Lines are 1, 11, 21 …; a list too long for that within the four digits of the line
+  // number is numbered 1, 2, 3 … instead.
+  if (d.IMP04.size() > 1000)
+    for (size_t k = 0; k < d.IMP04.size(); ++k) d.IMP04[k].I7_0 = Decimal(static_cast<long long>(k + 1));
+  if (d.IMP05.size() > 1000)
+    for (size_t k = 0; k < d.IMP05.size(); ++k) d.IMP05[k].I8_0 = Decimal(static_cast<long long>(k + 1));
   rural(rural_records);
   if (this_year()) gains(gain_records);
 }

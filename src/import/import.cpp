@@ -199,6 +199,7 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
   save.every_rural_location = settings.option == FULL || settings.option == DRAFT || settings.option == RURAL_ONLY;
 
   for (const Listed& l : chosen) {
+    if (settings.stop && settings.stop()) break;
     Outcome o;
     o.file = l.file;
     o.cpf = l.cpf;

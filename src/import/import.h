@@ -58,6 +58,7 @@ struct ImportSettings {
   // Answers of the questions, for the screen (through the operator) or the batch.
   std::function<bool(const Listed&)> rectify;            // a "Final"/"Saida" file as a rectification
   std::function<bool(const Listed&)> create_incomplete;  // a taxpayer in no folder
+  std::function<bool()> stop;                             // polled before each file: true ends the run
 };
 
 // Imports the chosen files into the session's current declaration folder. The destination's

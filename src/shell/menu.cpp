@@ -14,6 +14,7 @@
 #include "shell/darf_menu.h"
 #include "browse/folders.h"
 #include "shell/menu_export.h"
+#include "shell/menu_import.h"
 #include "shell/selic_editor.h"
 #include "shell/version_check.h"
 #include "store/abertura.h"
@@ -709,6 +710,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
         not_available(app);
       break;
     case 54: lines_command(app); break;
+    case 17: import_command(app); break;
     case 61: export_one_command(app); break;
     case 62: export_marked_command(app); break;
     case 63: export_folder_command(app); break;

@@ -1,0 +1,142 @@
+// An import interrupted at any write step, or killed, leaves after the next start either the
+// declaration as it was or the one imported, never a mix.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "base/xtext.h"
+#include "decl/workset.h"
+#include "import/fixture.h"
+#include "import/import.h"
+#include "store/store_test_util.h"
+#include "xbase/fault_env.h"
+
+using namespace kardo;
+using import::testing::DecFile;
+using store::testing::ScratchDir;
+using store::testing::Terminal;
+
+namespace {
+
+const char* kCpf = "12345678909";
+
+// Every row of the taxpayer (deleted ones still carrying the CPF marked "*").
+std::map<int, std::vector<std::string>> snapshot(const std::string& folder) {
+  std::map<int, std::vector<std::string>> out;
+  for (int n = 1; n <= 20; ++n) {
+    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
+                                xbase::Share::SHARED, true);
+    if (!t) continue;
+    int f = (*t)->field_index("CPF");
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+      if ((*t)->text(f) == kCpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
+  }
+  return out;
+}
+
+DecFile version(const char* salary, int assets) {
+  DecFile f;
+  f.identification(kCpf, "Contribuinte");
+  f.add("21").put(14, "11222333000181").text_at(28, "Empresa").amount(88, salary);
+  f.add("25").put(14, "00001").put(19, "21").text_at(21, "Filho").date(81, 1, 1, 2010);
+  for (int i = 0; i < assets; ++i) f.add("27").put(14, "21").text_at(20, "Bem " + std::to_string(i)).amount(545, "100");
+  f.add("50").put(14, "0").text_at(23, "Sitio");
+  return f;
+}
+
+base::Status import_into(store::Session& s, const std::string& file) {
+  import::Listed l;
+  l.file = "A.DEC";
+  l.path = file;
+  l.cpf = kCpf;
+  import::ImportSettings settings;
+  settings.create_incomplete = [](const import::Listed&) { return true; };
+  base::Status result;
+  base::Status st = import::FAZCONV_files(s, {l}, settings, [&](const import::Outcome& o) {
+    if (o.kind != import::Outcome::IMPORTED) result = base::Status(base::Code::IO, o.why);
+  });
+  return st ? result : st;
+}
+
+struct Folder {
+  ScratchDir dir, files;
+  std::map<int, std::vector<std::string>> old_state, new_state;
+  Folder(int assets) {
+    version("1000", 3).write(files.path() + "/old.DEC");
+    version("2000", assets).write(files.path() + "/new.DEC");
+    Terminal t(dir.path());
+    EXPECT_TRUE(import_into(t.s, files.path() + "/old.DEC"));
+    t.s.close_all();
+    old_state = snapshot(dir.path());
+    ScratchDir probe;
+    std::filesystem::copy(dir.path(), probe.path(), std::filesystem::copy_options::recursive);
+    Terminal p(probe.path());
+    base::Status st = import_into(p.s, files.path() + "/new.DEC");
+    EXPECT_TRUE(st) << st.message();
+    p.s.close_all();
+    new_state = snapshot(probe.path());
+    EXPECT_NE(old_state, new_state);
+  }
+};
+
+}  // namespace
+
+TEST(ImportKill, FaultAtEveryWriteStep) {
+  Folder f(4);
+  long step = 1;
+  for (;; ++step) {
+    ScratchDir run;
+    std::filesystem::copy(f.dir.path(), run.path(), std::filesystem::copy_options::recursive);
+    bool done;
+    {
+      Terminal t(run.path());
+      xbase::FaultEnv faulty(xbase::Env::posix());
+      store::Session crashed(t.op, faulty);
+      crashed.NUSU = t.s.NUSU;
+      crashed.folders = t.s.folders;
+      faulty.fail_at(step);
+      done = bool(import_into(crashed, f.files.path() + "/new.DEC"));
+    }
+    Terminal next(run.path());
+    base::Status st = decl::recover_interrupted_save(next.s);
+    ASSERT_TRUE(st) << "step " << step << ": " << st.message();
+    next.s.close_all();
+    auto got = snapshot(run.path());
+    EXPECT_TRUE(got == f.old_state || got == f.new_state) << "a mix after a fault at step " << step;
+    if (done) break;
+    ASSERT_LT(step, 5000);
+  }
+  EXPECT_GT(step, 10);
+}
+
+TEST(ImportKill, SigkillDuringTheSave) {
+  Folder f(900);
+  pid_t child = ::fork();
+  if (child == 0) {
+    Terminal t(f.dir.path());
+    import_into(t.s, f.files.path() + "/new.DEC");
+    ::_exit(0);
+  }
+  // Killed once the save has begun (its marker written), or at the latest after a second.
+  const std::string marker = f.dir.path() + "/TMP_SAV01.TXT";
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::error_code ec;
+  while (std::chrono::steady_clock::now() < until) {
+    if (std::filesystem::file_size(marker, ec) > 0 && !ec) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  Terminal next(f.dir.path());
+  ASSERT_TRUE(decl::recover_interrupted_save(next.s));
+  next.s.close_all();
+  auto got = snapshot(f.dir.path());
+  EXPECT_TRUE(got == f.old_state || got == f.new_state);
+}
