@@ -68,3 +68,4 @@ void ImportDec1000(benchmark::State& state) {
 BENCHMARK(ImportDec1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -47,11 +47,14 @@ struct ConvertInput {
   std::function<std::string(const std::string&)> occupation, nature;
   // The dollar rate of the office (NVALDOLAR), for the rural results abroad.
   base::Decimal dollar_rate;
+  // Option 3: the receipt file (.REC) of a this-year declaration, when there is one.
+  const OfficialFile* receipt_file = nullptr;
 };
 
 struct ConvertResult {
   FieldErrors errors;               // any: the file is refused, the declaration not to be saved
   std::string refusal;              // a refusal of the whole file (the system's message)
+  bool nothing_to_import = false;   // the refusal says the file has nothing for the option
   std::vector<std::string> notes;   // added to IMP11 as well; listed for the operator
   bool ok() const { return !errors.any() && refusal.empty(); }
   std::string why() const { return refusal.empty() ? errors.describe() : refusal; }

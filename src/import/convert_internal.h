@@ -35,6 +35,8 @@ struct Converter {
   void header();
   void identification(const Record& r);
   void record(const Record& r);
+  void partial(size_t at);
+  void receipts(const Record& id);
 
   // --- family and payments: persons are renumbered once every record is read ---
   struct PendingPayment {

@@ -37,6 +37,14 @@ void Converter::run() {
     result.refusal = "Leiaute diferente do esperado.Não é possível converter"_cps;
     return;
   }
+  if (in.option == RECEIPTS) {
+    receipts(f.records[i]);
+    return;
+  }
+  if (in.option == GAINS_ONLY || in.option == RURAL_ONLY || in.option == INDIVIDUALS) {
+    partial(i);
+    return;
+  }
   clear_governed_rows();
   identification(f.records[i]);
   std::vector<const Record*> rural_records, gain_records;
@@ -60,6 +68,98 @@ void Converter::run() {
     for (size_t k = 0; k < d.IMP05.size(); ++k) d.IMP05[k].I8_0 = Decimal(static_cast<long long>(k + 1));
   rural(rural_records);
   if (this_year()) gains(gain_records);
+}
+
+// Option 3: the receipt numbers of the header into the register and, for this year's file,
+// the receipt file's delivery date, rectification count and messages.
+void Converter::receipts(const Record& id) {
+  decl::Vars& v = d.vars;
+  v.CPF = id.raw(3, 13);
+  if (base::is_blank(v.NOMECONTR)) v.NOMECONTR = id.text(14, 66);
+  const Record& h = f.header;
+  const std::string current = receipt_with_check_digits(h.raw(165, 174));
+  if (!this_year()) {
+    v.RECIBOANT = current;
+    return;
+  }
+  v.NRORECIBO = h.raw(21, 21) == "1" ? receipt_with_check_digits(h.raw(124, 133)) : "";
+  v.RECIBOATU = current;
+  v.RECIBOANT = receipt_with_check_digits(h.raw(204, 213));
+  if (!in.receipt_file) return;
+  for (const Record& r : in.receipt_file->records) {
+    const std::string t = r.type();
+    if (t == "TC") break;
+    if (t == "RC") {
+      std::string day = r.raw(17, 18), month = r.raw(19, 20), year = r.raw(21, 24);
+      if (base::all_digits(day + month + year) &&
+          base::Date::valid(std::stoi(year), unsigned(std::stoi(month)), unsigned(std::stoi(day))))
+        v.DENTREGA = base::Date(std::stoi(year), unsigned(std::stoi(month)), unsigned(std::stoi(day)));
+      else if (!base::is_blank(day + month + year))
+        err().add({r.line(), t, 17, 24, "not a date: '" + day + month + year + "'"});
+    } else if (t == "VC") {
+      v.NRETIF = amount(r, 8, 10, 0);
+      v.RETIFICA = v.NRETIF > Decimal() ? "S" : "";
+      const int filing = base::NANOATUAL;
+      for (int k = 1; k <= 5; ++k)
+        if (r.raw(k + 2, k + 2) == "1")
+          note("Existe pendencia na declaracao de " + base::PADL(std::to_string(filing - k), 10));
+      if (r.raw(9, 9) == "1") note("Existe Debito pendente na Receita Federal");
+      if (r.raw(20, 20) == "1") note("Existe Saldo de Restituicao na Receita nao resgatado");
+    } else if (t == "MC") {
+      const std::string& line = r.text();
+      std::string message = line.size() > 14 ? AJUS_CAR(line.substr(2, line.size() - 14)) : "";
+      message = std::string(base::RTRIM(message));
+      // Pieces of the note's width, so no character is lost between them.
+      for (size_t at = 0; at < message.size(); at += 75) note(message.substr(at, 75));
+    }
+  }
+}
+
+// Options 2, 4 and 8: only the taxpayer's name and the rows of their own records change;
+// those rows are cleared first, so importing a file again leaves one copy.
+void Converter::partial(size_t at) {
+  const Record& id = f.records[at];
+  d.vars.CPF = id.raw(3, 13);
+  d.vars.NOMECONTR = id.text(14, 66);
+  std::vector<const Record*> own;
+  for (size_t i = at + 1; i < f.records.size() && !f.records[i].is("T9"); ++i) {
+    int t = type_number(f.records[i]);
+    if ((in.option == GAINS_ONLY && t >= 60 && t <= 79) || (in.option == RURAL_ONLY && t >= 50 && t <= 56) ||
+        (in.option == INDIVIDUALS && (t == 22 || t == 49)))
+      own.push_back(&f.records[i]);
+  }
+  if (in.option == INDIVIDUALS && !this_year()) {
+    result.refusal = "Essa opção é valida só para o ANO "_cps + std::to_string(base::NANOATUAL);
+    result.nothing_to_import = true;
+    return;
+  }
+  if (own.empty()) {
+    result.refusal = in.option == GAINS_ONLY  ? "Esse contribuinte não tem ganho de capital"_cps
+                     : in.option == RURAL_ONLY ? "Esse contribuinte não tem Atividade Rural"_cps
+                                               : "Esse contribuinte não tem Rendimento de Pessoa Física"_cps;
+    result.nothing_to_import = true;
+    return;
+  }
+  if (in.option == GAINS_ONLY) {
+    std::erase_if(d.IMP07, [](const store::imp07::Record& x) { return x.TIPO_BEM != Decimal(4); });
+    std::erase_if(d.IMP08, [](const store::imp08::Record& x) { return x.RVAR_NRO.is_zero(); });
+    gains(own);
+  } else if (in.option == RURAL_ONLY) {
+    d.IMP15.clear();
+    d.IMP16.clear();
+    d.IMP17.clear();
+    d.IMP18.clear();
+    rural(own);
+  } else {
+    // The lines records "22" and "49" make: income from individuals, cash book, abroad,
+    // social security and tax paid.
+    std::erase_if(d.IMP02, [](const store::imp02::Record& x) {
+      std::string k(base::RTRIM(x.I1_1));
+      return k == "F" || k == "L" || k == "E" || k == "P" || k == "I";
+    });
+    for (const Record* r : own) record(*r);
+    for (const std::string& who : std::vector<std::string>(individuals_order)) flush_individuals(who);
+  }
 }
 
 void Converter::record(const Record& r) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -245,6 +246,14 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
       finish(Outcome::NOT_IMPORTED, "exists already");
       continue;
     }
+    if (!exists && settings.option == RECEIPTS) {
+      finish(Outcome::NOT_IMPORTED, "not in this folder");
+      continue;
+    }
+    if (year == LAST_YEAR && settings.option == GAINS_ONLY) {
+      finish(Outcome::NOT_IMPORTED, "last year's file");
+      continue;
+    }
     if (!exists && !registered_elsewhere(s, cpf) && !(settings.create_incomplete && settings.create_incomplete(l))) {
       finish(Outcome::NOT_IMPORTED, "not in any folder");
       continue;
@@ -272,8 +281,33 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
       return it == natures.end() ? std::string() : it->second;
     };
     in.dollar_rate = s.define.VAL_DOLAR;
+    std::optional<OfficialFile> receipt;
+    if (settings.option == RECEIPTS && year == THIS_YEAR) {
+      // The receipt file has the declaration's name with the extension REC, in any case.
+      std::string stem = l.path.substr(0, l.path.size() - 4);
+      for (const char* ext : {".REC", ".rec", ".Rec"}) {
+        std::string p = s.env.resolve_case(stem + ext);
+        if (!s.env.exists(p)) continue;
+        auto rec = read_official_file(p, FileKind::RECEIPT);
+        if (!rec) {
+          o.why = rec.status().message();
+          break;
+        }
+        receipt = std::move(*rec);
+        break;
+      }
+      if (!o.why.empty()) {
+        finish(Outcome::FAILED, o.why);
+        continue;
+      }
+      if (receipt) in.receipt_file = &*receipt;
+    }
     ConvertResult r = FAZCONV(*file, d, in, s.op);
     o.notes = r.notes;
+    if (r.nothing_to_import) {
+      finish(Outcome::NOT_IMPORTED, r.refusal);
+      continue;
+    }
     if (!r.ok()) {
       finish(Outcome::FAILED, r.refusal.empty() ? r.errors.describe() : "line 2: " + r.refusal);
       continue;

@@ -147,7 +147,7 @@ base::Result<OfficialFile> parse_official_file(std::string_view bytes, std::stri
     ++number;
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     if (l == "\x1A") continue;  // end-of-file mark of old editors
-    if (first) {
+    if (first && kind != FileKind::RECEIPT) {
       f.header = Record(std::string(l), number);
       first = false;
       continue;

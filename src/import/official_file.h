@@ -34,7 +34,7 @@ std::string AJUS_CAR(std::string_view cp1252);
 
 enum class FileKind {
   DECLARATION,  // .DEC/.DBK/.BAK: must end with "T9"; UTF-8 refused
-  RECEIPT,      // .REC
+  RECEIPT,      // .REC: no header, every line a record
   CARNE_LEAO,   // the carnê-leão program's export
 };
 

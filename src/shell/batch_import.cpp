@@ -30,9 +30,10 @@ int run_import(BatchContext& c) {
   }
   int option = import::FULL;
   if (auto it = x.find("option"); it != x.end()) option = std::atoi(it->second.c_str());
-  if (option != import::FULL && option != import::DRAFT) {
+  if (option != import::FULL && option != import::DRAFT && option != import::GAINS_ONLY && option != import::RECEIPTS &&
+      option != import::RURAL_ONLY && option != import::INDIVIDUALS) {
     c.err << me << utf8("Função não disponível nesta versão."_cp) << " (--option " << option
-          << "; options 1 and 5 are built)\n";
+          << "; options 1 to 5 and 8 are built)\n";
     return BATCH_CANNOT_RUN;
   }
   auto yes = [&](const char* name) -> std::optional<bool> {
@@ -97,7 +98,7 @@ int run_import(BatchContext& c) {
 }  // namespace
 
 BatchCommand import_command() {
-  return {"import", "dec --from DIR [--option 1|5] [--file NAME]... [--rectify yes|no] [--create-incomplete yes|no]",
+  return {"import", "dec --from DIR [--option 1|2|3|4|5|8] [--file NAME]... [--rectify yes|no] [--create-incomplete yes|no]",
           run_import};
 }
 

@@ -225,6 +225,8 @@ void import_command(App& app) {
     switch (c.command) {
       case import::FULL:
       case import::DRAFT:
+      case import::RURAL_ONLY:
+      case import::RECEIPTS:
         import_files(app, c.command);
         break;
       case import::GAINS_ONLY:
@@ -233,7 +235,7 @@ void import_command(App& app) {
                         "Após isso deve ser feita uma cópia de segurança do IRPF"_cps + now,
                         "O Trel irá buscar os ganhos nessa pasta onde foi gravada a cópia de segurança."_cps,
                         "Os ganhos de capital feitos anteriormente no programa Kardo" + now + " serão excluidos! "_cps});
-        app.ui.not_available();
+        import_files(app, c.command);
         break;
       case import::INDIVIDUALS:
         app.ui.AVISOSN({"Aviso! Importa os Rendimentos P.Física contidos no IRPF20"_cps + last + " para o Kardo" + now,
@@ -241,7 +243,7 @@ void import_command(App& app) {
                         "Após isso a declaração deve ser gravada ou feita uma cópia de segurança."_cps,
                         "Coloque na pasta de origem onde foi feito a gravação ou a cópia de segurança."_cps,
                         "Os Rendimentos feitos anteriormente no Kardo" + now + " não serem excluidos! "_cps});
-        app.ui.not_available();
+        import_files(app, c.command);
         break;
       case 11:
         app.ui.AVISOSN({"Aviso! Opção ainda não terminada. Por enquanto importe  o livro caixa"_cps,

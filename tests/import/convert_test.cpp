@@ -413,3 +413,76 @@ TEST(Fazconv, HeirsShares) {
   EXPECT_EQ(c.d.IMP20[0].PERCENT, D("50"));
   EXPECT_EQ(c.d.IMP11.size(), 1u);
 }
+
+// Options 2, 4 and 8 change only their own rows, replacing what an earlier import of the same
+// kind left; a file without such records changes nothing and says so.
+TEST(Fazconv, PartialImportsClearOnlyTheirOwnRows) {
+  DecFile f = with_taxpayer();
+  f.add("49").put(25, "03").put(27, "22233344405").amount(49, "800");
+  f.add("50").put(14, "0").text_at(23, "Sitio");
+  f.add("61").put(34, "001").amount(556, "1000");
+  struct Case {
+    int option;
+    size_t income, gains, properties;  // rows after the import
+  } cases[] = {{import::GAINS_ONLY, 2, 2, 1}, {import::RURAL_ONLY, 2, 2, 1}, {import::INDIVIDUALS, 2, 2, 1}};
+  for (const Case& k : cases) {
+    Converted c;
+    decl::LIMPVAR(c.d.vars);
+    store::imp02::Record j, fl;
+    j.I1_1 = "J";
+    fl.I1_1 = "F";
+    c.d.IMP02 = {j, fl};
+    store::imp07::Record gain, rv;
+    gain.TIPO_BEM = 1;
+    rv.TIPO_BEM = 4;
+    c.d.IMP07 = {gain, rv};
+    c.d.IMP16.resize(1);
+    auto file = import::parse_official_file(f.bytes(), "T.DEC", import::FileKind::DECLARATION);
+    import::ConvertInput in;
+    in.option = k.option;
+    c.r = import::FAZCONV(*file, c.d, in, c.op);
+    ASSERT_TRUE(c.r.ok()) << k.option << ": " << c.r.why();
+    EXPECT_EQ(c.d.IMP02.size(), k.income) << k.option;
+    EXPECT_EQ(c.d.IMP07.size(), k.gains) << k.option;
+    EXPECT_EQ(c.d.IMP16.size(), k.properties) << k.option;
+    EXPECT_EQ(c.d.IMP02[0].I1_1, "J") << k.option;  // the payer's line always stays
+  }
+  DecFile empty = with_taxpayer();
+  for (int option : {import::GAINS_ONLY, import::RURAL_ONLY, import::INDIVIDUALS}) {
+    Converted c;
+    convert(empty, c, import::THIS_YEAR, option);
+    EXPECT_TRUE(c.r.nothing_to_import) << option;
+    EXPECT_NE(c.r.refusal.find("Esse contribuinte n"), std::string::npos) << option;
+  }
+}
+
+TEST(Fazconv, ReceiptsAndTheReceiptFile) {
+  DecFile f = with_taxpayer();
+  f.header.put(165, "1234567890");
+  std::string message(150, 'M');
+  message.replace(0, 4, "Aten");
+  std::string rec = "RC" + std::string(14, ' ') + "29042019\r\n" + "VC" + std::string("10000") + "001" + std::string(9, '0') + "1\r\n" + "MC" + message +
+                    "123456789012\r\nTC\r\nMC depois do fim               \r\n";
+  auto rf = import::parse_official_file(rec, "T.REC", import::FileKind::RECEIPT);
+  ASSERT_TRUE(rf) << rf.status().message();
+  Converted c;
+  decl::LIMPVAR(c.d.vars);
+  auto file = import::parse_official_file(f.bytes(), "T.DEC", import::FileKind::DECLARATION);
+  import::ConvertInput in;
+  in.option = import::RECEIPTS;
+  in.receipt_file = &*rf;
+  c.d.vars.NOMECONTR = "Nome no cadastro";
+  c.r = import::FAZCONV(*file, c.d, in, c.op);
+  ASSERT_TRUE(c.r.ok()) << c.r.why();
+  EXPECT_EQ(c.d.vars.RECIBOATU, "123456789091");
+  EXPECT_EQ(trim(c.d.vars.NOMECONTR), "Nome no cadastro");  // only the receipts change
+  EXPECT_EQ(c.d.vars.DENTREGA, Date(2019, 4, 29));
+  EXPECT_EQ(c.d.vars.NRETIF, Decimal(1));
+  EXPECT_EQ(c.d.vars.RETIFICA, "S");
+  std::vector<std::string> notes;
+  for (const auto& n : c.d.IMP11) notes.push_back(trim(n.OBSERV));
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_EQ(notes[0], "Existe pendencia na declaracao de       2018");
+  EXPECT_EQ(notes[1], "Existe Saldo de Restituicao na Receita nao resgatado");
+  EXPECT_EQ(notes[2] + notes[3], message);  // pieces of 75: nothing lost between them
+}
