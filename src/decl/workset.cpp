@@ -946,6 +946,11 @@ Status recover_interrupted_save(store::Session& s) {
   return st;
 }
 
+Status write_work_copies(store::Session& s, Declaration& d) {
+  sync_holder_leao(d);
+  return write_work_set(s, d);
+}
+
 Status clear_open_mark(store::Session& s, const std::string& cpf) {
   if (Status st = store::ABERTURA(s, kRegister); !st) return st;
   Table* reg = s.table(kRegister);

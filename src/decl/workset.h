@@ -93,6 +93,11 @@ base::Result<WorkSetState> unsaved_work_set(store::Session& s);
 // carnê-leão copies and the rows of every copy.
 base::Status read_work_set(store::Session& s, Declaration& d);
 
+// The open declaration's variables and rows written into the terminal's work set, as a
+// recovery after a crash reads them back; the declaration tables are not touched. The forms
+// write it when the operator reaches the income or the computation form.
+base::Status write_work_copies(store::Session& s, Declaration& d);
+
 // Clears NUSUAT of the taxpayer's register record (leaving without saving).
 base::Status clear_open_mark(store::Session& s, const std::string& cpf);
 

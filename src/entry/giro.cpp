@@ -2,10 +2,13 @@
 #include <algorithm>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "entry/form.h"
 #include "entry/forms.h"
 #include "entry/internal.h"
+#include "decl/workset.h"
+#include "store/abertura.h"
 #include "term/keys.h"
 #include "ui/menubar.h"
 
@@ -109,6 +112,13 @@ void GIRO(decl::ScreenContext& c, decl::OpenDeclaration& o) {
                           static_cast<unsigned char>(c.ui.colours().COR_MENS));
     else
       ui::choose_from_bar(c.ui, decl::CREATEMAINMENU(o), -1);
+    // Reaching the income or the computation form writes the work set, so a recovery after a
+    // crash brings back the declaration as it was worked, not as it was last saved.
+    if (o.TELA == 1 || o.TELA == 7) {
+      store::close_work_copies(c.s);  // a pick list may have left one open
+      if (base::Status st = decl::write_work_copies(c.s, o.d); !st)
+        c.ui.AVISOSN(base::explain("A cópia de trabalho da declaração não foi gravada."_cps, st), base::BOX_ERROR);
+    }
     MTELA(c, o);
     decl::show_clock(c, o);
     if (o.TELA != 10) o.TELANT = o.TELA;

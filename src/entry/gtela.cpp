@@ -120,7 +120,16 @@ ui::Reader::Options form_options() {
 int read_fields(FormRun& run, int start) {
   for (;;) {
     ui::Reader::Options options = form_options();
-    options.on_key = [&run](int key, ui::Reader& r) { return declaration_key(run.c, run.o, key, &r); };
+    options.on_key = [&run](int key, ui::Reader& r) {
+      run.o.clock.key_pressed(run.o.d.vars, run.c.s.clock(), int(run.c.s.define.TEMP_DES.whole()));
+      return declaration_key(run.c, run.o, key, &r);
+    };
+    // The clock runs and a due automatic save is made while the cursor waits in a field.
+    options.idle_ms = 1000;
+    options.on_idle = [&run] {
+      decl::show_clock(run.c, run.o);
+      decl::auto_save(run.c, run.o);
+    };
     const int key = run.read(std::move(options), start);
     start = run.current;
     if ((key & k::ALT) && !(key >= (k::ALT | k::F1) && key <= (k::ALT | k::F12))) {

@@ -3,12 +3,15 @@
 #include <chrono>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/mask.h"
 #include "base/xtext.h"
 #include "base/year.h"
+#include "decl/workset.h"
 #include "entry/internal.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
+#include "tax/rural.h"
 
 namespace kardo::entry {
 namespace {
@@ -39,6 +42,23 @@ std::optional<std::pair<int, int>> age_at_year_end(base::Date birth) {
   if (end.day() < birth.day()) --months;
   return std::make_pair(months / 12, months % 12);
 }
+
+}  // namespace
+
+bool switch_rural_location(decl::ScreenContext& c, decl::OpenDeclaration& o, std::string_view location) {
+  const std::string now(base::RTRIM(location));
+  if (now == base::RTRIM(o.d.vars.ATV_BRASIL)) return true;
+  if (base::Status st = decl::MUDA_ATV(c.s, o.d, now); !st) {
+    c.ui.AVISOSN(base::explain("A atividade rural não mudou de local."_cps, st), base::BOX_ERROR);
+    return false;
+  }
+  // The new location's result, then the summary that carries it.
+  tax::Rural(o.d, c.s.op, c.s.define.VAL_DOLAR).recompute();
+  if (tax::Calc* calc = o.tax.calc()) calc->CALC(7, 0);
+  return true;
+}
+
+namespace {
 
 bool receipt_check(FormRun& r, ui::Field& f) {
   if (base::ALLTRIM(f.text).empty()) return true;
@@ -211,19 +231,14 @@ FormDef make_identification() {
   {
     FieldDef& d = add(V("ATV_BRASIL", &Vars::ATV_BRASIL), "no Brasil", 2, 33, "!");
     d.when = [](const FormRun& r) { return flag(r.v().TEMRURAL) == 'S'; };
-    // Moving the rural activity stores the old location's rural records and loads the new
-    // one's through the rural engine; until it exists a location with records keeps its value.
+    // Moving the rural activity stores the loaded location's rural rows and loads the new one's.
     d.check = [](FormRun& r, ui::Field& fl) {
       if (!yes_no(r, fl, false, "Digite S de sim ou N de não"_cps)) return false;
-      const char old = flag(r.v().ATV_BRASIL);
-      const auto& d = r.o.d;
-      const bool has_rural = !d.IMP15.empty() || !d.IMP16.empty() || !d.IMP17.empty() || !d.IMP18.empty() || !d.IMP19.empty();
-      if (old != ' ' && old != flag(fl.text) && has_rural) {
-        r.ui().not_available();
-        fl.text = std::string(1, old);
-      }
-      return true;
+      if (switch_rural_location(r.c, r.o, fl.text)) return true;
+      fl.text = base::PADR(r.v().ATV_BRASIL, size_t(fl.width));  // what the declaration holds now
+      return false;
     };
+    d.calc = 7;
   }
   {
     FieldDef& d = add(V("RETIFICA", &Vars::RETIFICA), "", 2, 60, "!");
@@ -411,8 +426,9 @@ int form_identification(decl::ScreenContext& c, decl::OpenDeclaration& o, bool r
   run.draw();
   if (!read) return 0;
   int key = read_fields(run);
-  // Esc with a rural activity and no location: in Brazil.
-  if (flag(o.d.vars.TEMRURAL) == 'S' && flag(o.d.vars.ATV_BRASIL) == ' ') o.d.vars.ATV_BRASIL = "S";
+  // Leaving with a rural activity and no location: in Brazil, its rows loaded (the rows of a
+  // location given up when the activity was unmarked are not carried over to this one).
+  if (flag(o.d.vars.TEMRURAL) == 'S' && flag(o.d.vars.ATV_BRASIL) == ' ') switch_rural_location(c, o, "S");
   return key;
 }
 

@@ -27,6 +27,11 @@ int read_fields(FormRun& run, int start = 0);
 // declaration's keys and the clock handled; the key that leaves.
 int wait_form_key(decl::ScreenContext& c, decl::OpenDeclaration& o);
 
+// Moves the rural activity to `location` ("S" Brazil, "N" abroad) through decl::MUDA_ATV: the
+// loaded location's rows stored, the new one's loaded and recomputed. A failure is shown and
+// leaves ATV_BRASIL as the declaration now holds it; false then.
+bool switch_rural_location(decl::ScreenContext& c, decl::OpenDeclaration& o, std::string_view location);
+
 // The forms, each drawn and read.
 int form_identification(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read);  // 6
 int form_computation(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read);     // 7

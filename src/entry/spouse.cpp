@@ -4,6 +4,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "base/year.h"
+#include "browse/lists.h"
 #include "store/files.h"
 
 namespace kardo::entry {
@@ -42,10 +43,20 @@ SpouseSearch BUSCA_CONJU(decl::ScreenContext& c, decl::OpenDeclaration& o) {
   const std::string cpf(base::ALLTRIM(v.CPFCONJU));
   SpouseSearch result;
   std::unique_ptr<xbase::Table> t;
-  for (const std::string& folder : {c.s.folders.LOCARQ, std::string(base::ALLTRIM(v.DIRCONJU))}) {
+  const std::string remembered = store::folder_in_use(c.s.folders.ARQDEF, base::ALLTRIM(v.DIRCONJU));
+  for (const std::string& folder : {c.s.folders.LOCARQ, remembered}) {
     if ((t = find_in(c.s, folder, cpf))) {
       result.folder = folder;
       break;
+    }
+  }
+  // Not in this folder nor in the one remembered: in the folder the operator chooses from the
+  // terminal's folder list.
+  if (!t) {
+    base::ProgressLine hint(c.s.op, "Escolha a pasta onde está a declaração do cônjuge"_cps);
+    if (auto chosen = browse::GERAL3(c.ui, c.s, c.lookup); chosen && chosen->count("DIRETOR")) {
+      const std::string folder = store::folder_in_use(c.s.folders.ARQDEF, base::ALLTRIM((*chosen)["DIRETOR"]));
+      if ((t = find_in(c.s, folder, cpf))) result.folder = folder;
     }
   }
   if (!t) {
@@ -55,7 +66,8 @@ SpouseSearch BUSCA_CONJU(decl::ScreenContext& c, decl::OpenDeclaration& o) {
   }
   auto text = [&](const char* f) { return std::string(base::ALLTRIM(t->text(t->field_index(f)))); };
   auto number = [&](const char* f) { return t->number(t->field_index(f)); };
-  if (result.folder != c.s.folders.LOCARQ) v.DIRCONJU = result.folder;
+  if (store::with_slash(result.folder) != store::with_slash(c.s.folders.LOCARQ))
+    v.DIRCONJU = store::stored_folder(c.s.folders.ARQDEF, store::without_slash(result.folder));
 
   if (base::UPPER(text("I9_4")) == "S") {
     const std::string answer =

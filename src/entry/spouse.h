@@ -20,7 +20,7 @@ struct SpouseSearch {
 };
 
 // Looks the spouse (CPFCONJU) up in this taxpayer's folder, then in the folder remembered in
-// DIRCONJU; copies base (I13_20), tax paid (I13_35), exempt (I13_44), exclusive (I13_45),
+// DIRCONJU, then in a folder the operator chooses from the folder list; copies base (I13_20), tax paid (I13_35), exempt (I13_44), exclusive (I13_45),
 // suspended (EXGSUSP) into I13_1C … I13_5C and remembers the folder. When the spouse's record
 // is marked to search too, the operator chooses which mark stays; clearing the other one
 // writes its register under a record lock, and a declaration open on another terminal is

@@ -454,7 +454,11 @@ int Reader::read() {
   };
   for (;;) {
     show_current();
-    term::Event e = ui_.terminal().wait();
+    term::Event e = ui_.terminal().wait(options_.on_idle && options_.idle_ms > 0 ? options_.idle_ms : -1);
+    if (e.type == term::Event::Type::TICK && options_.on_idle) {
+      options_.on_idle();
+      continue;
+    }
     if (e.type == term::Event::Type::PASTE) {
       type_text(e.text);
       continue;

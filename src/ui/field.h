@@ -85,6 +85,10 @@ class Reader {
     std::function<bool(int key, Reader& reader)> on_key;
     // Which keys end the read (besides Esc and leaving the last field); empty: the usual ones.
     std::function<bool(int key)> is_exit_key;
+    // Called every `idle_ms` milliseconds while the operator types nothing (a clock shown, a
+    // save that is due); 0: the read just waits for the next event.
+    std::function<void()> on_idle;
+    int idle_ms = 0;
   };
 
   Reader(Ui& ui, std::vector<Field>& fields, Options options);

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/xtext.h"
 #include "decl/workset.h"
 #include "entry/spouse.h"
 #include "forms_fixture.h"
+#include "store/files.h"
 
 namespace kardo::entry {
 namespace {
@@ -306,7 +309,7 @@ TEST_F(SpouseTest, FoundBringsTheFiguresAndTheSumFollows) {
 
 TEST_F(SpouseTest, NotFoundAndWithoutModelSaySo) {
   o.d.vars.CPFCONJU = "11144477735";
-  h.keys("Enter");
+  h.keys("Esc Enter");  // no folder chosen from the list
   EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::NOT_FOUND);
   EXPECT_TRUE(showed("CPF do conjuge não foi localizado nenhuma pasta"));
   o.d.vars.CPFCONJU = spouse.vars.CPF;
@@ -317,6 +320,34 @@ TEST_F(SpouseTest, NotFoundAndWithoutModelSaySo) {
   EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::NO_MODEL);
   EXPECT_TRUE(showed("A declaração do conjuge não foi feita ou ainda "));
   EXPECT_EQ(o.d.vars.I13_1C, Decimal());
+}
+
+TEST_F(SpouseTest, FoundInAFolderTheOperatorChoosesWhichIsRemembered) {
+  // The spouse's declaration in a second folder of the terminal's list, not remembered yet.
+  const std::string home = s.folders.LOCARQ, other = dir.path() + "/outra/";
+  std::filesystem::create_directories(other);
+  decl::Declaration elsewhere = decl::make_demo_declaration(11, 2);
+  elsewhere.vars.USAPADRAO = "N";
+  elsewhere.vars.I9_4 = "N";
+  s.folders.LOCARQ = other;
+  tax::DeclarationEngines engines;
+  ASSERT_TRUE(decl::SALVATUDO(s, elsewhere, {}, engines.engines()));
+  s.folders.LOCARQ = home;
+  xbase::Table& list = *s.table(50);
+  ASSERT_TRUE(list.append_blank());
+  ASSERT_TRUE(list.set_text(list.field_index("DIRETOR"), store::without_slash(other)));
+  ASSERT_TRUE(list.commit());
+  o.d.vars.CPFCONJU = elsewhere.vars.CPF;
+  o.d.vars.DIRCONJU.clear();
+
+  h.keys("Ctrl+PgDn Enter");  // the last folder of the list
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::FOUND);
+  EXPECT_EQ(o.d.vars.I13_1C, elsewhere.vars.I13_20);
+  EXPECT_EQ(o.d.vars.DIRCONJU, "outra");  // inside the data folder: kept relative
+  // The next search goes straight to the remembered folder, no list.
+  o.d.vars.I13_1C = Decimal();
+  EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::FOUND);
+  EXPECT_EQ(o.d.vars.I13_1C, elsewhere.vars.I13_20);
 }
 
 TEST_F(SpouseTest, TheOtherMarkIsClearedUnderALockOrKept) {
@@ -388,6 +419,76 @@ TEST_F(FormsTest, TopBarChoiceInsideAFormGoesToItsForm) {
   GIRO(c, o);
   EXPECT_EQ(forms, (std::vector<int>{7}));
   EXPECT_EQ(o.OPCIR_1, 71);
+}
+
+}  // namespace
+}  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+// The register's NOMECONTR of `cpf` in the declaration folder; "<none>" when not there.
+std::string registered_name(store::Session& s, const std::string& cpf) {
+  auto t = xbase::Table::open(xbase::Env::posix(), s.folders.LOCARQ + "IMP0919.DBF", xbase::Share::SHARED, true);
+  if (!t) return "<none>";
+  const int fc = (*t)->field_index("CPF"), fn = (*t)->field_index("NOMECONTR");
+  for ((*t)->go_top(); !(*t)->eof(); (*t)->skip())
+    if ((*t)->raw(fc) == cpf) return std::string(base::ALLTRIM((*t)->text(fn)));
+  return "<none>";
+}
+
+TEST_F(FormsTest, AutomaticSaveWhileTheCursorWaitsInAField) {
+  s.define.TEMP_SAL = Decimal(15);
+  o.clock.start(clock);
+  o.d.vars.NOMECONTR = "FULANO DO RELOGIO";
+  // Fourteen minutes: nothing yet; sixteen: the save is due and made while the cursor waits.
+  clock.advance(std::chrono::minutes(14));
+  h.tick();
+  bool waited = false;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    if (waited) return;
+    waited = true;
+    EXPECT_EQ(registered_name(s, o.d.vars.CPF), "<none>");
+    clock.advance(std::chrono::minutes(2));
+    b.tick().keys("Esc");
+  });
+  read(identification_form(), "NOMECONTR", "");
+  EXPECT_EQ(registered_name(s, o.d.vars.CPF), "FULANO DO RELOGIO");
+}
+
+}  // namespace
+}  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+TEST_F(FormsTest, ReachingTheIncomeOrComputationFormWritesTheWorkSet) {
+  struct Case {
+    int tela, opcao;
+    bool written;
+  };
+  const Case cases[] = {{6, 61, false}, {3, 31, false}, {1, 11, true}, {7, 71, true}};
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tela);
+    // A fresh work folder for each case.
+    s.folders.LOCTRAB = dir.path() + "/work" + std::to_string(n++) + "/";
+    std::filesystem::create_directories(s.folders.LOCTRAB);
+    o.d.vars.NOMECONTR = "NOME DO MOMENTO " + std::to_string(n);
+    o.TELA = k.tela;
+    o.OPCIR_1 = k.opcao;
+    o.LSAI = false;
+    h.keys("Esc");
+    GIRO(c, o);
+    auto state = decl::work_set_state(s);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->cpf == o.d.vars.CPF && state->complete, k.written);
+    if (!k.written) continue;
+    decl::Declaration back;
+    ASSERT_TRUE(decl::read_work_set(s, back));
+    EXPECT_EQ(base::RTRIM(back.vars.NOMECONTR), o.d.vars.NOMECONTR);
+    EXPECT_EQ(back.IMP06.size(), o.d.IMP06.size());
+  }
 }
 
 }  // namespace
