@@ -302,6 +302,10 @@ std::vector<ListDefinition> make_lists() {
   add({"I1_3"}, 55, 2, banks, {8, 6, 18, 78}, {{"I1_2", "NOMEBAN"}, {"I1_3", "CNPJBAN"}});
   add({"M->BANCO"}, 55, 2, {{"Nro.", "NUMBAN", "@S3"}, {" Nome do Banco ", "NOMEBAN", "@S48"}}, {8, 6, 18, 64},
       {{"BANCO", "NUMBAN"}}, true);
+  // The banks that take automatic debit (OK "S"), for the bank of a balance paid that way.
+  add({"M->BANCODEB"}, 55, 2, {{"Nro.", "NUMBAN", "@S3"}, {" Nome do Banco ", "NOMEBAN", "@S48"}}, {8, 6, 18, 64},
+      {{"BANCO", "NUMBAN"}}, true)
+      .rows = [](const xbase::Table& t) { return t.text(t.field_index("OK")) == "S"; };
   add({"CODIDEPEN"}, 47, 0, {{"Cod.", "CODDEP", "@Z 99"}, {"Relação de dependência"_cps, "DESCRICAO", "@S60"}}, {8, 6, 22, 72},
       {{"CODIDEPEN", "CODDEP"}});
   add({"I7_5", "nDesIni", "nDesFim"}, 46, 0, {{"Cod.", "CODBEM", "@Z 99"}, {"Bens e Direitos", "DESCBENS", "@S45"}},

@@ -11,6 +11,7 @@
 #include "entry/internal.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
+#include "store/abertura.h"
 #include "tax/rural.h"
 
 namespace kardo::entry {
@@ -70,15 +71,30 @@ bool receipt_check(FormRun& r, ui::Field& f) {
 
 bool cpf_check(FormRun& r, ui::Field& f) { return bool(ids::VAL_CPF(r.op(), f.text, false)); }
 
+// Whether BANCOS marks which banks take automatic debit (OK "S" or "N") at all. A table whose
+// rows carry no mark does not know them, and restricts nothing instead of refusing every bank.
+bool debit_marks_known(store::Session& s) {
+  const int was = s.current;
+  if (!store::ABERTURA(s, 55)) return false;
+  s.current = was;
+  xbase::Table* t = s.table(55);
+  const int ok = t ? t->field_index("OK") : -1;
+  if (ok < 0) return false;
+  for (t->go_top(); !t->eof(); t->skip())
+    if (!t->deleted() && !base::is_blank(t->text(ok))) return true;
+  return false;
+}
+
 // A balance to pay with automatic debit restricts the banks to those that accept it.
-bool debit_restricted(const FormRun& r) { return r.v().I13_36 > Decimal() && flag(r.v().DEBITAUT) == 'S'; }
+bool debit_restricted(FormRun& r) {
+  return r.v().I13_36 > Decimal() && flag(r.v().DEBITAUT) == 'S' && debit_marks_known(r.c.s);
+}
 
 bool bank_check(FormRun& r, ui::Field& f) {
   const std::string code(base::ALLTRIM(f.text));
   if (code.empty()) return true;
-  auto accepts = [&](const std::map<std::string, std::string>& row) {
-    return !debit_restricted(r) || row.at("OK") == "S";
-  };
+  const bool restricted = debit_restricted(r);
+  auto accepts = [&](const std::map<std::string, std::string>& row) { return !restricted || row.at("OK") == "S"; };
   auto row = lookup_row(r.c.s, 55, 1, base::PADL(code, 3, '0'), {"NUMBAN", "NOMEBAN", "OK"});
   if (row && accepts(*row)) {
     f.text = (*row)["NUMBAN"];
@@ -87,10 +103,11 @@ bool bank_check(FormRun& r, ui::Field& f) {
   r.ui().AVISOSN({"A maioria dos bancos estão autorizados a receber os "_cps, "depósitos da restituição, mas para débito automático"_cps,
                   "são poucos. A lista mostrada é a mesma da Receita e "_cps, "se o código do banco não estiver nessa relação ele  "_cps,
                   "não será aceito no programa da receita.             "_cps});
-  auto chosen = pick(r.c, "M->BANCO");
-  if (!chosen || chosen->empty()) return false;
-  row = lookup_row(r.c.s, 55, 1, chosen->begin()->second, {"NUMBAN", "NOMEBAN", "OK"});
-  if (!row || !accepts(*row)) return false;  // not a bank of automatic debit: still refused
+  // With automatic debit the list shows only the banks that take it.
+  auto chosen = pick(r.c, restricted ? "M->BANCODEB" : "M->BANCO");
+  if (!chosen || !chosen->count("BANCO")) return false;
+  row = lookup_row(r.c.s, 55, 1, (*chosen)["BANCO"], {"NUMBAN", "NOMEBAN", "OK"});
+  if (!row || !accepts(*row)) return false;
   f.text = (*row)["NUMBAN"];
   return true;
 }

@@ -56,7 +56,8 @@ const FormDef& computation_form(bool simplified);
 namespace kardo::entry {
 
 // A row of reference table `slot` found by `key` in `order` (exact match, the key padded and
-// upper-cased as the index stores it): the values of `fields`, trimmed. nullopt when the table
+// upper-cased as the index stores it; accented capitals also tried small; an index built on
+// demand is built): the values of `fields`, trimmed. nullopt when the table
 // cannot be opened or has no such row.
 std::optional<std::map<std::string, std::string>> lookup_row(store::Session& s, int slot, int order, std::string_view key,
                                                              const std::vector<std::string>& fields);

@@ -1,10 +1,12 @@
 // Look-ups in the reference tables of the data folder and their pick lists.
 #include <algorithm>
 
+#include "base/codepage.h"
 #include "base/xtext.h"
 #include "entry/internal.h"
 #include "browse/lists.h"
 #include "store/abertura.h"
+#include "xbase/keyexpr.h"
 
 namespace kardo::entry {
 
@@ -17,7 +19,13 @@ std::optional<std::map<std::string, std::string>> find_row(store::Session& s, in
   if (!store::ABERTURA(s, slot)) return std::nullopt;
   s.current = was;
   xbase::Table* t = s.table(slot);
-  if (!t || !t->set_order(order)) return std::nullopt;
+  if (!t) return std::nullopt;
+  // The municipality index is not opened with its table: it is built the first time it is used.
+  if (order > t->index_count()) {
+    (void)store::use_on_demand_index(s, slot);
+    s.current = was;
+  }
+  if (!t->set_order(order)) return std::nullopt;
   if (!t->seek(key) || !t->found()) return std::nullopt;
   std::map<std::string, std::string> row;
   for (const std::string& f : fields) {
@@ -31,9 +39,16 @@ std::optional<std::map<std::string, std::string>> find_row(store::Session& s, in
 
 std::optional<std::map<std::string, std::string>> lookup_row(store::Session& s, int slot, int order, std::string_view key,
                                                              const std::vector<std::string>& fields) {
-  const std::string k(base::UPPER(base::RTRIM(key)));
+  // Upper-cased as the index keys are (ASCII letters only), so "São Paulo" meets its key.
+  const std::string k(xbase::key_upper(base::RTRIM(key)));
   if (k.empty()) return std::nullopt;
-  return find_row(s, slot, order, k, fields);
+  if (auto row = find_row(s, slot, order, k, fields)) return row;
+  // Typed in capitals ("SÃO PAULO"): the accented letters as the table keeps them, small.
+  std::string small = k;
+  for (char& ch : small)
+    if (static_cast<unsigned char>(ch) >= 0x80) ch = static_cast<char>(base::cp850_lower(static_cast<unsigned char>(ch)));
+  if (small == k) return std::nullopt;
+  return find_row(s, slot, order, small, fields);
 }
 
 std::optional<std::map<std::string, std::string>> lookup_row(store::Session& s, int slot, int order, base::Decimal key,

@@ -6,6 +6,7 @@
 #include "base/xtext.h"
 #include "decl/workset.h"
 #include "forms_fixture.h"
+#include "store/abertura.h"
 
 namespace kardo::entry {
 namespace {
@@ -61,6 +62,84 @@ TEST_F(IdentificationTest, RuralLocationSwitchStoresOneAndLoadsTheOther) {
   form_identification(c, o, true);
   EXPECT_EQ(v.ATV_BRASIL, "S");
   EXPECT_EQ(property_name(), "FAZENDA BR");
+}
+
+// The bank, the municipality and the street type: found, or the pick list offered (the first row
+// of the list taken with Enter).
+TEST_F(IdentificationTest, LookUpsFillTheFieldOrOfferTheList) {
+  auto& v = o.d.vars;
+  v.EXTERIOR = "N";
+  v.EBRASIL = "S";
+  v.DEBITAUT = "N";
+  struct Case {
+    const char* field;
+    const char* keys;
+    std::string decl::Vars::*member;
+    const char* want;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"BANCO", "3 4 1 Esc", &decl::Vars::BANCO, "341", false},
+      {"BANCO", "9 9 9 Enter Enter Esc", &decl::Vars::BANCO, "025", true},  // BANCO ALFA, first by name
+      {"TIPOEND", "R U A Enter Esc", &decl::Vars::TIPOEND, "RUA", false},
+      {"MUNICIPIO", "C a m p i n a s Enter Esc", &decl::Vars::CODMUNI, "6291", false},
+      {"MUNICIPIO", "S ã o Space P a u l o Enter Esc", &decl::Vars::CODMUNI, "7107", false},
+      {"MUNICIPIO", "S Ã O Space P A U L O Enter Esc", &decl::Vars::CODMUNI, "7107", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.field) + " " + k.keys);
+    v.UF = "SP";
+    v.CODPAIS = "105";
+    v.BANCO.clear();  // typing overwrites a field from its first position, it does not clear it
+    v.TIPOEND.clear();
+    v.MUNICIPIO.clear();
+    const size_t boxes = h.boxes().size();
+    read(identification_form(), k.field, k.keys);
+    EXPECT_EQ(base::RTRIM(v.*k.member), k.want);
+    EXPECT_EQ(h.boxes().size() > boxes, k.listed);  // the look-up failed: said so
+  }
+  EXPECT_EQ(base::RTRIM(v.CODPAIS), "");  // a municipality in Brazil clears the country
+
+  // A name not in the table: the list; the row chosen gives the name, its state and its code.
+  v.UF = "SP";
+  v.MUNICIPIO.clear();
+  read(identification_form(), "MUNICIPIO", "C a m p i n a x Enter Enter Esc");
+  EXPECT_NE(base::RTRIM(v.MUNICIPIO), "Campinax");
+  auto row = lookup_row(s, 64, 1, base::PADR(base::RTRIM(v.MUNICIPIO), 30) + v.UF, {"NROMUNI"});
+  ASSERT_TRUE(row) << v.MUNICIPIO << v.UF;
+  EXPECT_EQ((*row)["NROMUNI"], v.CODMUNI);
+}
+
+// With a balance paid by automatic debit only the banks that take it are accepted; a bank table
+// that marks none (as shipped) restricts nothing.
+TEST_F(IdentificationTest, AutomaticDebitRestrictsTheBanksWhenTheTableMarksThem) {
+  auto& v = o.d.vars;
+  v.I13_36 = Decimal(1000);
+  v.QTD_QUOTA = Decimal(2);
+  v.DEBITAUT = "S";
+  read(identification_form(), "BANCO", "3 4 1 Esc");
+  EXPECT_EQ(v.BANCO, "341");
+  EXPECT_FALSE(showed("para débito automático"));
+
+  ASSERT_TRUE(store::ABERTURA(s, 55));
+  xbase::Table& banks = *s.table(55);
+  const int num = banks.field_index("NUMBAN"), ok = banks.field_index("OK");
+  for (banks.go_top(); !banks.eof(); banks.skip()) {
+    const std::string code(base::RTRIM(banks.text(num)));
+    if (code != "001" && code != "341") continue;
+    ASSERT_TRUE(banks.lock_record());
+    ASSERT_TRUE(banks.set_text(ok, code == "001" ? "S" : "N"));
+    ASSERT_TRUE(banks.unlock());
+  }
+  v.BANCO.clear();
+  // 341 refused; the list holds only 001.
+  read(identification_form(), "BANCO", "3 4 1 Enter Ctrl+PgDn Enter Esc");
+  EXPECT_TRUE(showed("para débito automático"));
+  EXPECT_EQ(v.BANCO, "001");
+  // Without automatic debit every bank is fine again.
+  v.DEBITAUT = "N";
+  read(identification_form(), "BANCO", "3 4 1 Esc");
+  EXPECT_EQ(v.BANCO, "341");
 }
 
 }  // namespace
