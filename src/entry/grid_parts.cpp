@@ -1,6 +1,7 @@
 #include "entry/grid_parts.h"
 #include "entry/record_grid.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/codepage.h"
@@ -112,9 +113,14 @@ int last_month(Ctx& x) {
 Decimal months_into(Ctx& x, const std::array<Decimal*, 12>& fields, const MonthlyOptions& options) {
   std::array<Decimal, 12> months{};
   for (size_t m = 0; m < 12; ++m) months[m] = fields[m] ? *fields[m] : Decimal();
+  const bool had_months = std::any_of(months.begin(), months.end(), [](const Decimal& v) { return !v.is_zero(); });
   const Decimal total = VALORES_MENSAIS(x.c.ui, months, options);
   for (size_t m = 0; m < 12; ++m)
     if (fields[m]) *fields[m] = months[m];
+  // A line typed as a whole amount has no months: looking at them without typing any keeps
+  // the amount instead of zeroing it.
+  const bool has_months = std::any_of(months.begin(), months.end(), [](const Decimal& v) { return !v.is_zero(); });
+  if (!had_months && !has_months) return options.line_amount;
   return total;
 }
 

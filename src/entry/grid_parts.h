@@ -55,7 +55,8 @@ bool common_keys(Ctx& x, ui::Ui& ui, int key, browse::GridCursor& c, size_t rows
 // court decision or of the deed); 12 otherwise.
 int last_month(Ctx& x);
 // The monthly values window over twelve members of a line (null: a month kept only while the
-// window is up); the members take the months typed; returns the total for the line.
+// window is up); the members take the months typed; returns the total for the line (the
+// line's own amount when no month held or was given a value).
 base::Decimal months_into(Ctx& x, const std::array<base::Decimal*, 12>& fields, const MonthlyOptions& options);
 // The payment's limits by code (the tax engine's FDOAPAG on the stored row).
 void payment_limits(Ctx& x, store::imp06::Record& r);

@@ -127,6 +127,11 @@ int payments(Ctx& x, bool paint_only) {
   g.on_key = [&x, &g](ui::Ui& ui, int key, browse::GridCursor& c) {
     const bool on_row = c.row < g.row_count();
     switch (key) {
+      case k::ENTER:
+        // Enter on "Total Pago" opens its months; any other cell, or the new line, is edited.
+        if (!on_row || g.record_columns()[c.col].field != f::I6_4) return false;
+        payment_months(x, g.record(c.row));
+        return true;
       case k::ALT | 'U':
         if (on_row) payment_months(x, g.record(c.row));
         return true;

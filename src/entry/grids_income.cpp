@@ -247,6 +247,14 @@ int income(Ctx& x, int grid, bool paint_only) {
         }
         line_form(x, g, c.row, std::string(RTRIM(g.record(c.row).I1_2)));
         return true;
+      case k::ENTER: {
+        // Enter on a column kept month by month (income, tax withheld, social security of
+        // grids 1 and 2) opens its months; any other cell, or the new line, is edited.
+        const int fld = g.record_columns()[c.col].field;
+        if (!on_row || grid == 20 || (fld != f::I1_4 && fld != f::I1_5 && fld != f::I1_6)) return false;
+        income_months(x, g.record(c.row), fld);
+        return true;
+      }
       case k::ALT | 'U':
         if (on_row) {
           income_months(x, g.record(c.row), g.record_columns()[c.col].field);

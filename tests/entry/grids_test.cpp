@@ -506,5 +506,68 @@ TEST_F(GridsTest, DependantCpfStillNotListedAfterThePickListIsRefused) {
   EXPECT_EQ(base::RTRIM(o.d.IMP02[0].I1_8), "11111111111");
 }
 
+// Enter opens the monthly window only on the columns kept month by month (income, tax withheld
+// and social security of grids 1 and 2; the payment's total); elsewhere it edits the cell.
+// Looking at the months of a line typed as a whole amount keeps that amount.
+TEST_F(GridsTest, EnterOnAMonthlyColumnOpensTheMonths) {
+  struct Case {
+    int grid;
+    const char* keys;  // to the column, then the key
+    bool months;
+  };
+  const Case cases[] = {
+      {1, "Right Enter", true},                          // Rendimentos
+      {1, "Right Right Enter", true},                    // Previdência
+      {1, "Right Right Right Enter", true},              // Imposto Fonte
+      {1, "Enter", false},                               // Fonte pagadora
+      {1, "Right Right Right Right Enter", false},       // 13ro salário
+      {2, "Right Right Enter", true},                    // Rendimentos after "CPF Dependente"
+      {2, "Enter", false},                               // CPF Dependente
+      {20, "Right Enter", false},                        // RRA: received in one month
+      {20, "Right Alt+U", true},
+      {4, "Right Right Right Right Enter", true},        // Total Pago
+      {4, "Right Right Right Right Right Enter", false}, // N.Dedutível
+      {4, "Alt+U", true},
+      {5, "Right Right Enter", false},                   // an asset's value: Alt+U only
+      {5, "Right Right Alt+U", true},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(std::to_string(t.grid) + ": " + t.keys);
+    store::imp02::Record inc;
+    inc.CPF = o.d.vars.CPF;
+    inc.I1_1 = t.grid == 20 ? "A" : "J";
+    inc.I1_11 = t.grid == 2 ? "N" : "S";
+    inc.I1_2 = base::PADR("EMPRESA", 60);
+    inc.I1_4 = inc.I1_5 = inc.I1_6 = Decimal(900);
+    o.d.IMP02 = {inc};
+    o.I1_11 = "S";
+    store::imp06::Record p;
+    p.CPF = o.d.vars.CPF;
+    p.I6_1 = base::PADR("CLINICA", 50);
+    p.I6_3 = Decimal(10);
+    p.I6_4 = Decimal(900);
+    o.d.IMP06 = {p};
+    o.d.IMP04.clear();
+    add_asset(10, "CASA", 0);
+    o.d.IMP04[0].I7_3 = o.d.IMP04[0].I7_4 = Decimal(900);
+    bool window = false;
+    h.when_idle([&](term::HeadlessBackend& hb) {
+      hb.when_idle(nullptr);
+      window = hb.shown().shows("Valores Mensais");
+      hb.keys("Esc Esc");
+    });
+    edita(t.grid, t.keys);
+    EXPECT_EQ(window, t.months);
+    // Nothing typed: every amount is as it was.
+    EXPECT_EQ(o.d.IMP02[0].I1_4 + o.d.IMP02[0].I1_5 + o.d.IMP02[0].I1_6, Decimal(2700));
+    EXPECT_EQ(o.d.IMP06[0].I6_4, Decimal(900));
+    EXPECT_EQ(o.d.IMP04[0].I7_3 + o.d.IMP04[0].I7_4, Decimal(1800));
+  }
+  // Months typed make the amount: January 100 on the payment's total.
+  edita(4, "Right Right Right Right Enter 1 0 0 Enter Esc Esc");
+  EXPECT_EQ(o.d.IMP06[0].I6_401, Decimal(100));
+  EXPECT_EQ(o.d.IMP06[0].I6_4, Decimal(100));
+}
+
 }  // namespace
 }  // namespace kardo::entry
