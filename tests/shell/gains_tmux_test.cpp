@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,20 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "term/tmux_util.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
+using kardo::tmux::eventually;
+using kardo::tmux::run;
 
 class GainsTmux : public ::testing::Test {
  protected:
@@ -63,11 +55,7 @@ class GainsTmux : public ::testing::Test {
   }
   void text(const std::string& t) { keys("-l '" + t + "'"); }
   bool wait_for(const std::string& what) {
-    for (int i = 0; i < 300; ++i) {
-      if (screen().find(what) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return eventually([&] { return screen().find(what) != std::string::npos; });
   }
 
   std::string socket_;

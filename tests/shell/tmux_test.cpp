@@ -4,29 +4,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "term/tmux_util.h"
 #include "xbase/table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
+using kardo::tmux::eventually;
+using kardo::tmux::run;
 
 class KardoTmux : public ::testing::Test {
  protected:
@@ -61,25 +52,23 @@ class KardoTmux : public ::testing::Test {
   void keys(const std::string& session, const std::string& k) {
     ASSERT_EQ(system((tmux() + " send-keys -t " + session + " " + k).c_str()), 0) << k;
   }
+  // Whether `text` shows (or, with present false, no longer shows) within the deadline.
   bool wait_for(const std::string& session, const std::string& text, bool present = true) {
-    for (int i = 0; i < 100; ++i) {
-      if ((screen(session).find(text) != std::string::npos) == present) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return eventually([&] { return (screen(session).find(text) != std::string::npos) == present; });
   }
   void click(const std::string& session, int row, int col) {
     std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
     keys(session, "-l '\033[<0;" + at + "M\033[<0;" + at + "m'");
   }
-  // The cell column of `text` on the first row, -1 when absent (UTF-8 bytes counted as cells).
+  // The cell column of `text` on the first row once it shows there; -1 when it never does.
   int bar_column(const std::string& session, const std::string& text) {
-    std::string s = screen(session);
-    s = s.substr(0, s.find('\n'));
-    size_t at = s.find(text);
-    if (at == std::string::npos) return -1;
-    int col = 0;
-    for (size_t i = 0; i < at; ++i) col += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+    int col = -1;
+    eventually([&] {
+      std::string s = screen(session);
+      auto [row, c] = kardo::tmux::position(s.substr(0, s.find('\n')), text);
+      col = c;
+      return row == 0;
+    });
     return col;
   }
   bool running(const std::string& session) { return screen(session).find("kardo-ended") == std::string::npos; }
@@ -101,11 +90,7 @@ class KardoTmux : public ::testing::Test {
     return t ? int((*t)->record_count()) : 0;
   }
   bool wait_marked(const std::string& nusu, int count) {
-    for (int i = 0; i < 100; ++i) {
-      if (marked_open(nusu) == count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return eventually([&] { return marked_open(nusu) == count; });
   }
 
   std::string socket_;
@@ -121,9 +106,7 @@ TEST_F(KardoTmux, MenusLeavingAndTheTerminalMark) {
   keys("one", "Escape");
   ASSERT_TRUE(wait_for("one", "Valores a Cobrar", false)) << screen("one");
   // The mouse: a click on "Backup" opens it, a click on an item runs it.
-  std::string s = screen("one");
-  size_t first_line_end = s.find('\n');
-  ASSERT_NE(s.substr(0, first_line_end).find("Backup"), std::string::npos);
+  ASSERT_GE(bar_column("one", "Backup"), 0) << screen("one");
   click("one", 0, 60);
   ASSERT_TRUE(wait_for("one", "Informa o processador")) << screen("one");
   keys("one", "Escape");
@@ -169,7 +152,9 @@ TEST_F(KardoTmux, ClicksUnderEveryTerminalType) {
     keys(session, "-l '\033[<65;10;10M'");
     click(session, 0, at);
     ASSERT_TRUE(wait_for(session, "Informa o processador")) << screen(session);
+    // Two Escapes apart, so the terminal cannot read them as one Alt+Escape.
     keys(session, "Escape");
+    ASSERT_TRUE(wait_for(session, "Informa o processador", false)) << screen(session);
     keys(session, "Escape");
     ASSERT_TRUE(wait_for(session, "Confirma saída do programa?")) << screen(session);
     keys(session, "s");
@@ -198,7 +183,7 @@ TEST_F(KardoTmux, OpenATaxpayerFromTheListSaveAndLeave) {
   keys("one", "Escape");
   ASSERT_TRUE(wait_for("one", "CPF:")) << screen("one");
   keys("one", "M-w");  // saves now; the declaration stays open and marked
-  for (int i = 0; i < 100 && usage_rows() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  eventually([&] { return usage_rows() > 0; });
   EXPECT_EQ(usage_rows(), 1);
   EXPECT_EQ(marked_open("05"), 1);
   EXPECT_TRUE(running("one"));
@@ -316,12 +301,11 @@ TEST_F(KardoTmux, AssetAndPaymentTypedInTheGridsAreSaved) {
   const std::string asset = "CASA DE TESTE|50000.00|11|S|Campinas|6291";
   const std::string payment = "DR JOAO|10|1|250.00";
   std::string assets, payments;
-  for (int i = 0; i < 100; ++i) {
+  eventually([&] {
     assets = read_rows(data_ / "IMP0419.DBF", "I7_2,I7_4,I7_5,JA_FEZ,MUNICIMO,CODMIMO");
     payments = read_rows(data_ / "IMP0619.DBF", "I6_1,I6_3,I6_6,I6_4");
-    if (assets.find(asset) != std::string::npos && payments.find(payment) != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return assets.find(asset) != std::string::npos && payments.find(payment) != std::string::npos;
+  });
   EXPECT_NE(assets.find(asset), std::string::npos) << assets << screen("one");
   EXPECT_NE(payments.find(payment), std::string::npos) << payments;
   EXPECT_TRUE(running("one"));

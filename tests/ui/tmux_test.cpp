@@ -3,24 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
+
+#include "term/tmux_util.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
+using kardo::tmux::eventually;
+using kardo::tmux::run;
 
 bool have_tmux() { return system("command -v tmux >/dev/null 2>&1") == 0; }
 
@@ -46,47 +36,41 @@ class Tmux : public ::testing::Test {
     return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t demo");
   }
   void keys(const std::string& k) { ASSERT_EQ(system((tmux() + " send-keys -t demo " + k).c_str()), 0) << k; }
-  bool wait_for(const std::string& text, bool colours = false) {
-    for (int i = 0; i < 100; ++i) {
-      if (screen(colours).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+  // Whether `text` shows (or, with present false, no longer shows) within the deadline.
+  bool wait_for(const std::string& text, bool colours = false, bool present = true) {
+    return eventually([&] { return (screen(colours).find(text) != std::string::npos) == present; });
   }
-  // Row and column (0-based, in characters) of `text` on the screen; -1, -1 when absent.
+  // Whether `text` shows at a row and column (0-based, in characters) within the deadline.
+  bool wait_at(const std::string& text, int row, int col) {
+    return eventually([&] { return kardo::tmux::position(screen(), text) == std::make_pair(row, col); });
+  }
+  // Row and column of `text` once it shows; -1, -1 when it never does.
   std::pair<int, int> find(const std::string& text) {
-    std::string s = screen();
-    size_t at = s.find(text);
-    if (at == std::string::npos) return {-1, -1};
-    int row = 0, col = 0;
-    for (size_t i = 0; i < at; ++i) {
-      if (s[i] == '\n') { ++row; col = 0; }
-      else if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++col;
-    }
-    return {row, col};
+    std::pair<int, int> at{-1, -1};
+    eventually([&] { return (at = kardo::tmux::position(screen(), text)).first >= 0; });
+    return at;
   }
-  // A left click as an xterm-compatible terminal reports it (SGR encoding, 1-based).
-  void click(int row, int col) {
-    std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
-    keys("-l '\033[<0;" + at + "M\033[<0;" + at + "m'");
+  // A left click as an xterm-compatible terminal reports it (SGR encoding, 1-based); a double
+  // click goes in one write, so a slow machine cannot part its two clicks.
+  void click(int row, int col, int times = 1) {
+    std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1), one = "\033[<0;" + at + "M\033[<0;" + at + "m";
+    std::string all;
+    for (int i = 0; i < times; ++i) all += one;
+    keys("-l '" + all + "'");
   }
   bool exited() {
-    for (int i = 0; i < 100; ++i) {
-      if (run(tmux() + " has-session -t demo 2>&1").find("can't find") != std::string::npos ||
-          run(tmux() + " list-sessions 2>&1").find("demo") == std::string::npos)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return eventually([&] {
+      return run(tmux() + " has-session -t demo 2>&1").find("can't find") != std::string::npos ||
+             run(tmux() + " list-sessions 2>&1").find("demo") == std::string::npos;
+    });
   }
   std::string socket_;
 };
 
 TEST_F(Tmux, WindowsBoxesAndTheCalculatorInARealTerminal) {
   // The menu window's frame in UTF-8; the bar in the chosen-item colour 79, white on red.
-  std::string s = screen();
-  EXPECT_NE(s.find("┌──────"), std::string::npos) << s;
-  EXPECT_NE(screen(true).find("\033[41m1 Calculadora"), std::string::npos) << screen(true);
+  EXPECT_TRUE(wait_for("┌──────")) << screen();
+  EXPECT_TRUE(wait_for("\033[41m1 Calculadora", true)) << screen(true);
 
   // The calculator: 5 + 3 =, then Ctrl+Enter as Ctrl+J (its alternative in any terminal).
   keys("1");
@@ -95,15 +79,14 @@ TEST_F(Tmux, WindowsBoxesAndTheCalculatorInARealTerminal) {
   ASSERT_TRUE(wait_for("             8")) << screen();
   keys("C-j");
   ASSERT_TRUE(wait_for("Resultado: 8.00")) << screen();
-  EXPECT_EQ(screen().find("^Enter"), std::string::npos) << "the calculator's window stays";
+  EXPECT_TRUE(wait_for("^Enter", false, false)) << "the calculator's window stays";
 
   // The calculator's text colour 30 (yellow on blue, PC colour 14 on 1) reaches the terminal
   // as bright yellow on blue, its frame colour 31 as bright white.
   keys("1");
   ASSERT_TRUE(wait_for("^Enter")) << screen();
-  std::string coloured = screen(true);
-  EXPECT_NE(coloured.find("\033[93m Mr  Mc"), std::string::npos) << coloured;
-  EXPECT_NE(coloured.find("\033[97m\033[44m"), std::string::npos) << coloured;
+  EXPECT_TRUE(wait_for("\033[93m Mr  Mc", true)) << screen(true);
+  EXPECT_TRUE(wait_for("\033[97m\033[44m", true)) << screen(true);
   keys("7");
   keys("C-Enter");  // Ctrl+Enter itself, in the terminal's extended report (alone: tmux drops it in a list)
   ASSERT_TRUE(wait_for("Resultado: 7.00")) << screen();
@@ -111,7 +94,7 @@ TEST_F(Tmux, WindowsBoxesAndTheCalculatorInARealTerminal) {
   // A message box answered No from the keyboard.
   keys("2");
   ASSERT_TRUE(wait_for("Deseja continuar?")) << screen();
-  EXPECT_NE(screen().find("[   Não    ]"), std::string::npos) << screen();
+  EXPECT_TRUE(wait_for("[   Não    ]")) << screen();
   keys("n");
   ASSERT_TRUE(wait_for("Resultado: N")) << screen();
 
@@ -119,17 +102,16 @@ TEST_F(Tmux, WindowsBoxesAndTheCalculatorInARealTerminal) {
   // last decimal of the amount ends the form.
   keys("3");
   ASSERT_TRUE(wait_for("CPF:")) << screen();
-  EXPECT_NE(screen().find("Digite o CPF e o valor"), std::string::npos) << "the status line over the last row";
+  EXPECT_TRUE(wait_for("Digite o CPF e o valor")) << "the status line over the last row";
   keys("1 1 1 4 4 4 7 7 7 3 5 1 2 3 4 , 5 6");
   ASSERT_TRUE(wait_for("Resultado: 11144477735 1234.56")) << screen();
-  EXPECT_NE(screen().find("111.444.777-35"), std::string::npos) << screen();
-  EXPECT_NE(screen().find("1.234,56"), std::string::npos) << screen();
+  EXPECT_TRUE(wait_for("111.444.777-35")) << screen();
+  EXPECT_TRUE(wait_for("1.234,56")) << screen();
 
   // The mouse: a double click chooses a menu item, a click presses a box's button.
   auto [item_row, item_col] = find("2 Mensagem");
   ASSERT_GE(item_row, 0) << screen();
-  click(item_row, item_col);
-  click(item_row, item_col);
+  click(item_row, item_col, 2);
   ASSERT_TRUE(wait_for("Deseja continuar?")) << screen();
   auto [button_row, button_col] = find("[   Não    ]");
   ASSERT_GE(button_row, 0) << screen();
@@ -141,12 +123,13 @@ TEST_F(Tmux, WindowsBoxesAndTheCalculatorInARealTerminal) {
 }
 
 TEST_F(Tmux, TheTerminalsSize) {
-  // Larger: the grid at the top left, the status line under it.
+  // Larger: the grid at the top left, the status line under it. The program learns of the
+  // new size on its own time (it may draw the form before it): the layout is waited for.
   ASSERT_EQ(system((tmux() + " resize-window -t demo -x 100 -y 30").c_str()), 0);
   keys("3");
   ASSERT_TRUE(wait_for("CPF:")) << screen();
-  EXPECT_EQ(find("Digite o CPF e o valor"), std::make_pair(25, 0)) << screen();
-  EXPECT_EQ(find("1 Calculadora"), std::make_pair(2, 3)) << screen();
+  EXPECT_TRUE(wait_at("Digite o CPF e o valor", 25, 0)) << screen();
+  EXPECT_TRUE(wait_at("1 Calculadora", 2, 3)) << screen();
   keys("Escape");
   // Smaller: a request to enlarge it, until it is large enough again.
   ASSERT_EQ(system((tmux() + " resize-window -t demo -x 60 -y 20").c_str()), 0);
