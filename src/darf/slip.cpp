@@ -190,6 +190,41 @@ Month cash_sale_month(const store::imp07::Record& g) {
   return m;
 }
 
+// What a month-by-month slip says when there is nothing to pay.
+struct NothingToPay {
+  std::string paid_already;  // one month, its tax paid
+  std::string nothing;       // one month, no tax
+  std::string none_at_all;   // several months, none with tax left
+};
+
+// The slips of months first…last of a gain or of the variable-income months: one for each
+// month with tax left to pay (its due less what was paid), interest counted from the month
+// due. A single month without any is refused; in a range such months are passed over.
+// `fill` sets what the kind decides: the code, period, due date, holder and texts.
+template <class MonthOf, class Fill>
+base::Result<std::vector<Slip>> month_slips(const decl::Declaration& d, const SelicTable& selic, const Request& r,
+                                            int first, int last, const MonthOf& month_of, const NothingToPay& say,
+                                            const Fill& fill) {
+  std::vector<Slip> out;
+  for (int m = first; m <= last; ++m) {
+    const Month mo = month_of(m);
+    const Decimal principal = base::max(mo.due - mo.paid, Decimal());
+    if (principal.is_zero()) {
+      if (first != last) continue;
+      return refusal(mo.paid > Decimal() ? say.paid_already : say.nothing);
+    }
+    Slip s = base_slip(d, r);
+    s.period_number = m;
+    s.principal = principal;
+    s.REND_REAL = mo.base, s.IMPDEV_REAL = mo.due, s.IMPREC_REAL = mo.paid;
+    fill(s, mo, m);
+    finish(s, selic, InterestFrom::DueMonth, r.stale_before);
+    out.push_back(std::move(s));
+  }
+  if (out.empty()) return refusal(say.none_at_all);
+  return out;
+}
+
 base::Result<std::vector<Slip>> gain(const decl::Declaration& d, const SelicTable& selic, const Request& r) {
   if (Status st = bad_range(r, 12); !st) return st;
   const store::imp07::Record* g = nullptr;
@@ -224,36 +259,23 @@ base::Result<std::vector<Slip>> gain(const decl::Declaration& d, const SelicTabl
                      : kind == 2 ? "Ganho em Movel no Brasil"
                      : kind == 3 ? "Ganho em Participacao Societaria"
                                  : "";
-  std::vector<Slip> out;
-  for (int m = first; m <= last; ++m) {
-    const Month mo = month_of(m);
-    const Decimal principal = base::max(mo.due - mo.paid, Decimal());
-    if (principal.is_zero()) {
-      if (first != last) continue;
-      return refusal(mo.paid > Decimal() ? "O Imposto desse Ganho de Capital já está lançado como pago."_cps
-                                         : "Não há Ganho de Capital a pagar nesse mês."_cps);
-    }
-    Slip s = base_slip(d, r);
-    if (std::string holder(base::ALLTRIM(g->CPFALIEN)); !holder.empty() && holder != s.cpf) {
-      s.cpf = holder;
-      for (const auto& dep : d.IMP03)
-        if (std::string(base::ALLTRIM(dep.CPFDEPEN)) == holder) s.name = base::PADR(base::RTRIM(dep.NOMEDEPEN), 35);
-    }
-    s.period_number = m;
-    s.code = abroad ? "8553" : "4600";
-    s.period = g->DATA_ALI;
-    s.due = flag(d.vars.DecFinal) == 'S' ? base::DDIAENTRA : ULTIMO_DIA(m, base::NANOANTER);
-    s.principal = principal;
-    s.REND_REAL = mo.base, s.IMPDEV_REAL = mo.due, s.IMPREC_REAL = mo.paid;
-    const std::string year = "/20" + std::string(base::CANOANTER);
-    gain_texts(s, mo, GAIN, head,
-               "GCAP nro " + two(r.gain) + " em " + month_name(m) + year,
-               "Pago menor G. Capital " + month_name(m).substr(0, 8) + year);
-    finish(s, selic, InterestFrom::DueMonth, r.stale_before);
-    out.push_back(std::move(s));
-  }
-  if (out.empty()) return refusal("Não há DARF a pagar nesse ganho"_cps);
-  return out;
+  return month_slips(d, selic, r, first, last, month_of,
+                     {"O Imposto desse Ganho de Capital já está lançado como pago."_cps,
+                      "Não há Ganho de Capital a pagar nesse mês."_cps, "Não há DARF a pagar nesse ganho"_cps},
+                     [&](Slip& s, const Month& mo, int m) {
+                       if (std::string holder(base::ALLTRIM(g->CPFALIEN)); !holder.empty() && holder != s.cpf) {
+                         s.cpf = holder;
+                         for (const auto& dep : d.IMP03)
+                           if (std::string(base::ALLTRIM(dep.CPFDEPEN)) == holder)
+                             s.name = base::PADR(base::RTRIM(dep.NOMEDEPEN), 35);
+                       }
+                       s.code = abroad ? "8553" : "4600";
+                       s.period = g->DATA_ALI;
+                       s.due = flag(d.vars.DecFinal) == 'S' ? base::DDIAENTRA : ULTIMO_DIA(m, base::NANOANTER);
+                       const std::string year = "/20" + std::string(base::CANOANTER);
+                       gain_texts(s, mo, GAIN, head, "GCAP nro " + two(r.gain) + " em " + month_name(m) + year,
+                                  "Pago menor G. Capital " + month_name(m).substr(0, 8) + year);
+                     });
 }
 
 // Kinds 4 and 5: the month's rows of the variable-income statements.
@@ -279,31 +301,20 @@ base::Result<std::vector<Slip>> variable(const decl::Declaration& d, const Selic
     return {base, {}, {}, row_value(27, '1', m), row_value(28, '1', m)};
   };
   auto [first, last] = months_of(r);
-  std::vector<Slip> out;
-  for (int m = first; m <= last; ++m) {
-    const Month mo = month_of(m);
-    const Decimal principal = base::max(mo.due - mo.paid, Decimal());
-    if (principal.is_zero()) {
-      if (first != last) continue;
-      return refusal(mo.paid > Decimal() ? "O Ganho em Renda Variável desse mês já está lançado como pago."_cps
-                                         : "Não há Ganho em Renda Variável a pagar nesse mês."_cps);
-    }
-    Slip s = base_slip(d, r);
-    s.period_number = m;
-    s.code = "6015";
-    s.period = MES_ANTER(m);
-    s.due = ULTIMO_DIA(m, base::NANOANTER);
-    s.principal = principal;
-    s.REND_REAL = mo.base, s.IMPDEV_REAL = mo.due, s.IMPREC_REAL = mo.paid;
-    const std::string year = "/20" + std::string(base::CANOANTER);
-    gain_texts(s, mo, r.kind, "",
-               (funds ? "Ganho em Fundo Inves." : "Ganho em R. variavel ") + month_name(m) + year,
-               (funds ? "Pago menor Fundo Inves" : "Pago menor R.Variavel ") + month_name(m).substr(0, 8) + year);
-    finish(s, selic, InterestFrom::DueMonth, r.stale_before);
-    out.push_back(std::move(s));
-  }
-  if (out.empty()) return refusal("Não há Ganho em Renda Variável a pagar nesse mês."_cps);
-  return out;
+  return month_slips(d, selic, r, first, last, month_of,
+                     {"O Ganho em Renda Variável desse mês já está lançado como pago."_cps,
+                      "Não há Ganho em Renda Variável a pagar nesse mês."_cps,
+                      "Não há Ganho em Renda Variável a pagar nesse mês."_cps},
+                     [&](Slip& s, const Month& mo, int m) {
+                       s.code = "6015";
+                       s.period = MES_ANTER(m);
+                       s.due = ULTIMO_DIA(m, base::NANOANTER);
+                       const std::string year = "/20" + std::string(base::CANOANTER);
+                       gain_texts(s, mo, r.kind, "",
+                                  (funds ? "Ganho em Fundo Inves." : "Ganho em R. variavel ") + month_name(m) + year,
+                                  (funds ? "Pago menor Fundo Inves" : "Pago menor R.Variavel ") +
+                                      month_name(m).substr(0, 8) + year);
+                     });
 }
 
 // Kind 6: the fine for filing late, 1 % of the tax due a month late, at least 165.74 and at

@@ -4,6 +4,7 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "darf/late.h"
 #include "store/monthly.h"
 
 namespace kardo::darf {
@@ -160,6 +161,58 @@ TEST(DarfGains, CashSaleInstalmentsAndWithheldTax) {
   EXPECT_EQ((*s)[1].due, Date(2018, 7, 31));
   r.gain = 9;
   EXPECT_EQ(FAZ_O_DARF(d, rates(), r).status().message(), "Não existe ganho com esse número"_cps);
+}
+
+// Variable income: a month's statement rows (base, tax due, tax paid by their row number in
+// REC_MES) make a slip per month with tax left; funds have rows of their own.
+TEST(DarfVariableIncome, MonthsWithTaxLeftAndRefusals) {
+  decl::Declaration d = taxpayer();
+  auto row = [&](int rvar, const char* day_trade, int month, const char* value) {
+    store::imp07::Record g = gain(0, 4);
+    g.RVAR_NRO = Decimal(rvar);
+    g.DAY_TRADE = day_trade;
+    *store::GainMonths(g).REC_MES[size_t(month - 1)] = dec(value);
+    d.IMP07.push_back(g);
+  };
+  Request r = request(VARIABLE, {2018, 4, 30});
+  EXPECT_EQ(FAZ_O_DARF(d, rates(), r).status().message(), "Esse contribuinte não tem Ganho em Renda Variável"_cps);
+  row(16, "1", 3, "1000"), row(16, "2", 3, "500"), row(27, "1", 3, "225"), row(28, "1", 3, "25");
+  row(27, "1", 5, "90"), row(28, "1", 5, "90");  // May paid in full
+  row(27, "1", 6, "60");
+  row(3, "3", 3, "800"), row(5, "3", 3, "160");  // a fund's month
+
+  r.first = 3;
+  auto s = FAZ_O_DARF(d, rates(), r);
+  ASSERT_TRUE(s) << s.status().message();
+  ASSERT_EQ(s->size(), 1u);
+  EXPECT_EQ((*s)[0].principal, dec("200"));
+  EXPECT_EQ((*s)[0].REND_REAL, dec("1500"));
+  EXPECT_EQ((*s)[0].code, "6015");
+  EXPECT_EQ((*s)[0].period, MES_ANTER(3));
+  EXPECT_EQ((*s)[0].due, ULTIMO_DIA(3, 2018));
+  EXPECT_EQ(base::RTRIM((*s)[0].text[4]), "Pago menor R.Variavel Marco   /2018");
+
+  r.first = 5;
+  EXPECT_EQ(FAZ_O_DARF(d, rates(), r).status().message(),
+            "O Ganho em Renda Variável desse mês já está lançado como pago."_cps);
+  r.first = 4;
+  EXPECT_EQ(FAZ_O_DARF(d, rates(), r).status().message(), "Não há Ganho em Renda Variável a pagar nesse mês."_cps);
+  r.first = 3, r.last = 6;  // a range passes over the months without tax left
+  s = FAZ_O_DARF(d, rates(), r);
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->size(), 2u);
+  EXPECT_EQ((*s)[1].period_number, 6);
+  EXPECT_EQ((*s)[1].principal, dec("60"));
+  r.first = 4, r.last = 5;
+  EXPECT_EQ(FAZ_O_DARF(d, rates(), r).status().message(), "Não há Ganho em Renda Variável a pagar nesse mês."_cps);
+
+  r = request(FUND, {2018, 4, 30});
+  r.first = 3;
+  s = FAZ_O_DARF(d, rates(), r);
+  ASSERT_TRUE(s) << s.status().message();
+  EXPECT_EQ((*s)[0].principal, dec("160"));
+  EXPECT_EQ((*s)[0].REND_REAL, dec("800"));
+  EXPECT_EQ(base::RTRIM((*s)[0].text[4]), "Ganho em Fundo Inves.Marco    /2018");
 }
 
 TEST(DarfCarneLeao, MonthDueDateAndTexts) {
