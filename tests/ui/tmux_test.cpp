@@ -131,6 +131,9 @@ TEST_F(Tmux, TheTerminalsSize) {
   EXPECT_TRUE(wait_at("Digite o CPF e o valor", 25, 0)) << screen();
   EXPECT_TRUE(wait_at("1 Calculadora", 2, 3)) << screen();
   keys("Escape");
+  // The form is left before the next resize: a resize arriving while the terminal still
+  // waits to tell a lone Escape from a key sequence is not seen.
+  ASSERT_TRUE(wait_for("Resultado:")) << screen();
   // Smaller: a request to enlarge it, until it is large enough again.
   ASSERT_EQ(system((tmux() + " resize-window -t demo -x 60 -y 20").c_str()), 0);
   ASSERT_TRUE(wait_for("Aumente-a para 80 colunas e 25 linhas")) << screen();
