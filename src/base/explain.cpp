@@ -32,6 +32,11 @@ std::string file_named(const std::string& message, std::string& extension) {
 
 }  // namespace
 
+std::string table_named(const std::string& message) {
+  std::string ext;
+  return file_named(message, ext);
+}
+
 std::vector<std::string> explain(std::string_view headline, const Status& st) {
   std::vector<std::string> lines;
   if (!headline.empty()) lines.emplace_back(headline);

@@ -15,4 +15,8 @@ namespace kardo::base {
 // brackets, the engine's own detail for support. An OK status gives the headline alone.
 std::vector<std::string> explain(std::string_view headline, const Status& st);
 
+// The table, index or memo file a failure's message names ("IMP0919.DBF"), upper-cased and
+// without its folder; "" when it names none (a refusal told in the system's own words).
+std::string table_named(const std::string& message);
+
 }  // namespace kardo::base

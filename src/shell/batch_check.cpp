@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "check/check.h"
 #include "check/deletion.h"
 #include "check/maintenance.h"
@@ -17,8 +18,19 @@ namespace kardo::shell {
 namespace {
 
 using base::Status;
+using namespace base::literals;
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
+
+// A refusal the maintenance routines tell in the system's own words (CPF not registered,
+// nothing to recover, folder in use...), as opposed to a table that could not be used, whose
+// engine message names the file.
+bool own_refusal(const Status& st) {
+  using base::Code;
+  const Code c = st.code();
+  return (c == Code::EXISTS || c == Code::NOT_FOUND || c == Code::LOCKED || c == Code::CANCELLED) &&
+         base::table_named(st.message()).empty();
+}
 
 // --cpf CPF, as digits; "" when absent; nullopt (and the reason printed) when not a valid CPF.
 std::optional<std::string> cpf_option(BatchContext& c, const char* command, const char* name = "cpf") {
@@ -40,20 +52,22 @@ int run_check(BatchContext& c) {
   auto only = cpf_option(c, "check");
   if (!only) return BATCH_CANNOT_RUN;
   if (Status st = store::load_define(s); !st) {
-    c.err << "kardo --batch check: " << utf8(st.message()) << "\n";
+    c.err << "kardo --batch check: " << failure_line("As configurações do escritório não puderam ser lidas."_cp, st) << "\n";
     return BATCH_CANNOT_RUN;
   }
   auto catalogue = check::Catalogue::read(s);
   auto kinds = catalogue ? check::read_asset_kinds(s) : base::Result<check::AssetKinds>(catalogue.status());
   if (!kinds) {
-    c.err << "kardo --batch check: " << utf8(kinds.status().message()) << "\n";
+    c.err << "kardo --batch check: " << failure_line("As tabelas da conferência não puderam ser lidas."_cp, kinds.status())
+          << "\n";
     return BATCH_CANNOT_RUN;
   }
   decl::FolderJob job(s);
   Status opened = job.open();
   auto rows = opened ? job.taxpayers(*only) : base::Result<std::vector<decl::Taxpayer>>(opened);
   if (!rows) {
-    c.err << "kardo --batch check: " << utf8(rows.status().message()) << "\n";
+    c.err << "kardo --batch check: " << failure_line("As declarações da pasta não puderam ser abertas."_cp, rows.status())
+          << "\n";
     return BATCH_CANNOT_RUN;
   }
   if (!only->empty() && rows->empty()) {
@@ -72,7 +86,7 @@ int run_check(BatchContext& c) {
     check::Result result;
     if (Status st = check::check_in_folder(s, job, t.cpf, *catalogue, *kinds, d, result, engines); !st) {
       ++failed;
-      c.out << t.cpf << "\tfailed\t" << utf8(st.message()) << "\n";
+      c.out << t.cpf << "\tfailed\t" << failure_line("A declaração não pôde ser conferida."_cp, st) << "\n";
       continue;
     }
     for (const check::Finding& f : result.findings)
@@ -107,15 +121,16 @@ std::optional<std::vector<std::string>> cpf_list(BatchContext& c, const char* co
   return out;
 }
 
-// The line of a taxpayer that was not done: skipped (open on a terminal), refused or failed.
-void not_done(BatchContext& c, const std::string& cpf, const Status& st) {
+// The line of a taxpayer that was not done: skipped (open on a terminal), refused (in the
+// system's words) or failed (`headline`, then what happened to which table).
+void not_done(BatchContext& c, const std::string& cpf, const Status& st, std::string_view headline) {
   auto open_on = st.code() == base::Code::LOCKED ? check::open_on_terminal(c.session, cpf) : std::string();
   if (open_on && !open_on->empty())
     c.out << cpf << "\tskipped\topen on terminal " << *open_on << "\n";
-  else if (st.code() == base::Code::EXISTS || st.code() == base::Code::NOT_FOUND)
+  else if (own_refusal(st))
     c.out << cpf << "\trefused\t" << utf8(st.message()) << "\n";
   else
-    c.out << cpf << "\tfailed\t" << utf8(st.message()) << "\n";
+    c.out << cpf << "\tfailed\t" << failure_line(headline, st) << "\n";
 }
 
 // `delete --cpf CPF… [--rural-only]`: each taxpayer deleted whole or its rural annex only.
@@ -127,7 +142,7 @@ int run_delete(BatchContext& c) {
   for (const std::string& cpf : *cpfs) {
     Status st = check::delete_declaration(c.session, cpf, rural ? check::DeletionKind::RURAL : check::DeletionKind::WHOLE);
     if (st) c.out << cpf << "\tdeleted" << (rural ? "\trural annex" : "") << "\n";
-    else ++failed, not_done(c, cpf, st);
+    else ++failed, not_done(c, cpf, st, "A declaração não foi excluída."_cp);
   }
   store::close_all_but_mark(c.session);
   return failed ? BATCH_SOME_FAILED : BATCH_OK;
@@ -141,7 +156,7 @@ int run_recover(BatchContext& c) {
   for (const std::string& cpf : *cpfs) {
     Status st = check::recover_declaration(c.session, cpf);
     if (st) c.out << cpf << "\trecovered\n";
-    else ++failed, not_done(c, cpf, st);
+    else ++failed, not_done(c, cpf, st, "A declaração não foi recuperada."_cp);
   }
   store::close_all_but_mark(c.session);
   return failed ? BATCH_SOME_FAILED : BATCH_OK;
@@ -159,7 +174,8 @@ check::ConfirmLoss yes_to_loss(BatchContext& c) {
 
 void folder_line(BatchContext& c, const std::string& folder, const Status& st) {
   if (st) c.out << folder << "\treorganised\n";
-  else c.out << folder << "\t" << (st.code() == base::Code::LOCKED ? "refused" : "failed") << "\t" << utf8(st.message()) << "\n";
+  else if (own_refusal(st)) c.out << folder << "\trefused\t" << utf8(st.message()) << "\n";
+  else c.out << folder << "\tfailed\t" << failure_line("A pasta não foi reorganizada."_cp, st) << "\n";
 }
 
 // `reorganise`: the current declaration folder's tables packed and re-indexed.
@@ -191,7 +207,7 @@ int run_change_cpf(BatchContext& c) {
   }
   Status st = check::MUDA_CPF(c.session, *from, *to);
   if (st) c.out << *from << "\tchanged\t" << *to << "\n";
-  else not_done(c, *from, st);
+  else not_done(c, *from, st, "O CPF não foi trocado."_cp);
   store::close_all_but_mark(c.session);
   return st ? BATCH_OK : BATCH_SOME_FAILED;
 }

@@ -455,6 +455,15 @@ struct Table::Impl {
     return Status(Code::INVALID, path + ": record " + std::to_string(recno) + " changed without its lock");
   }
 
+  // A commit's index changes and the index files it holds locked (kept for their capacity).
+  struct Done {
+    Attached* a;
+    IndexEntry removed, inserted;
+    bool had_removed;
+  };
+  std::vector<Done> commit_done;
+  std::vector<Attached*> commit_locked;
+
   Status commit() {
     if (!dirty) return {};
     if (!appended && buf == orig) {  // changed back: nothing to write
@@ -467,13 +476,10 @@ struct Table::Impl {
     if (fresh) {
       if (Status s = add_fresh(&written); !s) return s;
     }
-    struct Done {
-      Attached* a;
-      IndexEntry removed, inserted;
-      bool had_removed;
-    };
-    std::vector<Done> done;
-    std::vector<Attached*> locked;
+    std::vector<Done>& done = commit_done;
+    std::vector<Attached*>& locked = commit_locked;
+    done.clear();
+    locked.clear();
     auto undo = [&](Status failure) {
       for (auto it = done.rbegin(); it != done.rend(); ++it) {
         it->a->cdx->remove(it->inserted);
@@ -553,16 +559,32 @@ struct Table::Impl {
       if (own_append_lock) file->unlock(scheme.append(), 1);
       return s;
     };
-    if (Status s = reread_count(); !s) return release(s);
+    // Under the file lock no one else can append (it holds the append byte too), so the count
+    // read when the lock was taken, kept by our own appends since, is still the file's.
+    if (own_append_lock)
+      if (Status s = reread_count(); !s) return release(s);
     *r = count + 1;
     append_out.assign(record);
     append_out.push_back(dbf::kEof);
     if (Status s = file->write_at(offset(*r), append_out.data(), append_out.size()); !s) return release(s);
     count = on_disk = *r;
-    if (Status s = write_header_prefix(); !s) return release(s);
+    if (Status s = write_count(); !s) return release(s);
     if (while_locked)
       if (Status s = while_locked(*r); !s) return release(s);
     return release({});
+  }
+
+  // A shared append's header write: the last-update date and the count (bytes 1 to 7), the only
+  // header bytes an append changes; the rest stays as whoever wrote it left it.
+  Status write_count() {
+    today(header.year, header.month, header.day);
+    header.count = count;
+    char b[7];
+    b[0] = char(header.year >= 1900 ? header.year - 1900 : header.year);
+    b[1] = char(header.month);
+    b[2] = char(header.day);
+    dbf::put32(b + 3, count);
+    return file->write_at(1, b, sizeof b);
   }
 
   Status begin_append() {

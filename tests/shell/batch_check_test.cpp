@@ -3,6 +3,7 @@
 // it runs, and a declaration open on a terminal passed by.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -94,6 +95,62 @@ TEST(BatchCheck, ChecksEveryDeclarationOnceAndKeepsOneSetOfFindings) {
   std::ostringstream skipped, err3;
   EXPECT_EQ(run_batch({"check", "--data", dir.path(), "--cpf", one}, env_of({}), skipped, err3), BATCH_OK);
   EXPECT_EQ(skipped.str(), one + "\tskipped\topen on terminal 07\n");
+}
+
+// A table that cannot be used is told in the operator's Portuguese by every maintenance
+// command: the table named, what to do, and the engine's English detail only last, in brackets.
+TEST(BatchCheck, TableFailuresAreToldInPortuguese) {
+  ScratchDir dir;
+  std::ostringstream o1, e1;
+  ASSERT_EQ(run_batch({"init", "--data", dir.path()}, env_of({}), o1, e1), BATCH_OK) << e1.str();
+  ASSERT_EQ(run_batch({"demo", "--data", dir.path(), "--taxpayers", "2"}, env_of({}), o1, e1), BATCH_OK) << e1.str();
+  std::ostringstream listed, e2;
+  ASSERT_EQ(run_batch({"check", "--data", dir.path()}, env_of({}), listed, e2), BATCH_OK) << e2.str();
+  const std::string cpf = listed.str().substr(0, 11);
+
+  auto run = [&](std::vector<std::string> args) {
+    std::ostringstream out, err;
+    args.insert(args.end(), {"--data", dir.path(), "--wait", "0"});
+    int rc = run_batch(args, env_of({}), out, err);
+    return std::pair{rc, out.str() + err.str()};
+  };
+  // English only inside the brackets that close the line.
+  auto english_outside_detail = [](const std::string& text) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+      std::string head = l.substr(0, l.find('('));
+      for (const char* w : {"locked by", "in use by", "damaged", "beyond", "missing", "not found", "header"})
+        if (head.find(w) != std::string::npos) return true;
+    }
+    return false;
+  };
+  const std::vector<std::vector<std::string>> commands = {{"check"},
+                                                          {"check", "--cpf", cpf},
+                                                          {"delete", "--cpf", cpf},
+                                                          {"recover", "--cpf", cpf},
+                                                          {"reorganise"},
+                                                          {"change-cpf", "--cpf", cpf, "--to", "11144477735"}};
+  {
+    // Held by another terminal: refused or failed, in Portuguese either way.
+    auto held = xbase::Table::open(xbase::Env::posix(), dir / "IMP0119.DBF", xbase::Share::EXCLUSIVE);
+    ASSERT_TRUE(held) << held.status().message();
+    for (const auto& args : commands) {
+      auto [rc, text] = run(args);
+      EXPECT_NE(rc, BATCH_OK) << args[0] << ": " << text;
+      EXPECT_FALSE(english_outside_detail(text)) << args[0] << ": " << text;
+    }
+    auto [rc, text] = run({"check"});
+    EXPECT_NE(text.find("está usando a tabela IMP0119.DBF"), std::string::npos) << text;
+  }
+  // Damaged: a header cut short. Every command names the table and the way to mend it.
+  std::filesystem::resize_file(dir / "IMP0119.DBF", 20);
+  for (const auto& args : commands) {
+    auto [rc, text] = run(args);
+    EXPECT_NE(rc, BATCH_OK) << args[0];
+    EXPECT_FALSE(english_outside_detail(text)) << args[0] << ": " << text;
+    EXPECT_NE(text.find("A tabela IMP0119.DBF está danificada. Use \"Reindexar Dados\""), std::string::npos)
+        << args[0] << ": " << text;
+  }
 }
 
 }  // namespace

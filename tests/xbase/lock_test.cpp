@@ -145,6 +145,33 @@ TEST(Locks, RecordAndFileLocksBetweenTwoUsers) {
   ASSERT_OK(b->unlock());
 }
 
+// Appends under the file lock go after what others appended before the lock was taken, and the
+// others see them all afterwards.
+TEST(Locks, AppendsUnderTheFileLockFollowOthersAppends) {
+  ScratchDir dir;
+  std::string p = make_table(dir, "T.DBF", 5, true);
+  auto a = open_shared(p), b = open_shared(p);
+  ASSERT_OK(a->go_to(1));  // a's count is 5 from here on until it locks
+  ASSERT_OK(b->append_blank());
+  ASSERT_OK(b->set_text(0, "B006"));
+  ASSERT_OK(b->unlock());
+  ASSERT_OK(a->lock_file());
+  for (const char* v : {"A007", "A008"}) {
+    ASSERT_OK(a->begin_append());
+    ASSERT_OK(a->set_text(0, v));
+    ASSERT_OK(a->commit());
+  }
+  EXPECT_EQ(a->recno(), 8u);
+  ASSERT_OK(a->unlock());
+  ASSERT_OK(b->go_to(1));
+  ASSERT_OK(b->lock_record());  // re-reads the count
+  EXPECT_EQ(b->record_count(), 8u);
+  for (uint32_t r : {6u, 7u, 8u}) {
+    ASSERT_OK(b->go_to(r));
+    EXPECT_EQ(b->text(0), std::string(r == 6 ? "B006" : r == 7 ? "A007" : "A008"));
+  }
+}
+
 // After a lock, a table sees what others appended and changed, in records and in indexes.
 TEST(Locks, NothingIsTrustedAcrossALock) {
   ScratchDir dir;
