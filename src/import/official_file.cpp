@@ -95,10 +95,6 @@ std::string Record::id(int from, int to) const {
 
 std::string Record::flag(int at, char yes) const { return raw(at, at) == std::string(1, yes) ? "S" : "N"; }
 
-namespace {
-
-// Valid UTF-8 holding at least one multi-byte sequence: the number of the first line that has
-// one, 0 otherwise (plain ASCII or code page 1252).
 int utf8_line(std::string_view b) {
   int line = 1, first = 0;
   for (size_t i = 0; i < b.size();) {
@@ -117,8 +113,6 @@ int utf8_line(std::string_view b) {
   }
   return first;
 }
-
-}  // namespace
 
 base::Result<OfficialFile> parse_official_file(std::string_view bytes, std::string name, FileKind kind) {
   auto refuse = [&](const std::string& why) { return Status(Code::DAMAGED, name + ": " + why); };

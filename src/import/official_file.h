@@ -32,6 +32,10 @@ namespace kardo::import {
 // through the full 1252 → 850 table.
 std::string AJUS_CAR(std::string_view cp1252);
 
+// Valid UTF-8 holding at least one multi-byte sequence: the number of the first line that has
+// one, 0 otherwise (plain ASCII or code page 1252).
+int utf8_line(std::string_view bytes);
+
 enum class FileKind {
   DECLARATION,  // .DEC/.DBK/.BAK: must end with "T9"; UTF-8 refused
   RECEIPT,      // .REC: no header, every line a record

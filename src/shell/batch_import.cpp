@@ -1,5 +1,7 @@
 #include "shell/batch_import.h"
 
+#include "shell/batch_import_plain.h"
+
 #include <algorithm>
 #include <ostream>
 
@@ -17,6 +19,7 @@ std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 int run_import(BatchContext& c) {
   const char* me = "kardo --batch import: ";
   const auto& x = c.options.extra;
+  if (is_plain_import(c.options.subcommand)) return run_plain_import(c);
   if (c.options.subcommand != "dec") {
     c.err << me << "usage: import dec --from DIR [--option 1|2|3|4|5|8|10] [--file NAME]... [--rectify yes|no] "
                    "[--create-incomplete yes|no]\n";
