@@ -267,18 +267,49 @@ Status open_folha(store::Session& s) {
   return {};
 }
 
-base::Result<std::vector<Statement>> staged_statements(store::Session& s) {
+base::Result<std::vector<Staged>> staged_rows(store::Session& s) {
   xbase::Table* t = s.table(kSlot);
   if (!t) return Status(Code::INVALID, "FOLHAPG is not open");
-  std::vector<Statement> out;
+  std::vector<Staged> out;
   for (uint32_t r = 1; r <= t->record_count(); ++r) {
     if (Status st = t->go_to(r); !st) return st;
     if (t->deleted()) continue;
-    Statement x;
-    if (Status st = store::read_record(*t, x); !st) return st;
+    Staged x;
+    x.recno = r;
+    if (Status st = store::read_record(*t, x.st); !st) return st;
     out.push_back(x);
   }
   return out;
+}
+
+base::Result<std::vector<Statement>> staged_statements(store::Session& s) {
+  auto rows = staged_rows(s);
+  if (!rows) return rows.status();
+  std::vector<Statement> out;
+  for (Staged& x : *rows) out.push_back(std::move(x.st));
+  return out;
+}
+
+base::Result<uint32_t> write_staged(store::Session& s, uint32_t recno, const Statement& st) {
+  xbase::Table* t = s.table(kSlot);
+  if (!t) return Status(Code::INVALID, "FOLHAPG is not open");
+  Status pos = recno && recno <= t->record_count() ? t->go_to(recno) : Status(Code::NOT_FOUND, "");
+  if (!pos || t->deleted()) {
+    if (Status a = t->append_blank(); !a) return a;
+  }
+  if (Status w = store::write_record(*t, st); !w) return w;
+  if (Status c = t->commit(); !c) return c;
+  if (Status f = t->flush(); !f) return f;
+  return t->recno();
+}
+
+Status delete_staged(store::Session& s, uint32_t recno) {
+  xbase::Table* t = s.table(kSlot);
+  if (!t) return Status(Code::INVALID, "FOLHAPG is not open");
+  if (Status st = t->go_to(recno); !st) return st;
+  if (Status st = t->delete_record(); !st) return st;
+  if (Status st = t->commit(); !st) return st;
+  return t->flush();
 }
 
 Status replace_staged(store::Session& s, const std::vector<Statement>& statements) {

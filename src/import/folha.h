@@ -51,6 +51,16 @@ std::string imported_message(size_t count);
 base::Status open_folha(store::Session& s);
 // The statements held in FOLHAPG (opened by open_folha), in table order.
 base::Result<std::vector<Statement>> staged_statements(store::Session& s);
+// The same with their record numbers, for the screens that correct them.
+struct Staged {
+  uint32_t recno = 0;
+  Statement st;
+};
+base::Result<std::vector<Staged>> staged_rows(store::Session& s);
+// Writes a statement over record `recno`, or appends it when `recno` is 0 or no longer there;
+// the record number written.
+base::Result<uint32_t> write_staged(store::Session& s, uint32_t recno, const Statement& st);
+base::Status delete_staged(store::Session& s, uint32_t recno);
 // Empties FOLHAPG and appends the statements (opened by open_folha).
 base::Status replace_staged(store::Session& s, const std::vector<Statement>& statements);
 

@@ -1,5 +1,7 @@
 #include "shell/menu_import.h"
 
+#include "shell/menu_import_plain.h"
+
 #include <filesystem>
 
 #include "base/codepage.h"
@@ -253,7 +255,7 @@ void import_command(App& app) {
                         "para o local onde foi feito a cópia de segurança."_cps});
         break;
       default:
-        app.ui.not_available();
+        if (!plain_import_menu(app, c.command)) app.ui.not_available();
         break;
     }
   }

@@ -1,0 +1,603 @@
+#include "shell/menu_import_plain.h"
+
+#include <filesystem>
+
+#include "base/codepage.h"
+#include "base/mask.h"
+#include "base/xtext.h"
+#include "browse/grid.h"
+#include "browse/select.h"
+#include "ids/checks.h"
+#include "ids/ids.h"
+#include "import/folha.h"
+#include "import/plain_files.h"
+#include "import/plain_text.h"
+#include "shell/menu_import.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "store/files.h"
+#include "ui/field.h"
+#include "ui/screen_operator.h"
+
+namespace kardo::shell {
+
+using namespace base::literals;
+namespace k = term::key;
+using base::Decimal;
+using base::Status;
+using import::Statement;
+
+namespace {
+
+constexpr int kList = 70;  // LISNOME
+const char* const kAmount = "@Ez 99,999,999.99";
+
+std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+
+// FOLHAPG opened exclusively, or the reason shown.
+bool open_staging(App& app) {
+  Status st = import::open_folha(app.s);
+  if (st) return true;
+  app.ui.AVISOSN({st.code() == base::Code::LOCKED ? "A tabela FOLHAPG está em uso em outro terminal."_cps
+                                                  : "Tabela FOLHAPG: "_cps + st.message()},
+                 base::BOX_ERROR);
+  return false;
+}
+
+// Shows a list too long for a box a screenful at a time.
+void show_list(App& app, const std::vector<std::string>& lines, const std::string& caption) {
+  const size_t page = 16;
+  for (size_t at = 0; at < lines.size(); at += page) {
+    std::vector<std::string> part(lines.begin() + long(at), lines.begin() + long(std::min(lines.size(), at + page)));
+    app.ui.AVISOSN(part, base::BOX_INFO, caption);
+  }
+}
+
+}  // namespace
+
+// --- load ---
+
+void IMPORTA(App& app) {
+  store::Session& s = app.s;
+  std::string folder;
+  for (;;) {
+    base::Mens m;
+    m.mode = 4;
+    m.text = "Pasta do arquivo FOLHA.TXT:";
+    m.value = base::PADR(trimmed(s.config.ROTADOANO), 40);
+    m.input_width = 40;
+    folder = trimmed(app.ui.MENS(m));
+    if (folder.empty()) return;
+    if (store::is_folder(folder)) break;
+    app.ui.AVISOSN({"Drive e/ou Pasta " + folder + " inexistente !!"});
+  }
+  std::string path;
+  for (const std::string& f : import::files_matching(folder, "FOLHA.TXT", ""))
+    if (base::UPPER(f) == "FOLHA.TXT") path = store::with_slash(folder) + f;
+  if (path.empty()) {
+    app.ui.AVISOSN({"Arquivo para a importação FOLHA.TXT não localizado!"_cps});
+    if (app.ui.AVISOSN({"Deseja saber o Leiaute dos campos para gerar o arquivo?",
+                        "O formato do Folha.txt deve ser tipo 'delimited'"},
+                       base::BOX_YES_NO) == "S")
+      show_list(app, import::folha_layout_lines(), "Leiaute do FOLHA.TXT");
+    return;
+  }
+  auto bytes = import::read_whole_file(path);
+  if (!bytes) {
+    app.ui.AVISOSN({"Erro de leitura", bytes.status().message()}, base::BOX_ERROR);
+    return;
+  }
+  import::FolhaParse parsed = import::parse_folha(*bytes);
+  if (!parsed.refused.empty()) {
+    std::vector<std::string> lines = {"Linhas recusadas do FOLHA.TXT (" + std::to_string(parsed.refused.size()) + "):"};
+    for (const std::string& r : parsed.refused) lines.push_back(r.substr(0, 76));
+    show_list(app, lines, "Importação do FOLHA.TXT"_cps);
+  }
+  if (parsed.statements.empty()) {
+    app.ui.AVISOSN({"Nenhuma linha do FOLHA.TXT pôde ser lida; nada foi mudado."_cps});
+    return;
+  }
+  if (!open_staging(app)) return;
+  auto staged = import::staged_rows(s);
+  if (staged && !staged->empty() &&
+      app.ui.AVISOSN({"Existem " + std::to_string(staged->size()) + " comprovantes ainda não transferidos."_cps,
+                      "Substitui pelos do arquivo? (S/N)"},
+                     base::BOX_YES_NO) != "S") {
+    s.close_slot(63);
+    return;
+  }
+  Status st = import::replace_staged(s, parsed.statements);
+  s.close_slot(63);
+  if (!st) {
+    app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + st.message()}, base::BOX_ERROR);
+    return;
+  }
+  app.ui.AVISOSN({import::imported_message(parsed.statements.size())});
+}
+
+// --- the single statement screen ---
+
+namespace {
+
+struct StatementForm {
+  enum Kind { TEXT, AMOUNT, MONTHS };
+  struct Item {
+    std::string label;
+    int row, col;  // of the label inside the window
+    std::string Statement::*text = nullptr;
+    Decimal Statement::*number = nullptr;
+    int width = 0;
+    Kind kind = AMOUNT;
+  };
+  static const std::vector<Item>& items() {
+    static const std::vector<Item> list = {
+        {"Nome:", 1, 1, &Statement::NOMECONTR, nullptr, 47, TEXT},
+        {"CNPJ fonte:", 2, 1, &Statement::CNPJFONTE, nullptr, 18, TEXT},
+        {"Fonte:", 3, 1, &Statement::NOMEFONTE, nullptr, 40, TEXT},
+        {"Rendimentos", 5, 1, nullptr, &Statement::RENDIMENT},
+        {"Previd. oficial", 6, 1, nullptr, &Statement::PREVOFICA},
+        {"Previd. privada", 7, 1, nullptr, &Statement::PREVPRIVA},
+        {"Pensão paga"_cps, 8, 1, nullptr, &Statement::PENSAOPAG},
+        {"Imposto retido", 9, 1, nullptr, &Statement::IRRETIDO},
+        {"Isento: aposent. 65", 5, 40, nullptr, &Statement::ISENTOAPO},
+        {"Diárias"_cps, 6, 40, nullptr, &Statement::DIARIAS},
+        {"Aposent. moléstia"_cps, 7, 40, nullptr, &Statement::PENSAOREC},
+        {"Lucros/dividendos", 8, 40, nullptr, &Statement::LUCRODIV},
+        {"Sócio"_cps, 9, 40, nullptr, &Statement::SOCIO},
+        {"Indenizações"_cps, 10, 40, nullptr, &Statement::IDENIZA},
+        {"Outros isentos:", 11, 40, &Statement::OUTROS, nullptr, 20, TEXT},
+        {"Valor", 12, 40, nullptr, &Statement::VALOUTRO},
+        {"Exclusivo: 13º"_cps, 10, 1, nullptr, &Statement::DECIMO3RO},
+        {"IR sobre o 13º"_cps, 11, 1, nullptr, &Statement::IRRF13},
+        {"Outros excl.:", 12, 1, &Statement::OUTROSEXC, nullptr, 20, TEXT},
+        {"Valor", 13, 1, nullptr, &Statement::VALOUTRE},
+        {"RRA: meses", 15, 1, nullptr, &Statement::QTDMES, 0, MONTHS},
+        {"RRA rendimento", 16, 1, nullptr, &Statement::VALRENRRA},
+        {"Ação judicial"_cps, 17, 1, nullptr, &Statement::VALACAO},
+        {"Previdência"_cps, 18, 1, nullptr, &Statement::VALPRERRA},
+        {"Pensão"_cps, 15, 40, nullptr, &Statement::VALPENRRA},
+        {"Imposto", 16, 40, nullptr, &Statement::VALIRFRRA},
+        {"Moléstia grave"_cps, 17, 40, nullptr, &Statement::VALMOLRRA},
+        {"Complemento:", 19, 1, &Statement::COMPLENTA, nullptr, 40, TEXT},
+    };
+    return list;
+  }
+};
+
+// The statement's fields on the screen and read; the key that ended the reading.
+int read_statement(App& app, term::Rect in, Statement& st) {
+  term::Screen& scr = app.ui.screen();
+  std::vector<ui::Field> fields;
+  for (const auto& it : StatementForm::items()) {
+    const int row = in.top + it.row, col = in.left + it.col;
+    scr.write_chars(row, col, it.label);
+    const int at = col + (it.kind == StatementForm::TEXT ? int(it.label.size()) + 1 : 20);
+    if (it.kind == StatementForm::TEXT)
+      fields.push_back(ui::Field::Text(row, at, base::PADR(trimmed(st.*it.text), size_t(it.width)), it.width));
+    else if (it.kind == StatementForm::MONTHS)
+      fields.push_back(ui::Field::Number(row, at, st.*it.number, 6, 1, "@Z 9999.9"));
+    else
+      fields.push_back(ui::Field::Number(row, at, st.*it.number, 14, 2, kAmount));
+  }
+  // The source's identifier: a valid CPF or CNPJ, stored punctuated.
+  ui::ScreenOperator op(app.ui);
+  fields[1].valid = [&op](ui::Field& f) {
+    if (base::is_blank(f.text)) return true;
+    ids::Stored v = ids::CPFCGC1(op, f.text, false);
+    if (v) f.text = base::PADR(v.value, 18);
+    return v.ok;
+  };
+  ui::Reader r(app.ui, fields);
+  const int key = r.run();
+  size_t i = 0;
+  for (const auto& it : StatementForm::items()) {
+    const ui::Field& f = fields[i++];
+    if (it.kind == StatementForm::TEXT)
+      st.*it.text = trimmed(f.text);
+    else
+      st.*it.number = f.number;
+  }
+  return key;
+}
+
+}  // namespace
+
+void PEGACOM(App& app) {
+  if (!open_staging(app)) return;
+  store::Session& s = app.s;
+  ui::ScreenOperator op(app.ui);
+  for (;;) {
+    ui::Dialog dlg(app.ui, {1, 0, 23, 79}, "Comprovante de rendimentos");
+    const term::Rect in = dlg.inside();
+    app.ui.screen().write_chars(in.top, in.left + 1, "CPF:");
+    std::vector<ui::Field> cpf_field{ui::Field::Text(in.top, in.left + 6, std::string(11, ' '), 11, "@r 999.999.999-99")};
+    cpf_field[0].valid = [&op](ui::Field& f) { return base::is_blank(f.text) || bool(ids::VAL_CPF(op, f.text, true)); };
+    ui::Reader::Options confirm;
+    confirm.confirm = true;
+    ui::Reader cr(app.ui, cpf_field, confirm);
+    const int ckey = cr.run();
+    const std::string cpf = ids::TIRA_PONTO(cpf_field[0].text);
+    if (ckey == k::ESC || cpf.empty()) break;
+    auto rows = import::staged_rows(s);
+    if (!rows) {
+      app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + rows.status().message()}, base::BOX_ERROR);
+      break;
+    }
+    Statement st;
+    st.CPF = cpf;
+    uint32_t recno = 0;
+    for (const import::Staged& x : *rows) {
+      if (x.st.CPF != cpf) continue;
+      if (app.ui.AVISOSN({"CPF já existente! Outra fonte de Renda? (S/N)"_cps}, base::BOX_YES_NO) == "S") {
+        st.NOMECONTR = x.st.NOMECONTR;
+      } else {
+        st = x.st;
+        recno = x.recno;
+      }
+      break;
+    }
+    for (;;) {
+      read_statement(app, in, st);
+      const std::string a = app.ui.AVISOSN({"Confirma os dados? "}, base::BOX_YES_NO_CANCEL);
+      if (a == "I") {
+        s.close_slot(63);
+        return;
+      }
+      if (a != "S") continue;
+      st.CPF = cpf;
+      auto written = import::write_staged(s, recno, st);
+      if (!written) app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + written.status().message()}, base::BOX_ERROR);
+      break;
+    }
+  }
+  s.close_slot(63);
+}
+
+// --- the group grid ---
+
+namespace {
+
+class StatementGrid final : public browse::GridModel {
+ public:
+  StatementGrid(store::Session& s, std::vector<import::Staged> rows) : s_(s), rows_(std::move(rows)) {
+    static const char* const kTitles[] = {
+        " CPF ", " Nome do Contribuinte ", "Nome Fonte Pagadora", "CNPJ fonte", "Rendimento", "Previdência",
+        "FAPI", "Pensão paga", "IR retido", "Aposent.65", "Diárias", "Moléstia", "Lucros", "Sócio",
+        "Indenização", "13º salário", "Complemento", "Outros isentos", "Outros exclusivos", "Valor isento",
+        "Valor exclusivo", "IR 13º", "RRA", "Ação RRA", "Previd. RRA", "Pensão RRA", "IR RRA",
+        "Moléstia RRA", "Meses RRA"};
+    for (size_t i = 0; i < Statement::fields().size(); ++i) {
+      const store::FieldSpec& f = Statement::fields()[i];
+      browse::GridColumn c;
+      c.title = base::utf8_to_cp850(kTitles[i]);
+      c.width = f.type == 'N' ? 14 : std::min(f.width, 30);
+      c.numeric = f.type == 'N';
+      cols_.push_back(c);
+    }
+  }
+  const std::vector<browse::GridColumn>& columns() const override { return cols_; }
+  size_t row_count() const override { return rows_.size(); }
+  std::string cell(size_t row, size_t col) const override {
+    if (row >= rows_.size()) return {};
+    std::string out;
+    const store::FieldSpec& f = Statement::fields()[col];
+    rows_[row].st.visit([&](std::string_view, auto index, const auto& member) {
+      if (size_t(index) != col) return;
+      if constexpr (std::is_same_v<std::decay_t<decltype(member)>, Decimal>)
+        out = base::Mask::parse(f.decimals == 1 ? "@Z 9999.9" : kAmount).format(member, 14, f.decimals);
+      else if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>)
+        out = col == 0 ? base::Mask::parse("@r 999.999.999-99").format(member) : member;
+    });
+    return out;
+  }
+  std::optional<ui::Field> editor(ui::Ui& ui, size_t row, size_t col) override {
+    Statement st = row < rows_.size() ? rows_[row].st : Statement();
+    const store::FieldSpec& f = Statement::fields()[col];
+    std::optional<ui::Field> out;
+    st.visit([&](std::string_view, auto index, const auto& member) {
+      if (size_t(index) != col) return;
+      if constexpr (std::is_same_v<std::decay_t<decltype(member)>, Decimal>)
+        out = ui::Field::Number(0, 0, member, f.decimals == 1 ? 6 : 14, f.decimals, f.decimals == 1 ? "@Z 9999.9" : kAmount);
+      else if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>)
+        out = ui::Field::Text(0, 0, base::PADR(member, size_t(f.width)), f.width, col == 0 ? "@r 999.999.999-99" : "");
+    });
+    if (out && col == 0)
+      out->valid = [&ui](ui::Field& v) {
+        ui::ScreenOperator op(ui);
+        return bool(ids::VAL_CPF(op, v.text, true));
+      };
+    return out;
+  }
+  bool store(ui::Ui& ui, size_t row, size_t col, const ui::Field& value) override {
+    if (row >= rows_.size()) return false;
+    import::Staged& x = rows_[row];
+    Statement st = x.st;
+    st.visit([&](std::string_view, auto index, auto& member) {
+      if (size_t(index) != col) return;
+      if constexpr (std::is_same_v<std::decay_t<decltype(member)>, Decimal>)
+        member = value.number;
+      else if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>)
+        member = col == 0 ? ids::TIRA_PONTO(value.text) : trimmed(value.text);
+    });
+    if (col == 3) st.CNPJFONTE = trimmed(ids::CONTAPONTO(ids::TIRA_PONTO(st.CNPJFONTE)));
+    auto written = import::write_staged(s_, x.recno, st);
+    if (!written) {
+      ui.AVISOSN({"Tabela FOLHAPG: "_cps + written.status().message()}, base::BOX_ERROR);
+      return false;
+    }
+    x.st = st;
+    x.recno = *written;
+    return true;
+  }
+  bool append() override {
+    rows_.push_back({0, Statement()});
+    return true;
+  }
+  bool remove(ui::Ui& ui, size_t row) override {
+    if (row >= rows_.size()) return false;
+    if (ui.AVISOSN({"Exclui o comprovante de " + trimmed(rows_[row].st.NOMECONTR) + "?"}, base::BOX_YES_NO) != "S")
+      return false;
+    if (rows_[row].recno)
+      if (Status st = import::delete_staged(s_, rows_[row].recno); !st) {
+        ui.AVISOSN({"Tabela FOLHAPG: "_cps + st.message()}, base::BOX_ERROR);
+        return false;
+      }
+    rows_.erase(rows_.begin() + long(row));
+    return true;
+  }
+
+ private:
+  store::Session& s_;
+  std::vector<import::Staged> rows_;
+  std::vector<browse::GridColumn> cols_;
+};
+
+}  // namespace
+
+void group_grid(App& app) {
+  if (!open_staging(app)) return;
+  auto rows = import::staged_rows(app.s);
+  if (!rows) {
+    app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + rows.status().message()}, base::BOX_ERROR);
+    app.s.close_slot(63);
+    return;
+  }
+  StatementGrid model(app.s, std::move(*rows));
+  browse::GridOptions o;
+  o.caption = "Edição de grupo "_cps;
+  o.page_leaves = false;
+  o.rect = {1, 0, 23, 79};
+  browse::CL5BROWSE(app.ui, model, o);
+  app.s.close_slot(63);
+}
+
+// --- the transfer ---
+
+void TRANSFERE(App& app) {
+  if (!open_staging(app)) return;
+  store::Session& s = app.s;
+  import::TransferSettings settings;
+  settings.skip_existing =
+      app.ui.AVISOSN({" Encontrando um CPF igual", " Sim - Salte o CPF       ", " Não - É novo lançamento "_cps},
+                     base::BOX_YES_NO) == "S";
+  settings.unknown = [&](const Statement& st) {
+    base::Box b;
+    b.lines = {"O CPF " + base::Mask::parse("@r 999.999.999-99").format(trimmed(st.CPF)) + " - " +
+                   base::SUBSTR(trimmed(st.NOMECONTR), 1, 25),
+               "não está  cadastrado nas pastas indicadas! "_cps};
+    b.mode = base::BOX_BUTTONS;
+    b.buttons = {"Inclui", "inclui Todos", "Salta", "Pula todos", "Abandona"};
+    const std::string a = app.ui.AVISOSN(b);
+    const int n = std::atoi(a.c_str());
+    return n >= 1 && n <= 5 ? import::Unknown(n) : import::Unknown::SKIP_ALL;
+  };
+  settings.stop = [&]() {
+    return app.ui.escape_pressed() && app.ui.AVISOSN({"Sai da tranferência?"_cps}, base::BOX_YES_NO) == "S";
+  };
+  settings.progress = [&](const std::string& t) { app.ui.message_line(t); };
+  std::vector<std::string> problems;
+  auto counts = import::TRANSFERE(s, settings, [&](const import::TransferItem& it) {
+    if (it.kind == import::TransferItem::FAILED) problems.push_back(it.cpf + ": " + it.why);
+  });
+  s.close_slot(63);
+  store::close_all_but_mark(s);
+  app.ui.message_line("");
+  if (!counts) {
+    app.ui.AVISOSN({"A transferência não pôde começar."_cps, counts.status().message()}, base::BOX_ERROR);
+    return;
+  }
+  std::vector<std::string> lines = import::transfer_box_lines(*counts);
+  for (size_t i = 0; i < problems.size() && i < 4; ++i) lines.push_back(problems[i].substr(0, 70));
+  app.ui.AVISOSN(lines, base::BOX_INFO, "Transferência"_cps);
+}
+
+// --- asset lists and carnê-leão lists ---
+
+namespace {
+
+// The origin and destination folders of a plain-file import; the destination becomes the
+// current declaration folder. False when the operator gave up.
+bool folders_dialog(App& app, const std::string& title, std::string& origin) {
+  store::Session& s = app.s;
+  ui::Dialog dlg(app.ui, {8, 0, 14, 79}, title);
+  term::Rect in = dlg.inside();
+  app.ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
+  app.ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
+  std::vector<ui::Field> f{ui::Field::Text(in.top + 1, in.left + 1, base::PADR(proposed_origin(s, 0), 80), 80, "@KS73"),
+                           ui::Field::Text(in.top + 3, in.left + 1, base::PADR(store::without_slash(s.folders.LOCARQ), 80),
+                                           80, "@KS73")};
+  std::string destination;
+  for (;;) {
+    ui::Reader r(app.ui, f);
+    if (r.run() == k::ESC) return false;
+    origin = trimmed(f[0].text);
+    destination = trimmed(f[1].text);
+    if (!origin.empty() && store::is_folder(origin) && (destination.empty() || store::is_folder(destination))) break;
+    app.ui.AVISOSN({"Drive e/ou Pasta inexistente !!"});
+    if (app.ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
+  }
+  if (!destination.empty() && store::with_slash(destination) != s.folders.LOCARQ)
+    if (Status st = store::make_current_folder(s, destination); !st) {
+      app.ui.AVISOSN({"Pasta de destino: "_cps + destination, st.message()}, base::BOX_ERROR);
+      return false;
+    }
+  return true;
+}
+
+void import_lists(App& app, import::PlainKind kind) {
+  store::Session& s = app.s;
+  const bool leao = kind == import::PlainKind::LEAO;
+  const std::string title = leao ? "Importação do Livro Caixa de arquivos CPF"_cps + "LEAO.TXT"
+                                 : "Importação dos Bens buscando dados dos arquivos "_cps +
+                                       (kind == import::PlainKind::ASSETS_XML ? ".XML" : ".TXT");
+  std::string origin;
+  if (!folders_dialog(app, title, origin)) return;
+  import::PlainScan scan = import::BUSCAARQ(s, origin, kind);
+  if (!scan.refusal.empty()) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= scan.refusal.size();) {
+      size_t nl = scan.refusal.find('\n', at);
+      lines.push_back(scan.refusal.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+      if (nl == std::string::npos) break;
+      at = nl + 1;
+    }
+    app.ui.AVISOSN(lines);
+    return;
+  }
+  if (!store::ABERTURA(s, kList, true)) return;
+  xbase::Table* t = s.table(kList);
+  const std::string ext = leao ? "LEAO.TXT" : kind == import::PlainKind::ASSETS_XML ? ".XML" : ".TXT";
+  Status st = t->zap();
+  for (const import::PlainFile& f : scan.files) {
+    if (!st || !(st = t->append_blank())) break;
+    t->set_text(t->field_index("NOMEARQ"), f.file);
+    t->set_text(t->field_index("CPF"), f.cpf);
+    t->set_text(t->field_index("NOMECONTR"), f.name);
+    t->set_text(t->field_index("ORIGEM"), "Arquivo" + ext);
+    t->set_text(t->field_index("IMPRE"), "N");
+    st = t->commit();
+  }
+  if (st) st = t->set_order(1);
+  if (!st) {
+    s.close_slot(kList);
+    app.ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
+    return;
+  }
+  browse::SelectOptions so;
+  so.grid.caption = title;
+  so.columns = {{"Sel", "IMPRE", 3, {}}, {"Nome", "NOMECONTR", 30, {}}, {"CPF", "CPF", 11, {}}, {"Arquivo", "NOMEARQ", 28, {}}};
+  so.orders[0] = 1;
+  so.orders[1] = 2;
+  browse::SELECIONA(app.ui, s, kList, so);
+  std::vector<import::PlainFile> chosen;
+  t->set_order(0);
+  const int name = t->field_index("NOMEARQ"), mark = t->field_index("IMPRE");
+  for (Status r = t->go_top(); r && !t->eof(); r = t->skip()) {
+    if (base::RTRIM(t->raw(mark)) != "S") continue;
+    const std::string file(base::RTRIM(t->raw(name)));
+    for (const import::PlainFile& f : scan.files)
+      if (f.file == file) chosen.push_back(f);
+  }
+  s.close_slot(kList);
+  if (chosen.empty()) {
+    app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps, "Marque com S (sim) nos que deseja converter.    "});
+    return;
+  }
+  int imported = 0, not_imported = 0, lines = 0;
+  std::vector<std::string> problems;
+  ui::Dialog counter(app.ui, {9, 20, 14, 60}, title.substr(0, 38));
+  auto show = [&] {
+    term::Rect in = counter.inside();
+    app.ui.screen().write_chars(in.top, in.left + 1, base::PADR("Importados....: " + std::to_string(imported), 36));
+    app.ui.screen().write_chars(in.top + 1, in.left + 1, base::PADR("Não importados: "_cps + std::to_string(not_imported), 36));
+    app.ui.screen().write_chars(in.top + 2, in.left + 1,
+                                base::PADR("Restantes.....: " + std::to_string(chosen.size() - size_t(imported + not_imported)), 36));
+  };
+  show();
+  Status run = import::import_plain_files(
+      s, chosen, kind,
+      [&](const import::PlainFile& f) {
+        return app.ui.AVISOSN({"Declaração de Bens do CPF "_cps + f.cpf, "não encontrada! Cria uma nova?"_cps}, base::BOX_YES_NO) ==
+               "S";
+      },
+      [&]() {
+        return app.ui.escape_pressed() && app.ui.AVISOSN({"Abandona a conversão dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
+      },
+      [&](const import::PlainOutcome& o) {
+        if (o.kind == import::PlainOutcome::IMPORTED) {
+          ++imported;
+          lines += o.count;
+        } else {
+          ++not_imported;
+          problems.push_back(o.file + ": " + o.why);
+        }
+        show();
+      });
+  counter.close();
+  store::close_all_but_mark(s);
+  if (!run) {
+    app.ui.AVISOSN({"A importação não pôde começar."_cps, run.message()}, base::BOX_ERROR);
+    return;
+  }
+  std::vector<std::string> out;
+  if (leao) out.push_back(import::leao_done_message(lines));
+  else out.push_back("Importados: " + std::to_string(imported));
+  if (not_imported) out.push_back("Não importados: "_cps + std::to_string(not_imported));
+  for (size_t i = 0; i < problems.size() && i < 5; ++i) out.push_back(problems[i].substr(0, 70));
+  app.ui.AVISOSN(out);
+}
+
+void auxiliary_tables(App& app) {
+  app.ui.AVISOSN({"Essa opção busca para o ano atual os arquivos"_cps, "auxiliares usados no ano anterior.",
+                  "Os endereços de origem e destino devem ser iguais"_cps, "ao endereço onde foram instalados os programas."_cps});
+  store::Session& s = app.s;
+  ui::Dialog dlg(app.ui, {8, 0, 14, 79}, "Copia dos arquivos auxiliares usado no ano anterior.");
+  term::Rect in = dlg.inside();
+  app.ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
+  app.ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
+  std::vector<ui::Field> f{ui::Field::Text(in.top + 1, in.left + 1, base::PADR(proposed_origin(s, 0), 80), 80, "@KS73"),
+                           ui::Field::Text(in.top + 3, in.left + 1, base::PADR(store::without_slash(s.folders.ARQDEF), 80),
+                                           80, "@KS73")};
+  ui::Reader r(app.ui, f);
+  if (r.run() == k::ESC) return;
+  dlg.close();
+  const std::string origin = trimmed(f[0].text);
+  if (!store::is_folder(origin)) {
+    app.ui.AVISOSN({"O local escolhido não contém os arquivos solicitados"_cps});
+    return;
+  }
+  auto copied = import::copy_auxiliary_tables(s, origin);
+  if (!copied) {
+    app.ui.AVISOSN({copied.status().message()}, copied.status().code() == base::Code::NOT_FOUND ? base::BOX_INFO : base::BOX_ERROR);
+    return;
+  }
+  std::vector<std::string> lines = {"Arquivos copiados:"};
+  for (const std::string& name : *copied) lines.push_back(name);
+  app.ui.AVISOSN(lines);
+}
+
+}  // namespace
+
+bool plain_import_menu(App& app, int command) {
+  switch (command) {
+    case AUX_TABLES: auxiliary_tables(app); return true;
+    case ASSETS_TXT_PROPERTIES: import_lists(app, import::PlainKind::ASSETS_TXT_PROPERTIES); return true;
+    case ASSETS_TXT_ALL: import_lists(app, import::PlainKind::ASSETS_TXT_ALL); return true;
+    case ASSETS_XML: import_lists(app, import::PlainKind::ASSETS_XML); return true;
+    case STATEMENTS_LOAD: IMPORTA(app); return true;
+    case STATEMENTS_EDIT: PEGACOM(app); return true;
+    case STATEMENTS_GRID: group_grid(app); return true;
+    case STATEMENTS_TRANSFER: TRANSFERE(app); return true;
+    case LEAO_IMPORT: import_lists(app, import::PlainKind::LEAO); return true;
+    case LEAO_INSTRUCTIONS:
+      app.ui.AVISOSN({"Essa opção lê um arquivo txt com nome ", "CPF do contribuinte+a palavra Leao.txt",
+                      "exemplo: 12345678901Leao.txt e coloca ", "nos rendimentos da Pessoa Física.     "_cps,
+                      "O layout deve obdecer a seguinte ordem:", " mês;nome pagador;cpf;valor;           "_cps,
+                      "A última linha deve conter o número 99 "_cps});
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kardo::shell

@@ -1,0 +1,255 @@
+// The income-statement screens headless: the single statement screen, the group grid, the
+// transfer with its questions and box, and the carnê-leão import with its counter.
+#include "shell/menu_import_plain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "decl/folder_job.h"
+#include "decl/workset.h"
+#include "import/folha.h"
+#include "shell/app.h"
+#include "shell/menu.h"
+#include "shell_test_util.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "store/files.h"
+#include "term/headless.h"
+#include "ui/screen_operator.h"
+
+namespace kardo::shell {
+namespace {
+
+using namespace base::literals;
+namespace fs = std::filesystem;
+using base::Decimal;
+
+std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
+std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+
+class PlainImportScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kardo-plain-import-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "origem");
+    std::ostringstream out, err;
+    ASSERT_EQ(run_batch({"init", "--data", dir_.string()}, testing_util::env_of({}), out, err), 0) << err.str();
+    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 6, 10), 10, 0, 0);
+    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
+    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
+    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
+    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = dir_.string() + "/";
+    s_->home = "/home/escritorio";
+    ASSERT_TRUE(store::take_terminal_mark(*s_));
+    ASSERT_TRUE(store::CONFIGURA(*s_));
+    ASSERT_TRUE(store::load_define(*s_));
+    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
+  }
+  void TearDown() override {
+    app_.reset();
+    s_.reset();
+    fs::remove_all(dir_);
+  }
+  // One step each time the screen waits: key names, or "type:" and text typed key by key.
+  void script(std::vector<std::string> steps) {
+    auto left = std::make_shared<std::vector<std::string>>(std::move(steps));
+    h_.when_idle([left](term::HeadlessBackend& h) {
+      if (left->empty()) return;
+      const std::string step = left->front();
+      left->erase(left->begin());
+      if (step.starts_with("type:"))
+        h.type(step.substr(5));
+      else
+        h.keys(step);
+    });
+  }
+  bool showed(std::string_view utf8) const {
+    for (const auto& b : h_.boxes())
+      for (const auto& l : b.lines)
+        if (u8(l).find(utf8) != std::string::npos) return true;
+    return false;
+  }
+  void stage(const std::vector<import::Statement>& st) {
+    ASSERT_TRUE(import::open_folha(*s_));
+    ASSERT_TRUE(import::replace_staged(*s_, st));
+    s_->close_slot(63);
+  }
+  std::vector<import::Statement> staged() {
+    EXPECT_TRUE(import::open_folha(*s_));
+    auto rows = import::staged_statements(*s_);
+    s_->close_slot(63);
+    return rows ? *rows : std::vector<import::Statement>{};
+  }
+  static import::Statement statement(const std::string& cpf, const std::string& name) {
+    import::Statement st;
+    st.CPF = cpf;
+    st.NOMECONTR = name;
+    st.NOMEFONTE = "Empresa";
+    st.CNPJFONTE = "11.222.333/0001-81";
+    st.RENDIMENT = 1000;
+    st.VALRENRRA = 300;
+    return st;
+  }
+  fs::path dir_;
+  term::HeadlessBackend h_;
+  term::Terminal terminal_{h_};
+  std::unique_ptr<base::FixedClock> clock_;
+  std::unique_ptr<ui::Ui> ui_;
+  std::unique_ptr<ui::ScreenOperator> op_;
+  std::unique_ptr<store::Session> s_;
+  std::unique_ptr<App> app_;
+};
+
+// A new statement typed and confirmed; then the same CPF corrected ("N" to another source):
+// the accumulated income typed before stays.
+TEST_F(PlainImportScreens, SingleStatementScreen) {
+  script({"type:12345678909", "Enter", "type:Ana Souza", "Enter", "Enter", "type:Empresa", "Enter", "type:1500", "Enter",
+          "PgDn", "S", "Enter", "Esc"});
+  PEGACOM(*app_);
+  auto rows = staged();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].CPF, "12345678909");
+  EXPECT_EQ(trimmed(rows[0].NOMECONTR), "Ana Souza");
+  EXPECT_EQ(trimmed(rows[0].NOMEFONTE), "Empresa");
+  EXPECT_EQ(rows[0].RENDIMENT, Decimal(1500));
+
+  stage({statement("12345678909", "Ana")});
+  script({"type:12345678909", "Enter", "N", "type:Ana Maria", "Enter", "PgDn", "S", "Esc"});
+  PEGACOM(*app_);
+  EXPECT_TRUE(showed("CPF já existente! Outra fonte de Renda? (S/N)"));
+  rows = staged();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(trimmed(rows[0].NOMECONTR), "Ana Maria");
+  EXPECT_EQ(rows[0].VALRENRRA, Decimal(300));  // the accumulated income is kept
+
+  // "S": another source of the same taxpayer, the name taken over.
+  script({"type:12345678909", "Enter", "S", "Enter", "Enter", "type:Outra", "PgDn", "S", "Esc"});
+  PEGACOM(*app_);
+  rows = staged();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(trimmed(rows[1].NOMECONTR), "Ana Maria");
+  EXPECT_EQ(trimmed(rows[1].NOMEFONTE), "Outra");
+  EXPECT_EQ(rows[1].RENDIMENT, Decimal(0));
+}
+
+TEST_F(PlainImportScreens, GroupGridEditsTheStagingTable) {
+  stage({statement("12345678909", "Ana"), statement("11144477735", "Bruno")});
+  // Down to Bruno, right to the income column, a new amount; Esc leaves.
+  script({"Down", "Right", "Right", "Right", "Right", "Enter", "type:2500", "Enter", "Esc"});
+  group_grid(*app_);
+  bool titled = false;
+  for (int r = 0; r < 25; ++r) titled |= h_.shown().row_text(r).find("Edição de grupo"_cp) != std::string::npos;
+  EXPECT_TRUE(titled);
+  auto rows = staged();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].RENDIMENT, Decimal(1000));
+  EXPECT_EQ(rows[1].RENDIMENT, Decimal(2500));
+}
+
+// Unknown CPFs: the first included, the second skipped; the box counts them and the skipped
+// statement stays staged.
+TEST_F(PlainImportScreens, TransferAsksAndCounts) {
+  stage({statement("12345678909", "Ana"), statement("11144477735", "Bruno")});
+  // First question "N"; button 1 (Inclui) for Ana; Right Right Enter (Salta) for Bruno; Enter
+  // closes the box.
+  script({"N", "Enter", "Right", "Right", "Enter", "Enter"});
+  TRANSFERE(*app_);
+  EXPECT_TRUE(showed("não está  cadastrado nas pastas indicadas!"));
+  ASSERT_FALSE(h_.boxes().empty());
+  const auto& box = h_.boxes().back();
+  EXPECT_EQ(u8(box.caption), "Transferência");
+  ASSERT_GE(box.lines.size(), 6u);
+  EXPECT_EQ(box.lines[0], "De ...........   2 registros");
+  EXPECT_EQ(box.lines[1], "Saltou........   1");
+  EXPECT_EQ(box.lines[4], "Novos.........   1");
+  EXPECT_EQ(box.lines[5], "Pendentes.....   1");
+  auto rows = staged();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].CPF, "11144477735");
+}
+
+TEST_F(PlainImportScreens, LeaoImportThroughTheSelection) {
+  {
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = "12345678909";
+    d.vars.NOMECONTR = "Ana";
+    ASSERT_TRUE(decl::SALVATUDO(*s_, d, {.final = true, .batch = true}, {}));
+    store::close_all_but_mark(*s_);
+  }
+  std::ofstream(dir_ / "origem" / "12345678909Leao.txt") << "03;Fulano;11144477735;1.500,00;\n99\n";
+  s_->config.ROTAREANT = base::PADR((dir_ / "origem").string(), 80);
+  // Both folders accepted; S marks the file, Esc ends the selection; Enter closes the count.
+  script({"Enter", "Enter", "S", "Esc", "Enter"});
+  EXPECT_TRUE(plain_import_menu(*app_, LEAO_IMPORT));
+  EXPECT_TRUE(showed("Feitos    1 lançamentos"));
+}
+
+}  // namespace
+}  // namespace kardo::shell
+
+namespace kardo::shell {
+namespace {
+
+// A taxpayer registered only in another listed folder gets the statement there; the current
+// folder stays current and gains no register row.
+TEST_F(PlainImportScreens, TransferWritesWhereTheTaxpayerWasFound) {
+  const std::string other = (dir_ / "outra").string();
+  fs::create_directories(other);
+  const std::string home = s_->folders.LOCARQ;
+  ASSERT_TRUE(store::make_current_folder(*s_, other));
+  {
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = "11144477735";
+    d.vars.NOMECONTR = "Bruno";
+    ASSERT_TRUE(decl::SALVATUDO(*s_, d, {.final = true, .batch = true}, {}));
+  }
+  ASSERT_TRUE(store::make_current_folder(*s_, home));
+  store::close_all_but_mark(*s_);
+  stage({statement("11144477735", "Bruno"), statement("12345678909", "Ana")});
+  ASSERT_TRUE(import::open_folha(*s_));
+  import::TransferSettings settings;
+  settings.unknown = [](const import::Statement&) { return import::Unknown::INCLUDE; };
+  std::vector<import::TransferItem> items;
+  auto counts = import::TRANSFERE(*s_, settings, [&](const import::TransferItem& it) { items.push_back(it); });
+  ASSERT_TRUE(counts) << counts.status().message();
+  s_->close_slot(63);
+  EXPECT_EQ(s_->folders.LOCARQ, home);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].kind, import::TransferItem::NEW);
+  EXPECT_EQ(items[1].kind, import::TransferItem::NEW);
+  EXPECT_EQ(counts->fresh, 2);
+  EXPECT_EQ(counts->remaining, 0);
+  auto cpfs_of = [&](const std::string& folder) {
+    std::vector<std::string> out;
+    auto reg = xbase::Table::open(xbase::Env::posix(), store::with_slash(folder) + "IMP0919.DBF", xbase::Share::SHARED, true);
+    EXPECT_TRUE(reg);
+    if (!reg) return out;
+    for ((*reg)->go_top(); !(*reg)->eof(); (*reg)->skip()) out.push_back((*reg)->text((*reg)->field_index("CPF")));
+    return out;
+  };
+  EXPECT_EQ(cpfs_of(home), std::vector<std::string>{"12345678909"});
+  EXPECT_EQ(cpfs_of(other), std::vector<std::string>{"11144477735"});
+  s_->folders.LOCARQ = store::with_slash(other);
+  {
+    decl::FolderJob job(*s_, decl::FolderJob::READING);
+    ASSERT_TRUE(job.open());
+    decl::Declaration d;
+    ASSERT_TRUE(job.load("11144477735", d));
+    ASSERT_FALSE(d.IMP02.empty());
+    EXPECT_EQ(d.IMP02[0].I1_4, Decimal(1000));
+  }
+  s_->folders.LOCARQ = home;
+}
+
+}  // namespace
+}  // namespace kardo::shell
