@@ -224,20 +224,15 @@ ExportResult export_declaration(const decl::Declaration& d, const ExportSettings
                                 base::Operator& op) {
   if (s.official_folder.empty()) return failed(op, "Preencha em Env Receita o Local onde está o programa da receita"_cps, true);
 
-  // The work file.
+  // The work file, then the same steps as a folder-wide export of one declaration: its copy
+  // beside its place, the index, the renames, two flushes of the disk in all.
   const std::string work = s.work_folder + "Decla" + s.terminal + ".xml";
-  Placing p;
-  if (base::Status st = write_document_file(work, d, in, op, &p.result.effects); !st) return failed(op, st.message(), true);
-  if (!find_place(p, d, s, in, op)) return p.result;
-
-  // The index entry, then the tool on the index.
-  if (!kept_aside(p)) {
-    if (base::Status i = update_index(s.official_folder, p.masked_cpf, p.item, in.now, s.index_wait); !i)
-      return failed(op, i.message(), true);
-    if (p.missing.empty())
-      if (std::string why = stamp_index(s); !why.empty()) return failed(op, why, true);
-  }
-  return place(p, s, op, [&](const std::string& to) { return copy_atomically(work, to); });
+  DocumentEffects effects;
+  if (base::Status st = write_document_file(work, d, in, op, &effects); !st) return failed(op, st.message(), true);
+  ExportBatch one(s, op);
+  if (auto r = one.add_copy(d, in, work, effects)) return *r;
+  std::vector<ExportResult> placed = one.finish();
+  return placed.front();
 }
 
 // --- a folder-wide export ---
@@ -255,13 +250,29 @@ ExportBatch::~ExportBatch() {
 }
 
 std::optional<ExportResult> ExportBatch::add(const decl::Declaration& d, const DocumentInput& in) {
+  return add_with(d, in, [&](Pending& next) {
+    return write_document_file(next.temp, d, in, op_, &next.p.result.effects);
+  });
+}
+
+std::optional<ExportResult> ExportBatch::add_copy(const decl::Declaration& d, const DocumentInput& in,
+                                                  const std::string& document, const DocumentEffects& effects) {
+  return add_with(d, in, [&](Pending& next) {
+    next.p.result.effects = effects;
+    auto content = read_whole(document);
+    return content ? write_unsynced(next.temp, *content) : content.status();
+  });
+}
+
+std::optional<ExportResult> ExportBatch::add_with(const decl::Declaration& d, const DocumentInput& in,
+                                                  const std::function<base::Status(Pending&)>& write) {
   if (s_.official_folder.empty())
     return failed(op_, "Preencha em Env Receita o Local onde está o programa da receita"_cps, true);
   Pending next;
   if (!find_place(next.p, d, s_, in, op_)) return next.p.result;
   next.temp = next.p.target + ".tmp" + std::to_string(::getpid());
   next.now = in.now;
-  if (base::Status st = write_document_file(next.temp, d, in, op_, &next.p.result.effects); !st) {
+  if (base::Status st = write(next); !st) {
     ::unlink(next.temp.c_str());
     return failed(op_, st.message(), true);
   }
@@ -281,17 +292,20 @@ std::vector<ExportResult> ExportBatch::finish() {
     return out;
   };
   if (all.empty()) return out;
-  // Every document on the disk before any index entry names it or any rename puts it in place:
-  // one flush of the file system for the whole batch.
-  if (base::Status st = sync_file_system(s_.official_folder); !st) return fail_all(st.message());
+  // Every document, and the new index, on the disk before the index is renamed into place or
+  // names them and before any document is renamed into place: one flush of the file system
+  // for the whole batch, run by the index update between its write and its rename.
+  auto flush = [&] { return sync_file_system(s_.official_folder); };
   std::vector<std::pair<std::string, std::string>> items;
   for (const Pending& p : all)
     if (!kept_aside(p.p)) items.emplace_back(p.p.masked_cpf, p.p.item);
   if (!items.empty()) {
-    if (base::Status i = update_index(s_.official_folder, items, all.back().now, s_.index_wait); !i)
+    if (base::Status i = update_index(s_.official_folder, items, all.back().now, s_.index_wait, flush); !i)
       return fail_all(i.message());
     if (all.front().p.missing.empty())
       if (std::string why = stamp_index(s_); !why.empty()) return fail_all(why);
+  } else if (base::Status st = flush(); !st) {
+    return fail_all(st.message());
   }
   for (Pending& p : all) {
     out.push_back(place(p.p, s_, op_, [&](const std::string& to) -> base::Status {
@@ -301,7 +315,7 @@ std::vector<ExportResult> ExportBatch::finish() {
       return file_error(err, to);
     }));
   }
-  // The renames themselves on the disk.
+  // The renames themselves (the index's and the documents') on the disk.
   if (base::Status st = sync_file_system(s_.official_folder); !st)
     op_.message_line(st.message());
   return out;

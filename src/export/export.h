@@ -1,11 +1,13 @@
 // Exporting one loaded declaration into the official program's folder (PREPARA, GERAR,
 // DISQUETE), headless: the screens and the batch command call it and report its result.
 //
-//   1. The document is written into the work file LOCTRAB + "Decla" + NUSU + ".xml".
-//   2. The taxpayer's item is put into the folder's index iddeclaracoes.xml (index.h), and
-//      the hashing tool run on the index.
-//   3. The work file is copied into <LOCIRPF><cpf>/<cpf>.xml (temporary name, sync, rename:
-//      a failed copy leaves the previous export as it was), and the hashing tool run on it.
+//   1. The document is written into the work file LOCTRAB + "Decla" + NUSU + ".xml", and
+//      copied under a temporary name beside <LOCIRPF><cpf>/<cpf>.xml.
+//   2. The taxpayer's item is put into the folder's index iddeclaracoes.xml (index.h): the new
+//      index written under a temporary name, the disk flushed once (document and index on
+//      it), the index renamed into place, and the hashing tool run on the index.
+//   3. The copy is renamed over <cpf>.xml (a failure leaves the previous export as it was),
+//      the hashing tool run on it, and the disk flushed once more (the renames on it).
 //      The proof that the official program accepts it is the tool's exit status 0 and a
 //      <cpf>.conf written after the copy; a .conf left by an earlier export proves nothing.
 //   4. Without that proof the export is "written, not stamped", never a success. An
@@ -18,6 +20,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,11 +70,17 @@ class ExportBatch {
   ExportBatch& operator=(const ExportBatch&) = delete;
   // Writes the document of `d`: a FAILED result at once, or nothing while it waits for finish().
   std::optional<ExportResult> add(const decl::Declaration& d, const DocumentInput& in);
+  // The same for a document of `d` already written to the file `document` (with `effects`),
+  // copied beside its place.
+  std::optional<ExportResult> add_copy(const decl::Declaration& d, const DocumentInput& in, const std::string& document,
+                                       const DocumentEffects& effects);
   // Puts every document added in place: their results, in the order added.
   std::vector<ExportResult> finish();
 
  private:
   struct Pending;
+  std::optional<ExportResult> add_with(const decl::Declaration& d, const DocumentInput& in,
+                                       const std::function<base::Status(Pending&)>& write);
   ExportSettings s_;
   base::Operator& op_;
   std::vector<Pending> pending_;

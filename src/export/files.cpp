@@ -42,31 +42,45 @@ void sync_folder(const std::string& path) {
 
 }  // namespace
 
-base::Status write_atomically(const std::string& path, const std::string& content) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return file_error(errno, tmp);
+// The whole of `content` into the open file `fd` (closed here); IO on failure.
+base::Status write_all(int fd, const std::string& content, bool synced) {
   size_t done = 0;
   while (done < content.size()) {
     ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       ::close(fd);
-      ::unlink(tmp.c_str());
       return {base::Code::IO, "Problemas na gravação da Declaração."_cps};
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if ((synced && ::fsync(fd) != 0) || ::close(fd) != 0) return {base::Code::IO, "Problemas na gravação da Declaração."_cps};
+  return {};
+}
+
+base::Status write_unsynced(const std::string& path, const std::string& content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return file_error(errno, path);
+  return write_all(fd, content, false);
+}
+
+base::Status write_atomically(const std::string& path, const std::string& content,
+                              const std::function<base::Status()>& flush) {
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return file_error(errno, tmp);
+  base::Status st = write_all(fd, content, !flush);
+  if (st && flush) st = flush();
+  if (!st) {
     ::unlink(tmp.c_str());
-    return {base::Code::IO, "Problemas na gravação da Declaração."_cps};
+    return st;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     return file_error(err, path);
   }
-  sync_folder(path);
+  if (!flush) sync_folder(path);
   return {};
 }
 

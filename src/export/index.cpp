@@ -161,7 +161,8 @@ base::Status update_index(const std::string& folder, const std::string& masked_c
 }
 
 base::Status update_index(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& items,
-                          const std::string& now, std::chrono::milliseconds wait) {
+                          const std::string& now, std::chrono::milliseconds wait,
+                          const std::function<base::Status()>& flush) {
   if (items.empty()) return {};
   auto lock = IndexLock::take(folder, wait);
   if (!lock) return lock.status();
@@ -194,7 +195,7 @@ base::Status update_index(const std::string& folder, const std::vector<std::pair
   for (size_t i = 0; i < items.size(); ++i)
     if (last[items[i].first] == i) content += "<item" + items[i].second;
   content += "</classe>";
-  return write_atomically(path, content);
+  return write_atomically(path, content, flush);
 }
 
 base::Result<RebuildSummary> rebuild_index(const std::string& folder,

@@ -66,8 +66,11 @@ base::Status update_index(const std::string& folder, const std::string& masked_c
                           const std::string& now, std::chrono::milliseconds wait = std::chrono::seconds(10));
 // The same for several items (masked CPF, item block) in one rewrite: each put last in the
 // order given (a CPF given twice keeps its later item). Nothing given: nothing written.
+// `flush`, when given, puts the new index on the disk before it is renamed into place (with
+// the documents written before it), as write_atomically says.
 base::Status update_index(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& items,
-                          const std::string& now, std::chrono::milliseconds wait = std::chrono::seconds(10));
+                          const std::string& now, std::chrono::milliseconds wait = std::chrono::seconds(10),
+                          const std::function<base::Status()>& flush = {});
 
 // RECUP_INDICE: the index rebuilt from the declarations in the folder's 11-character
 // sub-folders (the copiaIdentificador of each <cpf>/<cpf>.xml). Empty sub-folders are

@@ -116,7 +116,9 @@ TEST(Publish, FailedCopyKeepsThePreviousExport) {
   ExportResult r = o.run(o.tool(kStamps));
   EXPECT_EQ(r.outcome, Outcome::FAILED);
   EXPECT_EQ(o.content(o.target), "OLD");
-  EXPECT_TRUE(o.op.showed("NÃO foi transferida"_cp));
+  // The copy is made before the index changes: the index gains no entry for it either.
+  EXPECT_TRUE(o.op.showed("Os dados não foram transferidos"_cp));
+  EXPECT_FALSE(fs::exists(o.official + "iddeclaracoes.xml"));
 }
 
 TEST(Publish, NoOfficialFolderOrDamagedIndexFails) {
