@@ -682,8 +682,13 @@ Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tab
 }
 
 // The save marker: "saving CPF X into folder F", on the disk before the tables are touched.
-// A folder job writes it over the old one, and empties it when the save is done: an empty
-// marker is no interrupted save.
+// A folder job writes it over the old one, and clears it when the save is done by writing
+// "DONE" over its first line (no truncation: the file keeps its blocks for the next save). An
+// empty or cleared marker is no interrupted save.
+constexpr std::string_view kMarkerDone = "DONE\n";
+
+bool marker_cleared(const std::string& text) { return text.empty() || text.starts_with(kMarkerDone); }
+
 Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place, bool every_rural_location) {
   std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n" +
                      (every_rural_location ? "RURAL=ALL\n" : "");
@@ -722,7 +727,7 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
     s.table(kRegister)->unlock();
   }
   if (!st) return st;  // the marker stays: the next start completes the save
-  if (held && !redo) return write_in_place(s.env, marker_path(s), "");
+  if (held && !redo) return write_in_place(s.env, marker_path(s), std::string(kMarkerDone), false, true);
   return s.env.remove(marker_path(s));
 }
 
@@ -921,14 +926,14 @@ std::vector<int> declaration_table_numbers() {
 bool save_interrupted(store::Session& s) {
   if (!s.env.exists_exact(marker_path(s))) return false;
   auto marker = read_small_file(s.env, marker_path(s));
-  return !marker || !marker->empty();
+  return !marker || !marker_cleared(*marker);
 }
 
 Status recover_interrupted_save(store::Session& s) {
   if (!s.env.exists(marker_path(s))) return {};
   auto marker = read_small_file(s.env, marker_path(s));
   if (!marker) return marker.status();
-  if (marker->empty()) return s.env.remove(marker_path(s));  // emptied by a finished save
+  if (marker_cleared(*marker)) return s.env.remove(marker_path(s));  // cleared by a finished save
   std::string cpf = value_of(*marker, "CPF");
   std::string folder = value_of(*marker, "FOLDER");
   bool final = value_of(*marker, "FINAL") == "S";

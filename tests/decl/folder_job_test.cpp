@@ -93,7 +93,7 @@ TEST(FolderJob, WritesWhatLoadingAndSavingOneByOneWrite) {
   EXPECT_TRUE(snapshot(job_dir.path(), ds[2].vars.CPF)[4].empty() ||
               snapshot(job_dir.path(), ds[2].vars.CPF)[4].front()[0] == '*');
 
-  // The job's emptied save marker is no interrupted save.
+  // The job's cleared save marker is no interrupted save.
   EXPECT_TRUE(decl::recover_interrupted_save(t.s));
   EXPECT_FALSE(std::filesystem::exists(job_dir.path() + "/TMP_SAV01.TXT"));
   EXPECT_EQ(snapshot(job_dir.path(), ds[0].vars.CPF), snapshot(one.path(), ds[0].vars.CPF));
@@ -195,8 +195,8 @@ TEST(FolderJob, AnInterruptedSaveStopsTheJobAndIsCompletedByTheNextStart) {
       decl::Declaration d = changed;
       bool done = bool(job.save(d, {.final = true, .batch = true}));
       if (done) break;  // the save finished before reaching this step: every step was tried
-      std::error_code ec;
-      if (std::filesystem::file_size(run.path() + "/TMP_SAV01.TXT", ec) > 0 && !ec) {
+      const std::string marker = run.path() + "/TMP_SAV01.TXT";
+      if (std::filesystem::exists(marker) && store::testing::slurp(marker).starts_with("CPF=")) {
         decl::Declaration next;
         EXPECT_FALSE(job.load(ds[1].vars.CPF, next)) << "step " << step;
         stopped_seen = true;
