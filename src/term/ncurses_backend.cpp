@@ -19,7 +19,7 @@
 
 #include "base/codepage.h"
 #include "term/clipboard.h"
-#include "term/keyseq.h"
+#include "term/input_decoder.h"
 
 namespace kardo::term {
 
@@ -40,18 +40,7 @@ bool xterm_mouse_terminal() {
   return false;
 }
 
-void append_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) out += char(u);
-  else if (u < 0x800) { out += char(0xC0 | (u >> 6)); out += char(0x80 | (u & 0x3F)); }
-  else if (u < 0x10000) {
-    out += char(0xE0 | (u >> 12)); out += char(0x80 | ((u >> 6) & 0x3F)); out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xF0 | (u >> 18)); out += char(0x80 | ((u >> 12) & 0x3F));
-    out += char(0x80 | ((u >> 6) & 0x3F)); out += char(0x80 | (u & 0x3F));
-  }
-}
-
-class NcursesBackend final : public Backend {
+class NcursesBackend final : public Backend, private detail::InputSource {
  public:
   NcursesBackend() : clipboard_([this](std::string_view s) { write_raw(s); }) {
     if (!isatty(0) || !isatty(1)) throw std::runtime_error("the program needs a terminal");
@@ -135,17 +124,15 @@ class NcursesBackend final : public Backend {
         left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left < 0) left = 0;
       }
-      timeout(left);
-      wint_t ch;
-      int r = get_wch(&ch);
-      if (r == ERR) {
+      detail::Input in = read(left);
+      if (in.kind == detail::Input::Kind::NONE) {
         // A blocking read gives up only at the end of input; many in a row mean the same.
         if (hung_up() || (timeout_ms < 0 && ++failed_reads_ > 1000)) throw TerminalLost("the terminal is gone");
         if (timeout_ms < 0) continue;  // a signal; keep waiting
         return std::nullopt;
       }
       failed_reads_ = 0;
-      read_one(r, ch);
+      decoder_.decode(in);
       if (pending_.empty() && timeout_ms >= 0 && Clock::now() >= deadline) return std::nullopt;
     }
   }
@@ -276,143 +263,42 @@ class NcursesBackend final : public Backend {
     return std::nullopt;
   }
 
-  void push_key(int k) { pending_.push_back(Event::of_key(k)); }
+  // --- detail::InputSource: the terminal library's reads for the decoder ---
 
-  std::optional<int> char_key(wint_t ch) {
-    if (auto k = detail::key_of_byte(int(ch)); k && ch < 32) return k;
-    if (ch == 127) return key::BACKSPACE;
-    if (ch < 32) return std::nullopt;
-    std::string utf8;
-    append_utf8(utf8, char32_t(ch));
-    std::string cp = base::utf8_to_cp850(utf8, '\0');
-    if (cp.size() != 1 || cp[0] == '\0') return std::nullopt;
-    return static_cast<unsigned char>(cp[0]);
+  detail::Input read(int timeout_ms) override {
+    timeout(timeout_ms);
+    wint_t ch;
+    int r = get_wch(&ch);
+    detail::Input in;
+    if (r == ERR) return in;
+    if (r != KEY_CODE_YES) {
+      in.kind = detail::Input::Kind::CHAR;
+      in.ch = char32_t(ch);
+    } else if (ch == KEY_RESIZE) {
+      in.kind = detail::Input::Kind::RESIZE;
+    } else if (ch == KEY_MOUSE) {
+      in.kind = detail::Input::Kind::MOUSE;
+    } else {
+      in.kind = detail::Input::Kind::CODE;
+      in.key = key_of_code(int(ch)).value_or(0);
+    }
+    return in;
   }
 
-  void read_one(int r, wint_t ch) {
-    if (r == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
-        Event e;
-        e.type = Event::Type::RESIZE;
-        getmaxyx(stdscr, e.row, e.col);
-        valid_ = false;
-        pending_.push_back(e);
-      } else if (ch == KEY_MOUSE) {
-        mouse_report();
-      } else if (auto k = key_of_code(int(ch))) {
-        push_key(*k);
-      }
-      return;
-    }
-    if (ch != 27) {
-      if (auto k = char_key(ch)) push_key(*k);
-      return;
-    }
-    // Esc alone, an Alt+key (Esc prefix) or an escape sequence.
-    timeout(30);
-    wint_t c2;
-    int r2 = get_wch(&c2);
-    if (r2 == ERR) return push_key(key::ESC);
-    if (r2 == KEY_CODE_YES) {
-      if (auto k = key_of_code(int(c2))) push_key(key::ALT | *k);
-      return;
-    }
-    if (c2 == 27) {
-      push_key(key::ESC);
-      unget_wch(27);
-      return;
-    }
-    if (c2 == '[' || c2 == 'O') {
-      std::string body;
-      for (;;) {
-        wint_t c3;
-        int r3 = get_wch(&c3);
-        if (r3 != OK || c3 > 0x7E) break;
-        body += char(c3);
-        if (c2 == 'O' || detail::is_final_byte(int(c3))) break;
-      }
-      if (body.empty()) return push_key(key::alt(int(c2)));
-      handle_sequence(char(c2), body);
-      return;
-    }
-    if (auto k = char_key(c2)) {
-      int b = *k;
-      if (key::is_char(b) && b >= 'a' && b <= 'z') b -= 32;
-      push_key(key::ALT | b);
-    }
+  void unread(char32_t ch) override { unget_wch(wchar_t(ch)); }
+
+  Event resize_event() override {
+    Event e;
+    e.type = Event::Type::RESIZE;
+    getmaxyx(stdscr, e.row, e.col);
+    valid_ = false;
+    return e;
   }
 
-  void handle_sequence(char intro, const std::string& body) {
-    detail::Decoded d = detail::decode_sequence(intro, body);
-    switch (d.kind) {
-      case detail::Decoded::Kind::KEY: pending_.push_back(d.event); break;
-      case detail::Decoded::Kind::MOUSE: mouse(d.event); break;
-      case detail::Decoded::Kind::PASTE_BEGIN: paste(); break;
-      default: break;
-    }
-  }
-
-  // The terminal library matched the terminfo entry's mouse prefix (kmous: "\E[<" in xterm's
-  // entries, "\E[M" in others) and returned KEY_MOUSE; since it was not asked to track the
-  // mouse, the rest of the report is still unread. The prefix and the rest make the sequence.
-  void mouse_report() {
+  std::string mouse_prefix() override {
     const char* kmous = tigetstr(const_cast<char*>("kmous"));
-    std::string prefix;
-    if (kmous && kmous != reinterpret_cast<char*>(-1) && std::strncmp(kmous, "\033[", 2) == 0) prefix = kmous + 2;
-    std::string body = prefix;
-    timeout(30);
-    if (prefix == "M") {
-      // The legacy report: three bytes (button, column, row, each plus 32).
-      int b[3];
-      for (int& v : b) {
-        wint_t c;
-        if (get_wch(&c) != OK) return;
-        v = int(c) - 32;
-      }
-      body = "<" + std::to_string(b[0]) + ";" + std::to_string(b[1]) + ";" + std::to_string(b[2]) + "M";
-    } else {
-      for (;;) {
-        wint_t c;
-        if (get_wch(&c) != OK || c > 0x7E) return;
-        body += char(c);
-        if (detail::is_final_byte(int(c))) break;
-      }
-    }
-    handle_sequence('[', body);
-  }
-
-  // A second left click on the same cell within 400 ms is also a double click.
-  void mouse(Event e) {
-    pending_.push_back(e);
-    if (e.mouse != Event::Mouse::CLICK) return;
-    auto now = Clock::now();
-    if (now - last_click_ < std::chrono::milliseconds(400) && e.row == click_row_ && e.col == click_col_) {
-      pending_.push_back(Event::of_mouse(Event::Mouse::DOUBLE_CLICK, e.row, e.col));
-      last_click_ = {};
-    } else {
-      last_click_ = now;
-      click_row_ = e.row;
-      click_col_ = e.col;
-    }
-  }
-
-  // The text up to ESC[201~, as one event.
-  void paste() {
-    std::string utf8;
-    static const std::string kEnd = "\033[201~";
-    timeout(200);
-    for (;;) {
-      wint_t c;
-      int r = get_wch(&c);
-      if (r == ERR) break;
-      if (r == KEY_CODE_YES) continue;
-      append_utf8(utf8, char32_t(c));
-      if (utf8.size() >= kEnd.size() && utf8.compare(utf8.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
-        utf8.resize(utf8.size() - kEnd.size());
-        break;
-      }
-    }
-    pending_.push_back(Event::of_paste(base::utf8_to_cp850(utf8)));
+    if (kmous && kmous != reinterpret_cast<char*>(-1) && std::strncmp(kmous, "\033[", 2) == 0) return kmous + 2;
+    return {};
   }
 
   SystemClipboard clipboard_;
@@ -424,10 +310,9 @@ class NcursesBackend final : public Backend {
   bool mouse_ = false;
   short pair_of_[256];
   int next_pair_ = 1;
-  std::deque<Event> pending_;
+  detail::InputDecoder decoder_{*this};
+  std::deque<Event>& pending_ = decoder_.events();
   Clock::time_point last_bell_{};
-  Clock::time_point last_click_{};
-  int click_row_ = -1, click_col_ = -1;
   int failed_reads_ = 0;
 };
 
