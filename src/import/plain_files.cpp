@@ -584,6 +584,12 @@ Status import_plain_files(store::Session& s, const std::vector<PlainFile>& chose
         finish(PlainOutcome::FAILED, assets.refusal);
         continue;
       }
+      // A list without one item of the taxpayer (only a heading, another CPF's items) would
+      // empty his assets: it is not imported.
+      if (assets.items.empty()) {
+        finish(PlainOutcome::NOT_IMPORTED, "Nenhum bem do CPF "_cps + f.cpf + " no arquivo");
+        continue;
+      }
     }
     auto listed = job.taxpayers(f.cpf);
     if (!listed || listed->empty()) {

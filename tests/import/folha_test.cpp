@@ -395,3 +395,29 @@ TEST(FolhaTransfer, FiveButtons) {
     EXPECT_EQ(lines.size(), counts->remaining ? 6u : 5u);
   }
 }
+
+// A staging table of an older layout (without the tax on the 13th salary) is rebuilt with the
+// current one when opened, its statements kept.
+TEST(FolhaTable, OlderLayoutRebuiltKeepingRows) {
+  ScratchDir dir;
+  {
+    std::vector<xbase::FieldDef> old;
+    for (const store::FieldSpec& f : Statement::fields())
+      if (f.name != "IRRF13") old.push_back({std::string(f.name), f.type, f.width, f.decimals});
+    auto t = xbase::Table::create(xbase::Env::posix(), dir.path() + "/FOLHAPG.DBF", old);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE((*t)->append_blank());
+    ASSERT_TRUE((*t)->set_text((*t)->field_index("CPF"), "12345678909"));
+    ASSERT_TRUE((*t)->set_number((*t)->field_index("RENDIMENT"), Decimal(1234)));
+    ASSERT_TRUE((*t)->commit());
+    ASSERT_TRUE((*t)->close());
+  }
+  Terminal t(dir.path());
+  ASSERT_TRUE(import::open_folha(t.s));
+  EXPECT_GE(t.s.table(63)->field_index("IRRF13"), 0);
+  auto rows = import::staged_statements(t.s);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].CPF, "12345678909");
+  EXPECT_EQ((*rows)[0].RENDIMENT, Decimal(1234));
+}

@@ -80,6 +80,37 @@ TEST(AssetTxt, HeadingSkippedEmptyLinesReadAndFieldsPlaced) {
   EXPECT_EQ(import::LE_TXT("", kCpf, 1).refusal, "Arquivo vazio!");
 }
 
+// The layout the asset-list export writes: its heading row, amounts with the European mask,
+// the item in 3 positions, the area in 9 with one decimal.
+TEST(AssetTxt, ReadsTheExportLayout) {
+  const std::vector<std::string> titles = {"CPF", "Ite", "Descricao", "Ano ANTERIOR", "Ano BASE", "Cod", "Endereco", "Numero",
+                                           "Complemento", "Bairro", "Cep", "Municipio", "UF", "Cex", "IPTU", "NIRF",
+                                           "Data aquis", "Area imov.", "M", "R", "Matricula", "Registro", "Cartorio",
+                                           "Reg. Aviao ou Nome Banco", "Renavam", "Registro Barcos", "Agen", "Conta", "DG",
+                                           "CNPJ ou CPF"};
+  std::map<int, std::string> head;
+  for (size_t i = 0; i < titles.size(); ++i) head[int(i + 1)] = titles[i];
+  const std::string text =
+      asset_line(head) + asset_line({{1, kCpf}, {2, "  1"}, {3, "APARTAMENTO"}, {4, "   12.345,67"}, {5, " 1.234.567,89"},
+                                     {6, " 11"}, {11, "01310100"}, {12, "SAO PAULO"}, {13, "SP"}, {14, "105"},
+                                     {17, "05/03/2010"}, {18, "    120.5"}, {19, "M"}, {20, "S"}, {24, "Banco do Brasil"},
+                                     {25, "12345678901"}, {26, "BARCO"}, {27, "1234"}, {28, "12345"}, {29, "6"},
+                                     {30, "11222333000181"}});
+  import::AssetList l = import::LE_TXT(text, kCpf, 2);
+  ASSERT_EQ(l.refusal, "");
+  ASSERT_EQ(l.items.size(), 1u);
+  const auto& a = l.items[0];
+  EXPECT_EQ(a.I7_1, Decimal(1));
+  EXPECT_EQ(a.I7_3, Decimal::of(1234567, 2));
+  EXPECT_EQ(a.I7_4, Decimal::of(123456789, 2));
+  EXPECT_EQ(a.I7_5, Decimal(11));
+  EXPECT_EQ(a.AREAIMO, Decimal::of(1205, 1));
+  EXPECT_EQ(trimmed(a.REG_AVI), "Banco do Brasil");
+  EXPECT_EQ(trimmed(a.RENAVAM), "12345678901");
+  EXPECT_EQ(trimmed(a.REG_BAR), "BARCO");
+  EXPECT_EQ(trimmed(a.CONTABAN), "12345");
+}
+
 TEST(AssetXml, AttributesByWholeNameAndUnfinishedItemsRefused) {
   std::string xml =
       "<bens><item CnpjCPF=\"11.222.333/0001-81\" CPF=\"12345678909\" nItem=\"1\" Discriminacao=\"Apto &amp; vaga\" "
@@ -237,6 +268,12 @@ TEST(PlainBatch, AssetListsAndLeaoOfRegisteredTaxpayersOnly) {
   decl::Declaration d = o.load(kCpf);
   ASSERT_EQ(d.IMP04.size(), 2u);
   EXPECT_EQ(d.IMP04[1].I7_4, Decimal(50));
+
+  // A list without an item of the taxpayer does not empty his assets.
+  o.write("BENS12345678909 Ana Souza.TXT", heading());
+  EXPECT_EQ(o.run({"import", "bens", "--from", o.origin, "--format", "txt", "--mode", "2"}, &out, &err), shell::BATCH_OK) << err;
+  EXPECT_NE(out.find("not-imported\tNenhum bem do CPF"), std::string::npos) << out;
+  EXPECT_EQ(o.load(kCpf).IMP04.size(), 2u);
 
   // An XML list that cannot be read changes nothing.
   o.write("Bens12345678909.xml", "<bens><item CPF=\"12345678909\" nItem=\"1\">");
