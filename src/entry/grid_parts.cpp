@@ -1,4 +1,5 @@
 #include "entry/grid_parts.h"
+#include "entry/grid_util.h"
 #include "entry/record_grid.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ using namespace base::literals;
 namespace k = term::key;
 
 namespace {
-int as_int(const Decimal& d) { return int(d.whole()); }
-bool filled(std::string_view s) { return !base::is_blank(s); }
 
 // A read-only list of texts to choose a row from with Enter (Esc: none).
 class PickModel final : public browse::GridModel {
@@ -77,13 +76,54 @@ CodeTable& Ctx::codes(int slot, const char* code_field, const char* desc_field) 
 
 std::string Ctx::pick(const char* asking) { return browse::GERAL2(c.ui, c.s, c.lookup, asking); }
 
+namespace {
+
+// A grid's model that tells the hosting form after each change to the rows: a value stored, a
+// line inserted or deleted, a key of the configuration handled.
+class TellingModel final : public browse::GridModel {
+ public:
+  TellingModel(browse::GridModel& m, const std::function<void()>& changed) : m_(m), changed_(changed) {}
+  const std::vector<browse::GridColumn>& columns() const override { return m_.columns(); }
+  size_t frozen() const override { return m_.frozen(); }
+  size_t row_count() const override { return m_.row_count(); }
+  std::string cell(size_t row, size_t col) const override { return m_.cell(row, col); }
+  std::vector<std::string> footers() const override { return m_.footers(); }
+  std::optional<ui::Field> editor(ui::Ui& ui, size_t row, size_t col) override { return m_.editor(ui, row, col); }
+  bool before_edit(ui::Ui& ui, size_t row, size_t col) override { return m_.before_edit(ui, row, col); }
+  bool store(ui::Ui& ui, size_t row, size_t col, const ui::Field& value) override {
+    return told(m_.store(ui, row, col, value));
+  }
+  bool append() override { return m_.append(); }
+  bool insert(ui::Ui& ui, size_t& row) override { return told(m_.insert(ui, row)); }
+  bool remove(ui::Ui& ui, size_t row) override { return told(m_.remove(ui, row)); }
+  bool key(ui::Ui& ui, int key, browse::GridCursor& c) override { return told(m_.key(ui, key, c)); }
+  bool leaves(int key) const override { return m_.leaves(key); }
+  std::string copy_text(size_t row, size_t col) const override { return m_.copy_text(row, col); }
+
+ private:
+  bool told(bool done) {
+    if (done) changed_();
+    return done;
+  }
+  browse::GridModel& m_;
+  const std::function<void()>& changed_;
+};
+
+}  // namespace
+
 int Ctx::run(browse::GridModel& g, int grid, bool paint_only, const std::string& caption, browse::GridCursor start) {
   browse::GridOptions opt;
-  opt.rect = grid_window(grid);
+  const bool in_form = grid == hosted;
+  opt.rect = in_form ? hosted_window(grid) : grid_window(grid);
+  opt.frame = !in_form;
   opt.caption = caption;
   opt.paint_only = paint_only;
   opt.start = start;
   opt.hint = "Del-Exclui  Ins-Insere  Alt+W-Salva  Esc-Sai";
+  if (in_form && changed && !paint_only) {
+    TellingModel telling(g, changed);
+    return browse::CL5BROWSE(c.ui, telling, opt);
+  }
   return browse::CL5BROWSE(c.ui, g, opt);
 }
 

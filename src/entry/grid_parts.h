@@ -36,12 +36,18 @@ struct Ctx {
   decl::ScreenContext& c;
   decl::OpenDeclaration& o;
   std::map<int, CodeTable> tables;
+  // The grid hosted by a form that drew the frame and title (EDITA/MOSTRA `in_form`); the
+  // grids opened from inside it (losses, heirs' shares, instalments) keep their own windows.
+  int hosted = 0;
+  // Runs after each change the hosted grid makes to its rows (EDITA's `changed`).
+  std::function<void()> changed;
 
   // The code table in `slot` (its code field, description field, and TIPO when it has one).
   CodeTable& codes(int slot, const char* code_field, const char* desc_field);
   // The pick list of an asking field (GERAL2): the code chosen, "" when none.
   std::string pick(const char* asking);
-  // Runs (or only paints) a grid in grid number `grid`'s window.
+  // Runs (or only paints) a grid in grid number `grid`'s window (framed with `caption`), or
+  // inside the hosting form's frame when it is the `hosted` grid.
   int run(browse::GridModel& g, int grid, bool paint_only, const std::string& caption, browse::GridCursor start = {});
   bool final_declaration() const;
   bool departure() const;

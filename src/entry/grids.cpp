@@ -9,6 +9,7 @@
 #include "browse/grid.h"
 #include "decl/items.h"
 #include "entry/grid_parts.h"
+#include "entry/grid_util.h"
 #include "entry/monthly.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
@@ -25,23 +26,6 @@ using namespace base::literals;
 namespace k = term::key;
 
 namespace {
-
-const char* kAmount = "@Ez 999,999,999.99";
-
-int as_int(const Decimal& d) { return int(d.whole()); }
-
-// Sums a member over the rows a grid shows.
-template <class R>
-Decimal total(const RecordGrid<R>& g, Decimal R::*member) {
-  Decimal t;
-  auto& m = const_cast<RecordGrid<R>&>(g);
-  for (size_t i = 0; i < m.row_count(); ++i) t = t + m.record(i).*member;
-  return t;
-}
-
-std::string amount(const Decimal& v) { return base::Mask::parse(kAmount).format(v, 12, 2); }
-
-bool confirm(ui::Ui& ui, std::vector<std::string> lines) { return ui.AVISOSN(std::move(lines), base::BOX_YES_NO) == "S"; }
 
 // ---------------------------------------------------------------------------------------
 // Payments (grid 4)
@@ -196,10 +180,15 @@ term::Rect grid_window(int grid) {
   }
 }
 
+term::Rect hosted_window(int grid) { return {2, 1, grid_window(grid).bottom, 78}; }
+
 namespace {
 
-int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool paint_only) {
+int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool paint_only, bool in_form,
+             const std::function<void()>& changed = {}) {
   Ctx x(c, o);
+  if (in_form) x.hosted = grid;
+  x.changed = changed;
   switch (grid) {
     case 1: case 2: case 20: return income(x, grid, paint_only);
     case 3: return family(x, paint_only);
@@ -218,8 +207,8 @@ int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool pa
 
 }  // namespace
 
-int EDITA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) {
-  const int key = dispatch(c, o, grid, false);
+int EDITA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool in_form, const std::function<void()>& changed) {
+  const int key = dispatch(c, o, grid, false, in_form, changed);
   // Leaving a grid recomputes what the forms show, on the open declaration's own Calc (the
   // forms keep pointers to it across the grid).
   if (tax::Calc* calc = o.tax.calc()) {
@@ -231,6 +220,8 @@ int EDITA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) {
   return key;
 }
 
-void MOSTRA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid) { dispatch(c, o, grid, true); }
+void MOSTRA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool in_form) {
+  dispatch(c, o, grid, true, in_form);
+}
 
 }  // namespace kardo::entry

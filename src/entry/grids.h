@@ -13,6 +13,8 @@
 // 11 notes, 13 losses to carry, 21 heirs' shares of an asset, 27 property instalments.
 #pragma once
 
+#include <functional>
+
 #include "decl/screens.h"
 #include "term/screen.h"
 
@@ -23,11 +25,18 @@ namespace kardo::entry {
 // Alt+letter of the top bar), for the form loop to act on as if pressed on the form. Leaving
 // recomputes the declaration's totals. A grid number that does not exist answers
 // "Função não disponível nesta versão." and returns Esc.
-int EDITA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid);
+//
+// `in_form`: the grid is hosted by a form that draws the frame and its option's title (forms 1,
+// 4, 5, 22, 23); the grid then draws no frame of its own and fills the inside of the form's
+// frame (`hosted_window`), so the title shows once. `changed`, when given, runs after every
+// value stored and every line inserted, deleted or changed by a key (form 1 repaints its
+// totals box).
+int EDITA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool in_form = false,
+          const std::function<void()>& changed = {});
 
 // MOSTRA: paints grid `grid` in its window without entering it (a form shows its grid
 // before the operator moves into it).
-void MOSTRA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid);
+void MOSTRA(decl::ScreenContext& c, decl::OpenDeclaration& o, int grid, bool in_form = false);
 
 // The grid of a form's option code (OPCIR_1): 11 → 1, 12 and 14 → 20, 13 → 2, 41/42/45 → 3,
 // 43 → 4, 51 → 5, 52 → 22 (assets only), 53 → 23 (debts only), 54 → 8, 55 → 9, 62 → 11;
@@ -36,5 +45,8 @@ int grid_of_option(int option);
 
 // The window (frame included) each grid is drawn in; a form draws its own texts around it.
 term::Rect grid_window(int grid);
+// Where a grid hosted by a form is drawn: inside the form's frame (rows from 2, columns 1–78),
+// down to the bottom of the grid's own window.
+term::Rect hosted_window(int grid);
 
 }  // namespace kardo::entry

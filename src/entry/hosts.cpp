@@ -18,6 +18,9 @@ using decl::Vars;
 namespace k = term::key;
 
 std::string amount(Decimal v) { return base::Mask::parse("@Ez 999,999,999.99").format(v, 12, 2); }
+// The narrower amount of the right half of the totals box and of the payments' footer line
+// (13 cells), so that labels and figures fit inside the frame.
+std::string short_amount(Decimal v) { return base::Mask::parse("@Ez 99,999,999.99").format(v, 11, 2); }
 Decimal not_below_zero(Decimal v) { return v < Decimal() ? Decimal() : v; }
 
 void write(decl::ScreenContext& c, int row, int col, std::string_view text) {
@@ -50,8 +53,10 @@ void paint_income_totals(decl::ScreenContext& c, decl::OpenDeclaration& o) {
   const int top = 15;
   c.ui.draw_frame({top, 0, 23, 79}, static_cast<unsigned char>(c.ui.colours().COR_TEL2),
                   static_cast<unsigned char>(c.ui.colours().COR_TEL1));
-  write(c, top + 1, 15, "   Titular       Dependente");
-  write(c, top + 1, 55, " Titular       Dependente");
+  // Left half: label in columns 1–14, holder 15–28, dependants 29–42; right half: label
+  // 43–52, holder 53–65, dependants 66–78.
+  write(c, top + 1, 15, "      Titular    Dependente");
+  write(c, top + 1, 53, "     Titular   Dependente");
   struct Row {
     const char* left;
     Decimal lh, ld;
@@ -71,9 +76,9 @@ void paint_income_totals(decl::ScreenContext& c, decl::OpenDeclaration& o) {
     const Row& r = rows[i];
     const int row = top + 2 + i;
     write(c, row, 1, base::PADR(base::utf8_to_cp850(r.left), 14));
-    write(c, row, 14, amount(r.lh) + amount(r.ld));
-    write(c, row, 44, base::PADR(base::utf8_to_cp850(r.right), 11));
-    write(c, row, 52, amount(r.rh) + (i == 5 ? std::string(14, ' ') : amount(r.rd)));
+    write(c, row, 15, amount(r.lh) + amount(r.ld));
+    write(c, row, 43, base::PADR(base::utf8_to_cp850(r.right), 10));
+    write(c, row, 53, short_amount(r.rh) + (i == 5 ? std::string(13, ' ') : short_amount(r.rd)));
   }
 }
 
@@ -95,11 +100,11 @@ void draw_host(decl::ScreenContext& c, decl::OpenDeclaration& o) {
   if (income) paint_income_totals(c, o);
   if (o.TELA == 4 && o.OPCIR_1 == 43) {
     tax::Calc* calc = o.tax.calc();
-    write(c, 22, 2, "Total de devolução de médicos/hospital (Lançar em outros isentos)"_cps);
-    write(c, 22, 64, amount(calc ? calc->totals().I13_14D : Decimal()));
+    write(c, 22, 1, "Total de devolução de médicos/hospital (Lançar em outros isentos)"_cps);
+    write(c, 22, 66, short_amount(calc ? calc->totals().I13_14D : Decimal()));
   }
   // The form shows its grid before the operator moves into it.
-  if (const int grid = host_grid(o)) MOSTRA(c, o, grid);
+  if (const int grid = host_grid(o)) MOSTRA(c, o, grid, true);
 }
 
 
@@ -138,11 +143,24 @@ int form_grid_host(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) 
     tax::Calc* calc = o.tax.calc();
     const int dependants = calc ? calc->NRODP() : 0;
     if (o.TELA == 4 && o.OPCIR_1 == 43 && calc) calc->CALC(4, 0);
-    const int key = EDITA(c, o, host_grid(o));
+    // Form 1 repaints its totals box after every change in the income grid.
+    auto totals = [&c, &o]() {
+      if (tax::Calc* now = o.tax.calc()) now->BALANCO();
+      paint_income_totals(c, o);
+    };
+    const int key = EDITA(c, o, host_grid(o), true, o.TELA == 1 ? std::function<void()>(totals) : std::function<void()>());
     if (o.TELA == 4 && o.OPCIR_1 == 41) after_dependants(o, dependants);
     if (o.TELA == 4 && o.OPCIR_1 == 43 && calc) calc->CALC(4, 0);
     if (calc) calc->CALC(7, 0);
     if (o.TECLAMUDA || o.LSAI) return key;
+    // Alt+Z and Alt+X in the assets and debts: the zoomed asset and debt grids.
+    if ((o.TELA == 5 || o.TELA == 22 || o.TELA == 23) && (key == k::alt('Z') || key == k::alt('X'))) {
+      if (decl::MENUCOMUM(c, o, key == k::alt('Z') ? 54 : 55)) {
+        o.TECLAMUDA = true;
+        return key;
+      }
+      continue;
+    }
     // A top-bar letter pressed in the grid: the same menu as on a form's fields.
     if ((key & k::ALT) && !(key >= (k::ALT | k::F1) && key <= (k::ALT | k::F12))) {
       if (menu_key(c, o, key)) return key;

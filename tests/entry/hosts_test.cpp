@@ -79,18 +79,33 @@ class HostsTest : public FormsTest {
   }
 };
 
-// Each form shows its grid's rows as soon as it is drawn, before the operator enters it.
+// Each form shows its grid's rows as soon as it is drawn, before the operator enters it, under
+// the option's title shown once (the form's frame and the grid's frame do not both carry it).
 TEST_F(HostsTest, FormShowsItsGridWhenDrawn) {
   struct Case {
     int tela, opcao;
     const char* shows;
+    const char* title;
   };
+  const char* income = "RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS";
+  const char* rra = "(RRA) RENDIMENTOS TRIBUTÁVEIS DE PESSOA JURÍDICA";
+  const char* assets = "DECLARAÇÃO DE BENS";
+  const char* debts = "DÍVIDAS E ONUS REAIS";
+  const char* payments = "RELAÇÃO DOS PAGAMENTOS E DOAÇÕES EFETUADAS";
   const Case cases[] = {
-      {1, 11, "ACME LTDA"},         {1, 12, "GAMA RRA"},         {1, 13, "BETA SA"},
-      {4, 41, "JOAO DEPENDENTE"},   {4, 42, "MARIA ALIMENTANDA"}, {4, 43, "CLINICA SAUDE"},
-      {5, 51, "APARTAMENTO CENTRO"}, {5, 53, "EMPRESTIMO BANCO"}, {22, 54, "APARTAMENTO CENTRO"},
-      {22, 55, "EMPRESTIMO BANCO"}, {23, 52, "APARTAMENTO CENTRO"}, {23, 53, "EMPRESTIMO BANCO"},
-      {11, 62, "LEMBRAR DO RECIBO"},
+      {1, 11, "ACME LTDA", income},
+      {1, 12, "GAMA RRA", rra},
+      {1, 13, "BETA SA", "TODOS OS RENDIMENTOS RECEBIDOS E IMPOSTOS PAGOS PELOS DEPENDENTES"},
+      {4, 41, "JOAO DEPENDENTE", "RELAÇÃO DOS DEPENDENTES"},
+      {4, 42, "MARIA ALIMENTANDA", "RELAÇÃO DOS ALIMENTANDOS"},
+      {4, 43, "CLINICA SAUDE", payments},
+      {5, 51, "APARTAMENTO CENTRO", assets},
+      {5, 53, "EMPRESTIMO BANCO", debts},
+      {22, 54, "APARTAMENTO CENTRO", assets},
+      {22, 55, "EMPRESTIMO BANCO", debts},
+      {23, 52, "APARTAMENTO CENTRO", assets},
+      {23, 53, "EMPRESTIMO BANCO", debts},
+      {11, 62, "LEMBRAR DO RECIBO", nullptr},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(decl::MENUCOMUM(c, o, k.opcao)) << k.opcao;
@@ -99,7 +114,33 @@ TEST_F(HostsTest, FormShowsItsGridWhenDrawn) {
     MTELA(c, o);
     terminal.wait(0);  // presents the screen
     EXPECT_TRUE(on_screen(k.shows)) << "option " << k.opcao << " does not show " << k.shows;
+    if (!k.title) continue;
+    int rows_with_title = 0;
+    for (int r = 0; r < 25; ++r) rows_with_title += row(r).find(k.title) != std::string::npos;
+    EXPECT_EQ(rows_with_title, 1) << "option " << k.opcao << " title " << k.title;
   }
+}
+
+// Form 1's totals box and the payments' footer line keep their labels whole, their figures
+// beside them and the frame's right border.
+TEST_F(HostsTest, TotalsAndFootersFitTheirFrames) {
+  o.d.IMP02.front().I1_5 = Decimal(1234);  // tax withheld from the holder
+  o.tax.engines().recompute(s, o.d);
+  ASSERT_TRUE(decl::MENUCOMUM(c, o, 11));
+  ui.screen().clear(0);
+  MTELA(c, o);
+  terminal.wait(0);
+  for (const char* label : {"P. Jurídica", "Receb. Acumul.", "Rec. Fonte", "Prev./INSS", "Carnê Leão", "Devido RRA"})
+    EXPECT_TRUE(on_screen(label)) << label;
+  for (int r = 16; r <= 22; ++r) EXPECT_EQ(h.shown().row_text(r).back(), '\xB3') << "row " << r << ": " << row(r);
+  EXPECT_NE(row(17).find("Rec. Fonte     1.234,00"), std::string::npos) << row(17);
+
+  ASSERT_TRUE(decl::MENUCOMUM(c, o, 43));
+  ui.screen().clear(0);
+  MTELA(c, o);
+  terminal.wait(0);
+  EXPECT_NE(row(22).find("(Lançar em outros isentos)"), std::string::npos) << row(22);
+  EXPECT_EQ(h.shown().row_text(22).back(), '\xB3') << row(22);
 }
 
 // The screen loop from a form that hosts a grid: each step's keys are typed into the form or
@@ -131,12 +172,16 @@ TEST_F(HostsTest, KeyLeavingTheGridActsOnTheForm) {
   const Case cases[] = {
       {"income line typed, F4 to the dependants", 11,
        {{"Ctrl+PgDn Down N O V A Enter F4", 4, 41, "JOAO DEPENDENTE"}}, payer_typed},
+      {"an income typed in the grid repaints form 1's totals box at once", 11,
+       {{"Right 5 0 0 0 Enter", 1, 11, "P. Jurídica         6.000,00"}}, {}},  // with BETA SA's 1.000,00
       {"Tab and Shift+Tab between the options of form 1", 11,
        {{"Tab", 1, 12, "GAMA RRA"}, {"Tab", 1, 13, "BETA SA"}, {"Shift+Tab Shift+Tab", 1, 11, "ACME LTDA"}}, {}},
       {"PgDn through the family lists and payments into the assets", 41,
        {{"PgDn", 4, 42, "MARIA ALIMENTANDA"}, {"PgDn", 4, 43, "CLINICA SAUDE"}, {"PgDn", 5, 51, "APARTAMENTO CENTRO"}}, {}},
       {"Tab alternates assets and debts in form 5; PgDn goes on", 51,
        {{"Tab", 5, 53, "EMPRESTIMO BANCO"}, {"Shift+Tab", 5, 52, "APARTAMENTO CENTRO"}, {"PgDn", 6, 61, "Nome"}}, {}},
+      {"Alt+Z and Alt+X from the assets to the zoomed grids", 51,
+       {{"Alt+Z", 22, 54, "APARTAMENTO CENTRO"}, {"Alt+X", 22, 55, "EMPRESTIMO BANCO"}}, {}},
       {"PgUp from the assets to the payments", 51, {{"PgUp", 4, 43, "CLINICA SAUDE"}}, {}},
       {"zoomed assets then debts, then the identification", 54,
        {{"Tab", 22, 55, "EMPRESTIMO BANCO"}, {"Tab", 6, 61, "Nome"}}, {}},
@@ -160,7 +205,11 @@ TEST_F(HostsTest, KeyLeavingTheGridActsOnTheForm) {
         const Step& done = k.steps[step - 1];
         EXPECT_EQ(o.TELA, done.tela) << "after " << done.keys;
         EXPECT_EQ(o.OPCIR_1, done.opcao) << "after " << done.keys;
-        EXPECT_TRUE(on_screen(done.shows)) << "after " << done.keys << " the screen lacks " << done.shows;
+        if (!on_screen(done.shows)) {
+          std::string all;
+          for (int r = 0; r < 25; ++r) all += row(r) + "\n";
+          ADD_FAILURE() << "after " << done.keys << " the screen lacks " << done.shows << "\n" << all;
+        }
       }
       at_start = false;
       b.keys(step < k.steps.size() ? k.steps[step++].keys : "Esc");
