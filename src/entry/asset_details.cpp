@@ -3,6 +3,8 @@
 #include "base/xtext.h"
 #include "decl/items.h"
 #include "entry/grid_parts.h"
+#include "entry/grid_util.h"
+#include "entry/postcode.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
@@ -16,9 +18,6 @@ using namespace base::literals;
 namespace k = term::key;
 
 namespace {
-
-int as_int(const Decimal& d) { return int(d.whole()); }
-bool filled(std::string_view s) { return !base::is_blank(s); }
 
 // One labelled line of the window, bound to a member of the asset row (none: a label or a
 // separator only).
@@ -213,7 +212,27 @@ void VEJA_IMOV(Ctx& x, size_t index) {
   if (code >= 1 && code <= 19) {
     auto build = [&]() {
       std::vector<Line> lines;
-      if (!abroad) lines.push_back({"Dados sobre o imóvel    CEP"_cps, &r.CEPIMO, nullptr, nullptr, 8, "@r 99999-999"});
+      if (!abroad) {
+        // The postcode directory fills the fields below; a postcode for a whole town only the
+        // state and the municipality (whose code its own line then looks up).
+        Line cep{"Dados sobre o imóvel    CEP"_cps, &r.CEPIMO, nullptr, nullptr, 8, "@r 99999-999"};
+        cep.valid = [&x, &r](ui::Field& v, Window& w) {
+          ui::Field* district = w.field_of(&r.BAIRIMO);
+          std::optional<PostcodeAddress> a = BUSCA_CEP(x.c, v.text, district ? district->text : r.BAIRIMO);
+          if (!a) return true;
+          auto put = [&w](std::string* member, const std::string& value) {
+            if (ui::Field* f = w.field_of(member)) f->text = base::PADR(value, f->text.size());
+          };
+          put(&r.UFIMO, a->uf);
+          put(&r.MUNICIMO, a->city);
+          if (!a->whole_town) {
+            put(&r.ENDEIMO, std::string(base::ALLTRIM(a->street_type + " " + a->street)));
+            put(&r.BAIRIMO, a->district);
+          }
+          return true;
+        };
+        lines.push_back(cep);
+      }
       lines.push_back({"Ender.", &r.ENDEIMO, nullptr, nullptr, 30, "@s30"});
       lines.push_back({"Nro.", &r.NUMIMO, nullptr, nullptr, 6, ""});
       lines.push_back({"Compl.", &r.COMPIMO, nullptr, nullptr, 30, "@s18"});

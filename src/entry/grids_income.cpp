@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "entry/grid_parts.h"
+#include "entry/grid_util.h"
 #include "entry/monthly.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
@@ -21,8 +22,6 @@ namespace {
 
 using R = store::imp02::Record;
 namespace f = store::imp02;
-const char* kAmount = "@Ez 999,999,999.99";
-bool filled(std::string_view s) { return !base::is_blank(s); }
 
 const std::vector<std::string> kIllness{
     "Lance o rendimento tributado em uma nova linha separada da moléstia grave.",

@@ -1,12 +1,14 @@
 // The grids of the family list, assets, debts, notes, losses, heirs' shares and property
 // instalments.
 #include <algorithm>
+#include <optional>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "decl/items.h"
 #include "entry/grid_parts.h"
+#include "entry/grid_util.h"
 #include "entry/monthly.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
@@ -20,21 +22,6 @@ using namespace base::literals;
 namespace k = term::key;
 
 namespace {
-
-const char* kAmount = "@Ez 999,999,999.99";
-int as_int(const Decimal& d) { return int(d.whole()); }
-bool filled(std::string_view s) { return !base::is_blank(s); }
-std::string amount(const Decimal& v) { return base::Mask::parse(kAmount).format(v, 12, 2); }
-bool confirm(ui::Ui& ui, std::vector<std::string> lines, std::string_view caption = {}) {
-  return ui.AVISOSN(std::move(lines), base::BOX_YES_NO, caption) == "S";
-}
-
-template <class R>
-Decimal total(RecordGrid<R>& g, Decimal R::*member) {
-  Decimal t;
-  for (size_t i = 0; i < g.row_count(); ++i) t = t + g.record(i).*member;
-  return t;
-}
 
 // Enter on a description: the whole text (512 characters) in a window of eight lines of 64
 // while it is edited. Enter past the last line, Ctrl+W or PgDn keep what was typed (the lines
@@ -155,6 +142,110 @@ std::vector<std::string> clipboard_lines(ui::Ui& ui, size_t wrap) {
     start = end + 1;
   }
   return out;
+}
+
+// The members of an asset or debt line that the two grids treat alike.
+template <class R>
+struct ItemLine {
+  Decimal R::*line;             // "Linha": the ordering number, kept in tens
+  Decimal R::*item;             // "Item": the operator's number
+  std::string R::*description;  // the 512-character description
+  int description_field;
+  Decimal R::*code;
+  Decimal R::*previous;  // the two year-end values
+  Decimal R::*current;
+};
+
+// New lines numbered in tens after the highest with the taxpayer's CPF; Del and Ins with their
+// questions (Ins numbers the new line current + 1 and renumbers the following ones).
+template <class R>
+void numbered_lines(Ctx& x, RecordGrid<R>& g, const std::vector<R>& rows, const ItemLine<R>& m) {
+  auto& d = x.o.d;
+  g.make_new = [&d, &rows, m]() {
+    R r;
+    r.CPF = d.vars.CPF;
+    Decimal top;
+    for (const auto& a : rows) top = std::max(top, a.*m.line);
+    r.*m.line = Decimal(as_int(top) / 10 * 10 + 10);  // record number × 10 on a list kept in tens
+    return r;
+  };
+  g.stored = [&d](R& r) { r.CPF = d.vars.CPF; };
+  g.on_remove = [&g](ui::Ui& ui, size_t row) {
+    if (!confirm(ui, {"Confirma a Exclusão dessa linha?"_cps})) return false;
+    g.erase(row);
+    return true;
+  };
+  g.on_insert = [&g, m](ui::Ui& ui, size_t& row) {
+    if (!confirm(ui, {"Insere uma linha após esse Item?"_cps}, "Insere linha")) return false;
+    return insert_numbered(g, row, m.line);
+  };
+}
+
+// The keys the asset and debt grids take alike: Alt+L, Alt+R, Enter on the description (the
+// whole-text window), Alt+J, Alt+F5 and Ctrl+Enter (the remembered descriptions), Alt+Up,
+// Alt+End and Alt+Down (the line clipboards). Nothing for a key that is none of them.
+template <class R>
+std::optional<bool> item_key(Ctx& x, RecordGrid<R>& g, const ItemLine<R>& m, size_t item_col, size_t line_col,
+                             size_t desc_col, ui::Ui& ui, int key, browse::GridCursor& c) {
+  const bool on_row = c.row < g.row_count();
+  const size_t width = width_of<R>(m.description_field);
+  switch (key) {
+    case k::ALT | 'L': {
+      if (!on_row) return true;
+      int n = ask_count(ui, "Insere", "linhas após esse Item."_cps);
+      size_t row = c.row;
+      if (n > 0) insert_numbered(g, row, m.line, n);
+      return true;
+    }
+    case k::ALT | 'R': return reorganize(ui, g, c, item_col, line_col, m.item, m.line, "Bens/dividas");
+    case k::ENTER:
+      if (!on_row || c.col != desc_col) return false;
+      if (description_window(ui, g.record(c.row).*m.description, "Discriminação"_cps)) g.stored(g.record(c.row));
+      return true;
+    case k::ALT | 'J': {
+      if (!on_row || c.col != desc_col || browse::cell_clipboard().empty()) return true;
+      if (!confirm(ui, {"Essa opção acrescenta os dados copiados com ALT M", " para o fim dessa descrição.Confirma?"_cps}))
+        return true;
+      R& r = g.record(c.row);
+      std::string joined = std::string(RTRIM(r.*m.description));
+      joined += (joined.empty() ? "" : " ") + browse::cell_clipboard();
+      r.*m.description = base::PADR(joined, width);
+      g.stored(r);
+      return true;
+    }
+    case k::ALT | k::F5: {
+      // A remembered description fills the line's description and code.
+      auto v = aux_pick(x, "AuxBens");
+      if (!v) return true;
+      if (!on_row && !g.append()) return true;
+      R& r = g.record(c.row);
+      r.*m.description = base::PADR((*v)["DESCRICAO"], width);
+      r.*m.code = base::VAL((*v)["CODIGO"]);
+      g.stored(r);
+      return true;
+    }
+    case k::CTRL_ENTER:
+      if (on_row && filled(g.record(c.row).*m.description))
+        aux_remember(x, 52, {{"DESCRICAO", std::string(RTRIM(g.record(c.row).*m.description))},
+                             {"CODIGO", std::to_string(as_int(g.record(c.row).*m.code))}});
+      return true;
+    case k::ALT | k::UP:
+      if (on_row) {
+        const R& r = g.record(c.row);
+        line_clipboard().push_back(std::string(RTRIM(r.*m.description)) + " " + amount(r.*m.previous) + " " +
+                                   amount(r.*m.current));
+      }
+      return true;
+    case k::ALT | k::END: send_line_clipboard(ui); return true;
+    case k::ALT | k::DOWN:
+      for (const std::string& l : clipboard_lines(ui, 0)) {
+        g.append();
+        R& r = g.record(g.row_count() - 1);
+        r.*m.description = base::PADR(l, width);
+      }
+      return true;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -354,15 +445,8 @@ int assets(Ctx& x, int grid, bool paint_only) {
   }
   RecordGrid<R> g(d.IMP04, std::move(cols));
   self = &g;
-  g.make_new = [&d]() {
-    R r;
-    r.CPF = d.vars.CPF;
-    Decimal top;
-    for (const auto& a : d.IMP04) top = std::max(top, a.I7_0);
-    r.I7_0 = Decimal(as_int(top) / 10 * 10 + 10);  // record number × 10 on a list kept in tens
-    return r;
-  };
-  g.stored = [&d](R& r) { r.CPF = d.vars.CPF; };
+  const ItemLine<R> m{&R::I7_0, &R::I7_1, &R::I7_2, f::I7_2, &R::I7_5, &R::I7_3, &R::I7_4};
+  numbered_lines(x, g, d.IMP04, m);
   const size_t desc_col = grid == 8 ? 0 : 1, item_col = grid == 8 ? 1 : 0;
   size_t line_col = 0;
   for (size_t i = 0; i < g.record_columns().size(); ++i)
@@ -377,26 +461,9 @@ int assets(Ctx& x, int grid, bool paint_only) {
     }
     return out;
   };
-  g.on_remove = [&g](ui::Ui& ui, size_t row) {
-    if (!confirm(ui, {"Confirma a Exclusão dessa linha?"_cps})) return false;
-    g.erase(row);
-    return true;
-  };
-  g.on_insert = [&g](ui::Ui& ui, size_t& row) {
-    if (!confirm(ui, {"Insere uma linha após esse Item?"_cps}, "Insere linha")) return false;
-    return insert_numbered(g, row, &R::I7_0);
-  };
-  g.on_key = [&x, &g, grid, item_col, line_col, desc_col](ui::Ui& ui, int key, browse::GridCursor& c) {
+  g.on_key = [&x, &g, m, item_col, line_col, desc_col](ui::Ui& ui, int key, browse::GridCursor& c) {
     const bool on_row = c.row < g.row_count();
     switch (key) {
-      case k::ALT | 'L': {
-        if (!on_row) return true;
-        int n = ask_count(ui, "Insere", "linhas após esse Item."_cps);
-        size_t row = c.row;
-        if (n > 0) insert_numbered(g, row, &R::I7_0, n);
-        return true;
-      }
-      case k::ALT | 'R': return reorganize(ui, g, c, item_col, line_col, &R::I7_1, &R::I7_0, "Bens/dividas");
       case k::ALT | k::F6: {
         losses(x, false);
         return true;
@@ -410,36 +477,6 @@ int assets(Ctx& x, int grid, bool paint_only) {
         instalments(x, ref, false);
         return true;
       }
-      case k::ALT | 'J': {
-        if (!on_row || c.col != desc_col) return true;
-        auto& r = g.record(c.row);
-        if (browse::cell_clipboard().empty()) return true;
-        if (!confirm(ui, {"Essa opção acrescenta os dados copiados com ALT M", " para o fim dessa descrição.Confirma?"_cps}))
-          return true;
-        std::string joined = std::string(RTRIM(r.I7_2));
-        joined += (joined.empty() ? "" : " ") + browse::cell_clipboard();
-        r.I7_2 = base::PADR(joined, width_of<store::imp04::Record>(store::imp04::I7_2));
-        return true;
-      }
-      case k::ALT | k::UP:
-        if (on_row) {
-          auto& r = g.record(c.row);
-          line_clipboard().push_back(std::string(RTRIM(r.I7_2)) + " " + amount(r.I7_3) + " " + amount(r.I7_4));
-        }
-        return true;
-      case k::ALT | k::END: send_line_clipboard(ui); return true;
-      case k::ALT | k::DOWN: {
-        for (const std::string& l : clipboard_lines(ui, 0)) {
-          g.append();
-          auto& r = g.record(g.row_count() - 1);
-          r.I7_2 = base::PADR(l, width_of<store::imp04::Record>(store::imp04::I7_2));
-        }
-        return true;
-      }
-      case k::ENTER:
-        if (!on_row || c.col != desc_col) return false;
-        if (description_window(ui, g.record(c.row).I7_2, "Discriminação"_cps)) g.stored(g.record(c.row));
-        return true;
       case k::ALT | 'U': {
         if (!on_row) return true;
         const int fld = g.record_columns()[c.col].field;
@@ -450,26 +487,10 @@ int assets(Ctx& x, int grid, bool paint_only) {
         if (amount_from_months(x, g.record(c.row), fld)) g.stored(g.record(c.row));
         return true;
       }
-      case k::ALT | k::F5: {
-        // A remembered description fills the line's description and code.
-        auto v = aux_pick(x, "AuxBens");
-        if (!v) return true;
-        if (!on_row && !g.append()) return true;
-        R& r = g.record(c.row);
-        r.I7_2 = base::PADR((*v)["DESCRICAO"], width_of<R>(f::I7_2));
-        r.I7_5 = base::VAL((*v)["CODIGO"]);
-        g.stored(r);
-        return true;
-      }
-      case k::CTRL_ENTER:
-        if (on_row && filled(g.record(c.row).I7_2))
-          aux_remember(x, 52, {{"DESCRICAO", std::string(RTRIM(g.record(c.row).I7_2))},
-                               {"CODIGO", std::to_string(as_int(g.record(c.row).I7_5))}});
-        return true;
       case k::ALT | 'Z': case k::ALT | 'X':
         return false;  // the forms switch to the zoomed grids
       default:
-        (void)grid;
+        if (std::optional<bool> done = item_key(x, g, m, item_col, line_col, desc_col, ui, key, c)) return *done;
         return common_keys(x, ui, key, c, g.row_count());
     }
   };
@@ -505,15 +526,8 @@ int debts(Ctx& x, int grid, bool paint_only) {
   cols.push_back({year + " original", f::I8_6, kAmount});
   if (grid == 9) std::swap(cols[0], cols[1]);
   RecordGrid<R> g(d.IMP05, std::move(cols));
-  g.make_new = [&d]() {
-    R r;
-    r.CPF = d.vars.CPF;
-    Decimal top;
-    for (const auto& a : d.IMP05) top = std::max(top, a.I8_0);
-    r.I8_0 = Decimal(as_int(top) / 10 * 10 + 10);
-    return r;
-  };
-  g.stored = [&d](R& r) { r.CPF = d.vars.CPF; };
+  const ItemLine<R> m{&R::I8_0, &R::I8_1, &R::I8_2, f::I8_2, &R::I8_5, &R::I8_3, &R::I8_4};
+  numbered_lines(x, g, d.IMP05, m);
   const size_t item_col = grid == 9 ? 1 : 0, line_col = 6, desc_col = grid == 9 ? 0 : 1;
   g.footer_texts = [&g, desc_col]() {
     std::vector<std::string> out(g.columns().size());
@@ -523,61 +537,9 @@ int debts(Ctx& x, int grid, bool paint_only) {
     out[4] = amount(total(g, &R::I8_7));
     return out;
   };
-  g.on_remove = [&g](ui::Ui& ui, size_t row) {
-    if (!confirm(ui, {"Confirma a Exclusão dessa linha?"_cps})) return false;
-    g.erase(row);
-    return true;
-  };
-  g.on_insert = [&g](ui::Ui& ui, size_t& row) {
-    if (!confirm(ui, {"Insere uma linha após esse Item?"_cps}, "Insere linha")) return false;
-    return insert_numbered(g, row, &R::I8_0);
-  };
-  g.on_key = [&x, &g, item_col, line_col, desc_col](ui::Ui& ui, int key, browse::GridCursor& c) {
-    const bool on_row = c.row < g.row_count();
-    switch (key) {
-      case k::ALT | 'L': {
-        if (c.row >= g.row_count()) return true;
-        int n = ask_count(ui, "Insere", "linhas após esse Item."_cps);
-        size_t row = c.row;
-        if (n > 0) insert_numbered(g, row, &R::I8_0, n);
-        return true;
-      }
-      case k::ENTER:
-        if (!on_row || c.col != desc_col) return false;
-        if (description_window(ui, g.record(c.row).I8_2, "Discriminação"_cps)) g.stored(g.record(c.row));
-        return true;
-      case k::ALT | k::F5: {
-        auto v = aux_pick(x, "AuxBens");
-        if (!v) return true;
-        if (!on_row && !g.append()) return true;
-        R& r = g.record(c.row);
-        r.I8_2 = base::PADR((*v)["DESCRICAO"], width_of<R>(f::I8_2));
-        r.I8_5 = base::VAL((*v)["CODIGO"]);
-        g.stored(r);
-        return true;
-      }
-      case k::CTRL_ENTER:
-        if (on_row && filled(g.record(c.row).I8_2))
-          aux_remember(x, 52, {{"DESCRICAO", std::string(RTRIM(g.record(c.row).I8_2))},
-                               {"CODIGO", std::to_string(as_int(g.record(c.row).I8_5))}});
-        return true;
-      case k::ALT | 'R': return reorganize(ui, g, c, item_col, line_col, &R::I8_1, &R::I8_0, "Bens/dividas");
-      case k::ALT | k::UP:
-        if (c.row < g.row_count()) {
-          auto& r = g.record(c.row);
-          line_clipboard().push_back(std::string(RTRIM(r.I8_2)) + " " + amount(r.I8_3) + " " + amount(r.I8_4));
-        }
-        return true;
-      case k::ALT | k::END: send_line_clipboard(ui); return true;
-      case k::ALT | k::DOWN:
-        for (const std::string& l : clipboard_lines(ui, 0)) {
-          g.append();
-          auto& r = g.record(g.row_count() - 1);
-          r.I8_2 = base::PADR(l, width_of<store::imp05::Record>(store::imp05::I8_2));
-        }
-        return true;
-      default: return common_keys(x, ui, key, c, g.row_count());
-    }
+  g.on_key = [&x, &g, m, item_col, line_col, desc_col](ui::Ui& ui, int key, browse::GridCursor& c) {
+    if (std::optional<bool> done = item_key(x, g, m, item_col, line_col, desc_col, ui, key, c)) return *done;
+    return common_keys(x, ui, key, c, g.row_count());
   };
   return x.run(g, grid, paint_only, "DÍVIDAS E ONUS REAIS"_cps);
 }

@@ -247,6 +247,26 @@ TEST_F(GridsTest, CellAndSystemClipboards) {
   EXPECT_EQ(base::RTRIM(o.d.IMP04[3].I7_2), "GARAGEM");
 }
 
+// The debts take the asset grid's line keys: Ins renumbers, Alt+J appends the cell clipboard
+// to the description.
+TEST_F(GridsTest, DebtGridTakesTheLineKeysOfTheAssets) {
+  o.d.IMP05.clear();
+  for (int n : {10, 20, 30}) {
+    store::imp05::Record r;
+    r.CPF = o.d.vars.CPF;
+    r.I8_0 = Decimal(n);
+    r.I8_2 = base::PADR("EMPRESTIMO", 512);
+    o.d.IMP05.push_back(r);
+  }
+  edita(6, "Down Ins S Esc");
+  std::vector<int> lines;
+  for (const auto& r : o.d.IMP05) lines.push_back(as_int(r.I8_0));
+  EXPECT_EQ(lines, (std::vector<int>{10, 20, 21, 31}));
+  browse::cell_clipboard() = "BANCO X";
+  edita(6, "Right Alt+J S Esc");
+  EXPECT_EQ(base::RTRIM(o.d.IMP05[0].I8_2), "EMPRESTIMO BANCO X");
+}
+
 TEST_F(GridsTest, MouseClickMovesDoubleClickEditsWheelScrolls) {
   add_asset(10, "CASA");
   add_asset(20, "SITIO");

@@ -5,20 +5,11 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
-#include "decl/demo.h"
-#include "entry/forms.h"
-#include "entry/internal.h"
 #include "entry/monthly_forms.h"
-#include "store/abertura.h"
-#include "store/configura.h"
-#include "store/install.h"
-#include "store/store_test_util.h"
+#include "forms_fixture.h"
 #include "tax/leao.h"
 #include "tax/renvar.h"
 #include "tax/rural.h"
-#include "term/headless.h"
-#include "term/keys.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::entry {
 namespace {
@@ -39,18 +30,10 @@ void PrintTo(const Decimal& v, std::ostream* os) { *os << v.text(2); }
 namespace kardo::entry {
 namespace {
 
-class MonthlyFormsTest : public ::testing::Test {
+class MonthlyFormsTest : public testing::FormsTest {
  protected:
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
-    ASSERT_TRUE(store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data").ok());
-    ASSERT_TRUE(store::take_terminal_mark(s));
-    ASSERT_TRUE(store::CONFIGURA(s));
-    ASSERT_TRUE(store::load_define(s));
-    s.define.TEMP_SAL = Decimal();  // no automatic save in the middle of a test
-    o.d = decl::make_demo_declaration(11, 0);
-    o.d.IMP03.clear();
+    FormsTest::SetUp();
     o.d.IMP12.clear();
     std::erase_if(o.d.IMP02, [](const store::imp02::Record& r) {
       return std::string_view("FELPI").find(base::ALLTRIM(r.I1_1)) != std::string_view::npos && !base::is_blank(r.I1_1);
@@ -80,34 +63,12 @@ class MonthlyFormsTest : public ::testing::Test {
     const auto* r = matrix(person);
     return r ? tax::CarneLeao::cell(*r, col, month) : Decimal();
   }
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (base::cp850_to_utf8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
-  bool screen_has(std::string_view utf8) const {
-    for (int r = 0; r < 25; ++r)
-      if (row(r).find(utf8) != std::string::npos) return true;
-    return false;
-  }
-  std::string row(int r) const { return base::cp850_to_utf8(h.shown().row_text(r)); }
   int leao(int option, std::string_view keys) {
     o.TELA = 2;
     o.OPCIR_1 = option;
     h.keys(keys);
     return form_leao(c, o, true);
   }
-
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 3, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
-  decl::OpenDeclaration o;
-  decl::ScreenContext c{ui, s, {}, GIRO};
 };
 
 // Modes 2 and 4: the cells are typed; each typed value is stored, the month's due amount and
@@ -176,7 +137,7 @@ TEST_F(MonthlyFormsTest, LeaoDetailLinesOfMode1) {
       EXPECT_EQ(base::ALLTRIM(r.I1_11), "S");
     }
   EXPECT_EQ(lines, 1);
-  EXPECT_TRUE(screen_has("67,98"));
+  EXPECT_TRUE(on_screen("67,98"));
   // Typing into the matrix itself is refused in this mode.
   h.clear_tones();
   leao(21, "Down 5 Esc");
@@ -204,7 +165,7 @@ TEST_F(MonthlyFormsTest, LeaoModeSwitchAndSoRec) {
   leao(21, "Alt+A Enter Esc");
   EXPECT_EQ(o.d.vars.CAL_AUTO, Decimal(2));
   EXPECT_TRUE(showed("Esse modo deve ser usado para um cálculo rápido do Carnê Leão."));
-  EXPECT_TRUE(screen_has("2)SÓ OS TOTAIS"));
+  EXPECT_TRUE(on_screen("2)SÓ OS TOTAIS"));
   leao(21, "Alt+A Enter Alt+A Enter Alt+A Enter Esc");
   EXPECT_EQ(o.d.vars.CAL_AUTO, Decimal(1));
 
@@ -216,12 +177,12 @@ TEST_F(MonthlyFormsTest, LeaoModeSwitchAndSoRec) {
        "Down Left Left Left Left 3 0 0 0 Enter Right Right Right 1 8 9 , 5 9 Enter Right 8 0 Enter Esc");
   ASSERT_EQ(cell(tax::LEAO_DUE, 4), D("67.98"));
   EXPECT_EQ(o.d.vars.I13_29, D("147.98"));
-  EXPECT_TRUE(screen_has("L. DEVIDO *"));
+  EXPECT_TRUE(on_screen("L. DEVIDO *"));
   leao(21, "Alt+N Enter Esc");
   EXPECT_TRUE(o.d.vars.SO_REC);
   EXPECT_TRUE(showed("apenas o VALOR INFORMADO COMO PAGO."));
   EXPECT_EQ(o.d.vars.I13_29, D("130"));
-  EXPECT_TRUE(screen_has("LEAO PAGO *"));
+  EXPECT_TRUE(on_screen("LEAO PAGO *"));
 }
 
 TEST_F(MonthlyFormsTest, LeaoOfAChosenDependant) {
@@ -314,7 +275,7 @@ TEST_F(RuralFormsTest, ReceiptsTypedAndFromTheCashBook) {
   EXPECT_EQ(totals().I4R_03, D("6700"));
   EXPECT_EQ(h.shown().row_text(17)[60], '*');  // November
   EXPECT_NE(h.shown().row_text(18)[60], '*');  // December
-  EXPECT_TRUE(screen_has("* indica despesa maior que receita"));
+  EXPECT_TRUE(on_screen("* indica despesa maior que receita"));
 
   // The cash book: Alt+A, Enter on March's receipts; the entry of a property with 50 % counts half.
   store::imp16::Record p;
@@ -427,7 +388,7 @@ TEST_F(MonthlyFormsTest, BalanceTypedReceiptAndCheckChoice) {
   }
   EXPECT_EQ(o.d.vars.OUTREC, D("1000"));
   EXPECT_EQ(o.tax.calc()->cash_flow().RECEITA, before + D("1000"));
-  EXPECT_TRUE(screen_has("Total das RECEITAS"));
+  EXPECT_TRUE(on_screen("Total das RECEITAS"));
   {
     // A wrong answer is refused with its explanation; "A" checks now and on every showing.
     FormRun run(c, o, balance_form());
