@@ -9,6 +9,7 @@
 #include "base/year.h"
 #include "decl/workset.h"
 #include "entry/internal.h"
+#include "entry/postcode.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
@@ -257,6 +258,11 @@ FormDef make_identification() {
     };
     d.calc = 7;
   }
+  add(V("NOMECONTR", &Vars::NOMECONTR), "Nome", 3, 6, "@!");
+  add(V("NASCIMENTO", &Vars::NASCIMENTO), "Nascimento", 4, 12, "@D");
+  add(V("TITULO", &Vars::TITULO), "Tit.Eleitor", 4, 62, "@r 99999999999-99").when = [](const FormRun& r) { return !final_decl(r); };
+  add(V("CPFCONJU", &Vars::CPFCONJU), "", 5, 17, "@r 999.999.999-99").check = cpf_check;
+  // Read after the spouse's CPF, though drawn on the first row beside the rural activity.
   {
     FieldDef& d = add(V("RETIFICA", &Vars::RETIFICA), "", 2, 60, "!");
     d.check = [year](FormRun& r, ui::Field& fl) {
@@ -277,10 +283,6 @@ FormDef make_identification() {
       return true;
     };
   }
-  add(V("NOMECONTR", &Vars::NOMECONTR), "Nome", 3, 6, "@!");
-  add(V("NASCIMENTO", &Vars::NASCIMENTO), "Nascimento", 4, 12, "@D");
-  add(V("TITULO", &Vars::TITULO), "Tit.Eleitor", 4, 62, "@r 99999999999-99").when = [](const FormRun& r) { return !final_decl(r); };
-  add(V("CPFCONJU", &Vars::CPFCONJU), "", 5, 17, "@r 999.999.999-99").check = cpf_check;
   add(V("DENTREGA", &Vars::DENTREGA), "D.Entrega", 5, 46, "@D");
   {
     FieldDef& d = add(V("NRORECIBO", &Vars::NRORECIBO), "Recibo Anterior de 20" + year, 6, 25, "@r 9999999999-99");
@@ -336,10 +338,20 @@ FormDef make_identification() {
   {
     FieldDef& d = add(V("CEP", &Vars::CEP), "CEP", 12, 18);
     d.when = in_brazil;
-    // The postcode search belongs to the communications part: the address is typed by hand.
+    // The postcode directory fills the address; a postcode for a whole town gives state and
+    // city only. The municipality's code comes from the municipality list.
     d.changed = [](FormRun& r) {
-      if (!base::ALLTRIM(r.v().CEP).empty())
-        r.ui().message_line("Busca do CEP não disponível nesta versão: digite o endereço."_cps);
+      Vars& v = r.v();
+      std::optional<PostcodeAddress> a = BUSCA_CEP(r.c, v.CEP, v.BAIRRO);
+      if (!a) return;
+      v.UF = base::PADR(a->uf, 2);
+      v.MUNICIPIO = base::PADR(a->city, 30);
+      if (!a->whole_town) {
+        v.TIPOEND = base::PADR(a->street_type, 11);
+        v.ENDERECO = base::PADR(a->street, 37);
+        v.BAIRRO = base::PADR(a->district, 20);
+      }
+      if (auto town = lookup_row(r.c.s, 64, 1, base::PADR(a->city, 30) + v.UF, {"NROMUNI"})) v.CODMUNI = (*town)["NROMUNI"];
     };
   }
   {

@@ -95,6 +95,11 @@ constexpr I kIdxTablogr[] = {{"upper(nomelogra)", "TABLOGR"}};
 constexpr I kIdxStatus[] = {{"cod", "STATUS"}};
 constexpr I kIdxCodabens[] = {{"CODBEM", "CODABENS"}};
 constexpr I kIdxEcacidad[] = {{"NOME", "ECACIDAD"}};
+constexpr I kIdxTabcep[] = {{"CEP", "TABCEP"}};
+// The postcode directory the CEP fields look addresses up in: one row per postcode (eight
+// digits), state, city, street type, street and district; a row without a street is a postcode
+// for a whole town. Shipped empty: the office fills it.
+constexpr std::string_view kTabcepReads[] = {"CEP", "UF", "CIDADE", "TIPOLOGR", "LOGRADOURO", "BAIRRO"};
 
 constexpr TableSpec decl(int nn, std::string_view name, std::span<const FieldSpec> fields,
                          std::span<const IndexSpec> indexes) {
@@ -169,6 +174,7 @@ constexpr TableSpec kTables[] = {
     ref(75, "ECACIDAD", ecacidad::kReads, kIdxEcacidad),
     data(77, "AuxBanco", Kind::Office, A, auxbanco::kFields, kIdxAuxbanco),
     data(78, "DECBENS", Kind::Office, X, decbens::kFields, kIdxDecbens),
+    ref(91, "TABCEP", kTabcepReads, kIdxTabcep),
     ref(94, "TAB_MUNI", tabmuni::kReads, kIdxTabMuni2),  // searched when TABMUNI has no match
 };
 

@@ -144,3 +144,74 @@ TEST_F(IdentificationTest, AutomaticDebitRestrictsTheBanksWhenTheTableMarksThem)
 
 }  // namespace
 }  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+// The postcode directory fills the address when the CEP is left; a postcode it lacks leaves the
+// address as typed and says so; a postcode for a whole town gives state and city only; a
+// different district is taken only when the operator agrees.
+TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
+  ASSERT_TRUE(store::ABERTURA(s, 91));
+  xbase::Table& t = *s.table(91);
+  auto add = [&t](const char* cep, const char* street_type, const char* street, const char* district, const char* city) {
+    ASSERT_TRUE(t.append_blank());
+    for (auto [field, value] : {std::pair{"CEP", cep}, {"UF", "SP"}, {"CIDADE", city}, {"TIPOLOGR", street_type},
+                                {"LOGRADOURO", street}, {"BAIRRO", district}})
+      ASSERT_TRUE(t.set_text(t.field_index(field), base::utf8_to_cp850(value)));
+    ASSERT_TRUE(t.commit());
+  };
+  add("01310100", "Avenida", "Paulista - de 1 a 610", "Bela Vista", "São Paulo");
+  add("13000000", "", "", "", "Campinas");
+
+  auto& v = o.d.vars;
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* district;  // typed before
+    const char* street, *type, *town, *district_after, *code;
+    const char* says;  // on the screen or in a box
+  };
+  // A box (the whole town, the first postcode not found, an incomplete one) takes an Enter.
+  const Case cases[] = {
+      {"in the directory", "0 1 3 1 0 1 0 0 Enter Esc", "", "Paulista", "Avenida", "São Paulo", "Bela Vista", "7107", nullptr},
+      {"district differs, kept", "0 1 3 1 0 1 0 0 Enter N Esc", "CENTRO", "Paulista", "Avenida", "São Paulo", "CENTRO",
+       "7107", "O bairro achado Bela Vista está diferente do"},
+      {"district differs, taken", "0 1 3 1 0 1 0 0 Enter S Esc", "CENTRO", "Paulista", "Avenida", "São Paulo",
+       "Bela Vista", "7107", nullptr},
+      {"one postcode for the town", "1 3 0 0 0 0 0 0 Enter Enter Esc", "CENTRO", "RUA TYPED", "RUA", "Campinas", "CENTRO", "6291",
+       "Somente localizada a cidade e UF."},
+      {"not in the directory", "2 2 2 2 2 2 2 2 Enter Enter Esc", "CENTRO", "RUA TYPED", "RUA", "TYPED TOWN", "CENTRO", "",
+       "CEP não encontrado na tabela de CEP (TABCEP)"},
+      {"seven digits", "0 1 3 1 0 1 0 Enter Enter Esc", "CENTRO", "RUA TYPED", "RUA", "TYPED TOWN", "CENTRO", "", "CEP incompleto!"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    v.EBRASIL = "S";
+    v.EXTERIOR = "N";
+    v.UF = "RJ";
+    v.CEP.clear();
+    v.ENDERECO = "RUA TYPED";
+    v.TIPOEND = "RUA";
+    v.MUNICIPIO = "TYPED TOWN";
+    v.CODMUNI.clear();
+    v.BAIRRO = k.district;
+    read(identification_form(), "CEP", k.keys);
+    EXPECT_EQ(base::RTRIM(v.ENDERECO), k.street);
+    EXPECT_EQ(base::RTRIM(v.TIPOEND), k.type);
+    EXPECT_EQ(base::cp850_to_utf8(base::RTRIM(v.MUNICIPIO)), k.town);
+    EXPECT_EQ(base::RTRIM(v.BAIRRO), k.district_after);
+    EXPECT_EQ(base::RTRIM(v.CODMUNI), k.code);
+    if (k.says) {
+      EXPECT_TRUE(showed(k.says) || on_screen(k.says)) << k.says;
+    }
+  }
+  // The office switched the look-ups off: the address stays as typed, silently.
+  s.define.VER_ATUAL = "N";
+  v.ENDERECO = "RUA TYPED";
+  read(identification_form(), "CEP", "0 1 3 1 0 1 0 0 Enter Esc");
+  EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
+}
+
+}  // namespace
+}  // namespace kardo::entry
