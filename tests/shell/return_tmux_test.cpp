@@ -1,0 +1,215 @@
+// The real program under tmux types a whole small return from an empty register: a new
+// taxpayer, the identification, an employer with tax withheld, a dependant, a medical payment,
+// an asset and a debt; the computation form then shows the figures, Alt W saves, and
+// `kardo --batch summary` on the same folder prints every summary line the form showed and
+// the same better model. Every step waits for what the screen shows, never for a fixed time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "term/tmux_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kardo::tmux::eventually;
+using kardo::tmux::run;
+
+class ReturnTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "kardo-return-test-" + std::to_string(getpid());
+    data_ = fs::temp_directory_path() / socket_;
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    ASSERT_EQ(system((std::string(KARDO_PROGRAM) + " --batch init --data " + data_.string() + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
+  }
+  void TearDown() override {
+    if (!socket_.empty()) system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    if (!data_.empty()) fs::remove_all(data_);
+  }
+  std::string tmux() const { return "tmux -L " + socket_; }
+  void start() {
+    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s r \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                            "TERM=tmux-256color DIR2019=" + data_.string() + " " + KARDO_PROGRAM +
+                            " 07; echo kardo-ended; sleep 30\"";
+    // The server started empty in SetUp may be exiting just as the session is asked for.
+    int rc = system(cmd.c_str());
+    for (int i = 0; i < 3 && rc != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      rc = system(cmd.c_str());
+    }
+    ASSERT_EQ(rc, 0) << cmd;
+  }
+  std::string screen() { return run(tmux() + " capture-pane -p -t r"); }
+  void keys(const std::string& k) { ASSERT_EQ(system((tmux() + " send-keys -t r " + k).c_str()), 0) << k; }
+  void text(const std::string& t) { keys("-l '" + t + "'"); }
+  bool wait_for(const std::string& what) {
+    return eventually([&] { return screen().find(what) != std::string::npos; });
+  }
+
+  std::string socket_;
+  fs::path data_;
+};
+
+// The amount a numbered line of the computation form shows ("01 Rend. PJ Titular  60.000,00"):
+// the figure after the line's label and before the next label, in the batch's form
+// ("60000.00", "0.00" when blank); "" when the line is not on the screen.
+std::string shown_line(const std::string& screen, int line) {
+  char number[4];
+  std::snprintf(number, sizeof number, "%02d", line);
+  std::smatch m;
+  if (!std::regex_search(screen, m, std::regex(std::string("(│| )") + number + " [A-Z]"))) return "";
+  std::string rest = screen.substr(size_t(m.position(0) + m.length(0)));
+  rest = rest.substr(0, rest.find('\n'));
+  std::smatch next;
+  if (std::regex_search(rest, next, std::regex("  [0-3][0-9] [A-Z]|│"))) rest = rest.substr(0, size_t(next.position(0)));
+  std::smatch figure;
+  if (!std::regex_search(rest, figure, std::regex("([0-9]{1,3}(\\.[0-9]{3})*),([0-9]{2})"))) return "0.00";
+  std::string whole = figure[1];
+  whole.erase(std::remove(whole.begin(), whole.end(), '.'), whole.end());
+  return whole + "." + std::string(figure[3]);
+}
+
+TEST_F(ReturnTmux, WholeReturnTypedMatchesTheBatchSummary) {
+  const std::string cpf = "52998224725";
+  start();
+  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+
+  // A CPF not in the register: included as a new taxpayer, which opens on the identification.
+  keys("M-i");
+  ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
+  text(cpf);
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Inclui?")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Identificação   F6")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << screen();
+  keys("Enter");  // no rural activity; the name comes next
+  text("MARIA DA SILVA");
+  keys("Enter");
+  text("15031980");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Idade  38 anos  9 meses")) << screen();
+  ASSERT_TRUE(wait_for("Nome MARIA DA SILVA")) << screen();
+
+  // Form 1: an employer with income, social security, tax withheld and its CNPJ.
+  keys("F1");
+  ASSERT_TRUE(wait_for("Fonte pagadora")) << screen();
+  text("EMPRESA ABC");
+  keys("Enter Right");
+  text("60000");
+  keys("Enter Right");
+  text("5000");
+  keys("Enter Right");
+  text("8000");
+  keys("Enter Right Right Right");
+  ASSERT_TRUE(wait_for("CNPJ/CPF Fonte")) << screen();
+  text("11222333000181");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("11.222.333/0001-81")) << screen();
+
+  // Form 4: one dependant.
+  keys("F4");
+  ASSERT_TRUE(wait_for("Nome Completo do Dependente")) << screen();
+  text("JOAO DA SILVA");
+  keys("Enter Right");
+  text("21");
+  keys("Enter Right");
+  text("10052010");
+  keys("Enter Right");
+  text("11144477735");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("111.444.777-35")) << screen();
+
+  // The payments: a medical payment for the holder (person number 0).
+  keys("M-F7");
+  ASSERT_TRUE(wait_for("Nome do beneficiário")) << screen();
+  text("CLINICA BOA SAUDE");
+  keys("Enter Right");
+  text("10");
+  keys("Enter Right Enter");
+  ASSERT_TRUE(wait_for("0 - Titular")) << screen();
+  keys("Enter");
+  text("0");
+  keys("Enter Right");
+  text("11222333000262");
+  keys("Enter Right");
+  text("3000");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("3.000,00")) << screen();
+
+  // Form 5: an asset (a kind of asset without a details window), then Tab to a debt.
+  keys("F5");
+  ASSERT_TRUE(wait_for("Discriminação, data aquisição ou venda")) << screen();
+  keys("Right");
+  text("QUADRO A OLEO");
+  keys("Enter Right");
+  text("1000");
+  keys("Enter Right");
+  text("2500");
+  keys("Enter Right");
+  text("25");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("2.500,00│25 │S")) << screen();
+  keys("Tab");
+  ASSERT_TRUE(wait_for("DÍVIDAS E ONUS REAIS")) << screen();
+  keys("Right");
+  text("EMPRESTIMO BANCARIO");
+  keys("Enter Right Right");
+  text("1500");
+  keys("Enter Right Right");
+  text("11");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("│11  │")) << screen();
+
+  // The computation form, then Alt W.
+  keys("F7");
+  ASSERT_TRUE(wait_for("CÁLCULO DO IMPOSTO")) << screen();
+  ASSERT_TRUE(wait_for("38 Imposto a restituir")) << screen();
+  const std::string form = screen();
+  EXPECT_EQ(shown_line(form, 1), "60000.00") << form;
+  EXPECT_EQ(shown_line(form, 27), "8000.00") << form;
+  keys("M-w");
+
+  // The summary of the saved declaration, once the save has reached the tables.
+  const std::string command =
+      std::string(KARDO_PROGRAM) + " --batch summary --data " + data_.string() + " --cpf " + cpf + " 2>&1";
+  std::string summary;
+  eventually([&] {
+    summary = run(command);
+    return summary.find("I13_01 60000.00") != std::string::npos;
+  });
+  std::map<std::string, std::string> batch;
+  const std::regex summary_line("(I13_[0-9]{2}) ([-0-9.]+)");
+  for (auto it = std::sregex_iterator(summary.begin(), summary.end(), summary_line);
+       it != std::sregex_iterator(); ++it)
+    batch[(*it)[1]] = (*it)[2];
+  ASSERT_FALSE(batch.empty()) << summary;
+  // Every numbered line of the form but 37 (the quotas, a count and an amount).
+  for (int line = 1; line <= 38; ++line) {
+    if (line == 37) continue;
+    char name[8];
+    std::snprintf(name, sizeof name, "I13_%02d", line);
+    const std::string shown = shown_line(form, line);
+    EXPECT_FALSE(shown.empty()) << "line " << line << " is not on the form\n" << form;
+    EXPECT_EQ(shown, batch[name]) << name << "\n" << form << summary;
+  }
+  const bool simpler_better = form.find("É mais vantajoso usar o formulário simples") != std::string::npos;
+  EXPECT_NE(summary.find(simpler_better ? "MELHOR simplificado" : "MELHOR completo"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("MODELO completo"), std::string::npos) << summary;
+  EXPECT_TRUE(screen().find("kardo-ended") == std::string::npos);
+}
+
+}  // namespace
