@@ -29,6 +29,7 @@ function(kardo_bench name)
   cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name}_bench ${K_SOURCES})
   set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  target_include_directories(${name}_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${name}_bench PRIVATE ${K_DEPS} benchmark::benchmark)
 endfunction()
 

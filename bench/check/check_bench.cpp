@@ -16,6 +16,7 @@
 #include "check/maintenance.h"
 #include "decl/demo.h"
 #include "decl/folder_job.h"
+#include "support/demo_folder.h"
 #include "store/install.h"
 #include "tax/engines.h"
 
@@ -24,42 +25,26 @@ using namespace kardo;
 namespace {
 
 struct Bench {
-  base::SystemClock clock;
-  base::ScriptedOperator op{clock};
-  store::Session s{op, xbase::Env::posix()};
-  std::string dir;
+  tax::DeclarationEngines calc;
+  bench::DemoFolder folder;
+  store::Session& s = folder.s;
+  const std::string& dir = folder.dir;
   check::Catalogue catalogue;
   check::AssetKinds kinds;
 
-  explicit Bench(long taxpayers) {
-    std::string t = (std::filesystem::temp_directory_path() / "kardo-bench-XXXXXX").string();
-    if (!::mkdtemp(t.data())) std::abort();
-    dir = t;
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = dir + "/";
-    if (!store::install_reference_tables(s, std::string(KARDO_SOURCE_DIR) + "/data").ok()) std::abort();
-    tax::DeclarationEngines tax;
-    long added = 0;
-    if (!decl::write_demo_declarations(s, 5, taxpayers, tax.engines(), &added)) std::abort();
+  explicit Bench(long taxpayers)
+      : folder(taxpayers, calc.engines(), [](store::Session& s) {
+          if (!store::install_reference_tables(s, std::string(KARDO_SOURCE_DIR) + "/data").ok()) std::abort();
+        }) {
     auto c = check::Catalogue::read(s);
     auto k = check::read_asset_kinds(s);
     if (!c || !k) std::abort();
     catalogue = *c, kinds = *k;
     s.close_all();
   }
-  ~Bench() {
-    s.close_all();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
 };
 
-Bench& folder(long taxpayers) {
-  static std::map<long, std::unique_ptr<Bench>> folders;
-  auto& b = folders[taxpayers];
-  if (!b) b = std::make_unique<Bench>(taxpayers);
-  return *b;
-}
+Bench& folder(long taxpayers) { return bench::shared_folder<Bench>(taxpayers); }
 
 void CheckFolderJob(benchmark::State& state) {
   Bench& b = folder(state.range(0));

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "decl/demo.h"
+#include "support/demo_folder.h"
 #include "decl/folder_job.h"
 #include "decl/workset.h"
 #include "store/abertura.h"
@@ -20,42 +21,17 @@ using namespace kardo;
 
 namespace {
 
+// The demo folders, written and measured with a full recomputation and the year's summary.
 struct Bench {
-  base::SystemClock clock;
-  base::ScriptedOperator op{clock};
-  store::Session s{op, xbase::Env::posix()};
-  std::string dir;
-  std::unique_ptr<tax::Calc> calc;
-  decl::Engines engines;
+  bench::CalcEngines calc;
+  decl::Engines engines = calc.engines();
+  bench::DemoFolder folder;
+  store::Session& s = folder.s;
 
-  explicit Bench(long taxpayers) {
-    std::string t = (std::filesystem::temp_directory_path() / "kardo-bench-XXXXXX").string();
-    if (!::mkdtemp(t.data())) std::abort();
-    dir = t;
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = dir + "/";
-    engines.recompute = [this](store::Session& ss, decl::Declaration& d) {
-      calc = std::make_unique<tax::Calc>(d, ss.op, tax::Settings{});
-      calc->BALANCO();
-    };
-    engines.final_step = [this](store::Session&, decl::Declaration&) { calc->CALC(7); };
-    long added = 0;
-    if (!decl::write_demo_declarations(s, 5, taxpayers, engines, &added)) std::abort();
-    s.close_all();
-  }
-  ~Bench() {
-    s.close_all();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  explicit Bench(long taxpayers) : folder(taxpayers, engines) {}
 };
 
-Bench& folder(long taxpayers) {
-  static std::map<long, std::unique_ptr<Bench>> folders;
-  auto& b = folders[taxpayers];
-  if (!b) b = std::make_unique<Bench>(taxpayers);
-  return *b;
-}
+Bench& folder(long taxpayers) { return bench::shared_folder<Bench>(taxpayers); }
 
 void LoadDeclaration(benchmark::State& state) {
   Bench& b = folder(state.range(0));

@@ -10,6 +10,7 @@
 
 #include "decl/demo.h"
 #include "decl/folder_job.h"
+#include "support/demo_folder.h"
 #include "decl/workset.h"
 #include "export/document.h"
 #include "export/prepara.h"
@@ -58,38 +59,20 @@ void Document(benchmark::State& state) {
 BENCHMARK(Document)->Unit(benchmark::kMillisecond);
 
 struct Folder {
-  base::SystemClock clock;
-  base::ScriptedOperator op{clock};
-  store::Session s{op, xbase::Env::posix()};
-  std::string dir;
-  std::unique_ptr<tax::Calc> calc;
-  decl::Engines engines;
+  bench::CalcEngines calc;
+  decl::Engines engines = calc.engines();
+  bench::DemoFolder folder;
+  store::Session& s = folder.s;
+  base::ScriptedOperator& op = folder.op;
+  const std::string& dir = folder.dir;
   std::vector<std::string> cpfs;
 
-  explicit Folder(long taxpayers) {
-    std::string t = (std::filesystem::temp_directory_path() / "kardo-bench-XXXXXX").string();
-    if (!::mkdtemp(t.data())) std::abort();
-    dir = t;
+  explicit Folder(long taxpayers) : folder(taxpayers, engines) {
     std::filesystem::create_directories(dir + "/irpf");
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = dir + "/";
-    engines.recompute = [this](store::Session& ss, decl::Declaration& d) {
-      calc = std::make_unique<tax::Calc>(d, ss.op, tax::Settings{});
-      calc->BALANCO();
-    };
-    engines.final_step = [this](store::Session&, decl::Declaration&) { calc->CALC(7); };
-    long added = 0;
-    if (!decl::write_demo_declarations(s, 5, taxpayers, engines, &added)) std::abort();
-    s.close_all();
     for (long i = 0; i < taxpayers; ++i) {
       decl::Declaration d = decl::make_demo_declaration(5, uint32_t(i));
       if (d.vars.SALDO >= base::Decimal() && d.IMP07.empty()) cpfs.push_back(d.vars.CPF);
     }
-  }
-  ~Folder() {
-    s.close_all();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

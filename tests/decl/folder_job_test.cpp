@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/xtext.h"
+#include "decl/decl_test_util.h"
 #include "decl/demo.h"
 #include "store/abertura.h"
 #include "store/store_test_util.h"
@@ -19,22 +20,10 @@ using store::testing::Terminal;
 
 namespace {
 
-// Every declaration table's rows of `cpf` (live ones as bytes; "*" + bytes for deleted ones
-// still carrying the CPF), table by table.
+// Every declaration table's rows of `cpf` but IMP1319's, deleted ones still carrying the CPF
+// marked "*".
 std::map<int, std::vector<std::string>> snapshot(const std::string& folder, const std::string& cpf) {
-  std::map<int, std::vector<std::string>> out;
-  for (int n = 1; n <= 20; ++n) {
-    if (n == 13) continue;
-    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(Decimal(n), 2) + "19.DBF",
-                                xbase::Share::SHARED, true);
-    if (!t) continue;
-    (*t)->set_show_deleted(true);
-    int f = (*t)->field_index("CPF");
-    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
-      if ((*t)->text(f) == cpf)
-        out[n].push_back(((*t)->deleted() ? "*" : "") + std::string((*t)->record(), (*t)->record_length()));
-  }
-  return out;
+  return decl::testing::taxpayer_rows(folder, cpf, true, 13);
 }
 
 std::vector<decl::Declaration> demo(uint64_t seed, int count) {

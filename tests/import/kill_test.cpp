@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/xtext.h"
+#include "decl/decl_test_util.h"
 #include "decl/workset.h"
 #include "import/fixture.h"
 #include "import/import.h"
@@ -26,18 +27,9 @@ namespace {
 
 const char* kCpf = "12345678909";
 
-// Every row of the taxpayer (deleted ones still carrying the CPF marked "*").
+// Every live row of the taxpayer.
 std::map<int, std::vector<std::string>> snapshot(const std::string& folder) {
-  std::map<int, std::vector<std::string>> out;
-  for (int n = 1; n <= 20; ++n) {
-    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
-                                xbase::Share::SHARED, true);
-    if (!t) continue;
-    int f = (*t)->field_index("CPF");
-    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
-      if ((*t)->text(f) == kCpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
-  }
-  return out;
+  return decl::testing::taxpayer_rows(folder, kCpf, false);
 }
 
 DecFile version(const char* salary, int assets) {
