@@ -9,12 +9,15 @@
 #include "base/year.h"
 #include "browse/lists.h"
 #include "browse/select.h"
+#include "check/check.h"
+#include "decl/folder_job.h"
 #include "decl/workset.h"
 #include "export/export.h"
 #include "export/index.h"
 #include "export/lookup.h"
 #include "export/prepara.h"
 #include "store/abertura.h"
+#include "tax/engines.h"
 #include "ui/screen_operator.h"
 
 namespace kardo::shell {
@@ -86,6 +89,71 @@ std::optional<std::vector<std::string>> taxpayers(App& app, bool marked_only) {
   return std::move(*cpfs);
 }
 
+// The consistency check over `cpfs` before they are sent, as the main menu's check of one
+// taxpayer runs it: each declaration loaded from the folder, checked, its findings written
+// into the folder's observation list. Returns the CPFs without errors, the ones to send. A
+// declaration with errors, open on a terminal or that could not be checked is held back, and
+// a box lists them before anything is sent.
+std::vector<std::string> checked_for_sending(App& app, const std::vector<std::string>& cpfs) {
+  store::Session& s = app.s;
+  auto catalogue = check::Catalogue::read(s);
+  auto kinds = catalogue ? check::read_asset_kinds(s) : base::Result<check::AssetKinds>(catalogue.status());
+  if (!kinds) {
+    app.ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, kinds.status().message()}, base::BOX_ERROR);
+    return {};
+  }
+  std::vector<std::string> clean, held;
+  int with_errors = 0, open_elsewhere = 0, failed = 0;
+  {
+    decl::FolderJob job(s);
+    base::Status st = job.open();
+    if (!st) {
+      app.ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, st.message()}, base::BOX_ERROR);
+      return {};
+    }
+    tax::DeclarationEngines tax;
+    const decl::Engines engines = tax.engines();
+    for (const std::string& cpf : cpfs) {
+      app.ui.message_line("Conferindo a declaração: "_cps + cpf);
+      auto rows = job.taxpayers(cpf);
+      if (rows && !rows->empty() && !rows->front().open_on.empty()) {
+        ++open_elsewhere;
+        held.push_back(cpf + "  aberta no terminal " + rows->front().open_on);
+        continue;
+      }
+      decl::Declaration d;
+      check::Result result;
+      st = rows ? check::check_in_folder(s, job, cpf, *catalogue, *kinds, d, result, engines) : rows.status();
+      if (!st) {
+        ++failed;
+        held.push_back(cpf + "  " + st.message());
+      } else if (result.counts.erro > 0) {
+        ++with_errors;
+        held.push_back(cpf + "  " + std::string(base::RTRIM(base::SUBSTR(d.vars.NOMECONTR, 0, 30))) + "  " + std::to_string(result.counts.erro) +
+                       (result.counts.erro == 1 ? " erro" : " erros"));
+      } else {
+        clean.push_back(cpf);
+      }
+    }
+  }
+  store::close_all_but_mark(s);
+  app.ui.message_line("");
+  if (held.empty()) return clean;
+  std::vector<std::string> lines;
+  if (with_errors > 0)
+    lines.push_back("Com erros, não serão transferidas: "_cps + std::to_string(with_errors) +
+                    " (veja a relação na tela 11 - F11)"_cps);
+  if (open_elsewhere > 0)
+    lines.push_back("Abertas em outro terminal, não serão transferidas: "_cps + std::to_string(open_elsewhere));
+  if (failed > 0) lines.push_back("Não conferidas, não serão transferidas: "_cps + std::to_string(failed));
+  constexpr size_t kListed = 12;
+  for (size_t i = 0; i < held.size() && i < kListed; ++i) lines.push_back("  " + held[i]);
+  if (held.size() > kListed) lines.push_back("  ... e mais "_cps + std::to_string(held.size() - kListed));
+  lines.push_back("Serão transferidas: "_cps + std::to_string(clean.size()));
+  app.ui.AVISOSN(lines, base::BOX_INFO, "Conferência antes da transferência"_cps);
+  return clean;
+}
+
 }  // namespace
 
 void export_one_command(App& app) {
@@ -115,10 +183,8 @@ void export_marked_command(App& app) {
   if (r.marked == 0) return;
   auto cpfs = taxpayers(app, true);
   if (!cpfs) return;
-  // The consistency check runs before sending once this version has it.
-  app.ui.AVISOSN({"A verificação de erros das declarações não está disponível nesta versão:"_cps,
-                  "as declarações marcadas serão enviadas sem ela."_cps});
-  export_batch(app, *cpfs);
+  std::vector<std::string> clean = checked_for_sending(app, *cpfs);
+  if (!clean.empty()) export_batch(app, clean);
 }
 
 void export_folder_command(App& app) {

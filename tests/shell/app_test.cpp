@@ -13,7 +13,10 @@
 #include "shell/app.h"
 #include "shell/menu.h"
 #include "shell_test_util.h"
+#include "decl/folder_job.h"
 #include "store/abertura.h"
+#include "store/install.h"
+#include "tax/engines.h"
 #include "store/configura.h"
 #include "store/records.h"
 #include "term/headless.h"
@@ -323,35 +326,67 @@ TEST_F(DispatchTest, OfficialIndexRebuiltAndFolderSent) {
   ::unsetenv("KARDO_IHASH");
 }
 
-// Command 62 sends only the taxpayers marked in the selection grid; 61 the one chosen.
-TEST_F(DispatchTest, MarkedTaxpayersSent) {
+// Command 62 checks the marked taxpayers first and sends only those without errors: a marked
+// declaration with an error stays out (its findings go into the observation list), an
+// unmarked one is neither checked nor sent.
+TEST_F(DispatchTest, MarkedTaxpayersCheckedThenSent) {
   const std::string irpf = dir_.string() + "/irpf/";
   fs::create_directories(irpf);
   s_->folders.LOCIRPF = irpf;
-  ASSERT_TRUE(store::ABERTURA(*s_, 9));
-  xbase::Table& t = *s_->table(9);
-  for (const char* cpf : {"11144477735", "52998224725"}) {
-    ASSERT_TRUE(t.append_blank());
-    ASSERT_TRUE(t.set_text(t.field_index("CPF"), cpf));
-    ASSERT_TRUE(t.set_text(t.field_index("NOMECONTR"), cpf[0] == '1' ? "ANA" : "BIA"));
-    ASSERT_TRUE(t.commit());
+  ASSERT_TRUE(store::install_reference_tables(*s_, KARDO_SOURCE_DIR "/data").ok());
+  struct Taxpayer { const char* cpf; const char* name; const char* voter_id; };
+  {
+    decl::FolderJob job(*s_);
+    ASSERT_TRUE(job.open());
+    tax::DeclarationEngines tax;
+    for (Taxpayer t : {Taxpayer{"11144477735", "ANA", "123456789012"}, {"39053344705", "BIA", ""},
+                       {"52998224725", "CAIO", "123456789012"}}) {
+      decl::Declaration d;
+      decl::LIMPVAR(d.vars);
+      decl::Vars& v = d.vars;
+      v.CPF = t.cpf, v.NOMECONTR = t.name, v.TITULO = t.voter_id;
+      v.ENDERECO = "RUA A", v.CEP = "01001-000", v.MUNICIPIO = "SAO PAULO", v.UF = "SP", v.CODMUNI = "7107";
+      v.RECIBOANT = "123456789012", v.EBRASIL = "S", v.EMAIL = "a@b.c";
+      v.NASCIMENTO = base::Date(1970, 5, 1), v.USAPADRAO = "S", v.CODAT = "31", v.DEBITAUT = "N";
+      store::imp02::Record j;
+      j.CPF = v.CPF, j.I1_1 = "J", j.I1_2 = "EMPRESA LTDA", j.I1_3 = "11.222.333/0001-81";
+      j.I1_4 = base::Decimal(50000);
+      d.IMP02.push_back(j);
+      ASSERT_TRUE(job.save(d, {.final = true, .batch = true}, tax.engines()));
+    }
   }
-  ASSERT_TRUE(t.unlock());
-  s_->close_slot(9);
+  store::close_all_but_mark(*s_);
   ::setenv("KARDO_IHASH", "", 1);
-  // The warning, a mark on the first row; then every box is answered as it shows (the batch
-  // polls the keyboard for Esc between taxpayers, so typed-ahead keys would be read there).
-  h_.keys("Enter S Esc");
+  // The warning; marks on ANA and BIA (the first two in CPF order); then every box is answered as it shows
+  // (the batch polls the keyboard for Esc between taxpayers, so typed-ahead keys would be read
+  // there).
+  h_.keys("Enter S S Esc");
   h_.when_idle([](term::HeadlessBackend& h) { h.keys("Enter"); });
   MENUSELECT(*app_, 62);
   h_.when_idle(nullptr);
-  ASSERT_GE(h_.boxes().size(), 3u);
-  EXPECT_EQ(u8(h_.boxes()[1].lines[0]), "A verificação de erros das declarações não está disponível nesta versão:");
+  ::unsetenv("KARDO_IHASH");
+  std::vector<std::string> held;
+  for (const auto& b : h_.boxes())
+    if (u8(b.caption) == "Conferência antes da transferência")
+      for (const auto& l : b.lines) held.push_back(u8(l));
+  ASSERT_EQ(held.size(), 3u) << ::testing::PrintToString(held);
+  EXPECT_EQ(held[0], "Com erros, não serão transferidas: 1 (veja a relação na tela 11 - F11)");
+  EXPECT_EQ(held[1], "  39053344705  BIA  1 erro");
+  EXPECT_EQ(held[2], "Serão transferidas: 1");
   EXPECT_EQ(u8(h_.boxes().back().lines[1]), "Gravadas sem o carimbo do programa da receita: 1");
   EXPECT_EQ(u8(h_.boxes().back().lines[2]), "Não transferidas: 0");
   EXPECT_TRUE(fs::exists(irpf + "11144477735/11144477735.xml"));
+  EXPECT_FALSE(fs::exists(irpf + "39053344705"));
   EXPECT_FALSE(fs::exists(irpf + "52998224725"));
-  ::unsetenv("KARDO_IHASH");
+  // BIA's finding is in the folder's observation list, for form 11.
+  ASSERT_TRUE(store::ABERTURA(*s_, 11));
+  xbase::Table& notes = *s_->table(11);
+  std::vector<std::string> found;
+  for (base::Status st = notes.go_top(); st && !notes.eof(); st = notes.skip())
+    if (!notes.deleted()) found.push_back(std::string(notes.raw(notes.field_index("CPF"))).substr(0, 11) + " " +
+                                          std::string(base::ALLTRIM(notes.raw(notes.field_index("CODERR")))));
+  EXPECT_EQ(found, std::vector<std::string>{"39053344705 8"});
+  s_->close_slot(11);
 }
 
 // A prompt's hint is on the message line while the prompt waits, and goes when it closes.
