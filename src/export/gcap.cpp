@@ -149,66 +149,52 @@ const char* const kColecao[] = {
     "valorReducaoLei7713OrigemMN", "valorReducaoUnicoImovelOrigemME", "valorReducaoUnicoImovelOrigemMN"};
 constexpr const char* kColecaoClass = "serpro.ppgd.irpf.gcap.alienacao.ParcelaAlienacaoBem";
 
-// A month received of a real-estate instalment sale.
-const char* const kMonthImovel[] = {
+// A month received of an instalment sale: the names real estate and movable assets share
+// before and after their gain bands, and the bands of each.
+const char* const kMonthHead[] = {
     "aliquotaMedia", "cotacaoDolar", "custoAquisicaoProporcional", "custoAquisicaoProporcionalOrigemMEDolar",
     "custoAquisicaoProporcionalOrigemNacionalReal", "custoAquisicaoTornaProporcional",
     "custoAquisicaoTornaProporcionalOrigemMEDolar", "custoAquisicaoTornaProporcionalOrigemNacionalReal",
     "custoCorretagem", "custoCorretagemDolar", "dataRecebimento", "ganhoCapital1Proporcional",
     "ganhoCapital1ProporcionalOrigemMEDolar", "ganhoCapital1ProporcionalOrigemMEReal",
-    "ganhoCapital1ProporcionalOrigemNacionalReal", "ganhoCapital1ProporcionalTotalReal", "ganhoCapital2Proporcional",
+    "ganhoCapital1ProporcionalOrigemNacionalReal", "ganhoCapital1ProporcionalTotalReal", "ganhoCapital2Proporcional"};
+const char* const kMonthBandsImovel[] = {
     "ganhoCapital2ProporcionalME", "ganhoCapital2ProporcionalMN", "ganhoCapital3Proporcional",
     "ganhoCapital3ProporcionalME", "ganhoCapital3ProporcionalMN", "ganhoCapital4Proporcional",
     "ganhoCapital4ProporcionalME", "ganhoCapital4ProporcionalMN", "ganhoCapital5Proporcional",
-    "ganhoCapital5ProporcionalME", "ganhoCapital5ProporcionalMN", "ganhoCapital5ProporcionalTotalReal",
+    "ganhoCapital5ProporcionalME", "ganhoCapital5ProporcionalMN", "ganhoCapital5ProporcionalTotalReal"};
+const char* const kMonthBandsMovel[] = {
+    "ganhoCapital2ProporcionalOrigemMN", "ganhoCapital3ProporcionalOrigemME", "ganhoCapital3ProporcionalOrigemMN",
+    "ganhoCapital4ProporcionalOrigemME", "ganhoCapital4ProporcionalOrigemMN", "ganhoCapital5ProporcionalMERealTotal",
+    "ganhoCapital5ProporcionalNacionalRealTotal", "ganhoCapital5ProporcionalRealTotal"};
+const char* const kMonthTail[] = {
     "ganhoCapitalTotal", "impostoDevido", "impostoDevido2", "impostoPago", "impostoPagoExterior", "irrfLei110332004",
     "percentualGanho", "percentualGanhoOrigemME", "percentualGanhoOrigemNacional",
     "percentualReducaoAplicacaoOutroImovel", "percentualReducaoAplicacaoOutroImovelME",
-    "percentualReducaoAplicacaoOutroImovelMN", "percentualReducaoBemPequenoValor", "percentualReducaoBemPequenoValorME",
-    "percentualReducaoBemPequenoValorMN", "percentualReducaoLei11196FR1", "percentualReducaoLei11196FR1ME",
-    "percentualReducaoLei11196FR1MN", "percentualReducaoLei11196FR2", "percentualReducaoLei11196FR2ME",
-    "percentualReducaoLei11196FR2MN", "percentualReducaoLei7713", "percentualReducaoLei7713ME",
-    "percentualReducaoLei7713MN", "percentualReducaoUnicoImovel", "percentualReducaoUnicoImovelME",
-    "percentualReducaoUnicoImovelMN", "ultimaParcela", "valorAjuste", "valorAlienacaoOrigemMEDolar",
-    "valorAlienacaoOrigemNacionalDolar", "valorAlienacaoOrigemNacionalReal", "valorInformadoReducaoAplicacaoOutroImovel",
-    "valorInformadoReducaoAplicacaoOutroImovelAmbas", "valorInformadoReducaoAplicacaoOutroImovelME",
-    "valorInformadoReducaoAplicacaoOutroImovelMN", "valorLiquidoAlienacao", "valorLiquidoAlienacaoDolar",
-    "valorLiquidoAlienacaoReal", "valorRecebido", "valorRecebidoDolar", "valorRecebidoReal",
-    "valorReducaoAplicacaoOutroImovel", "valorReducaoAplicacaoOutroImovelME", "valorReducaoAplicacaoOutroImovelMN",
-    "valorReducaoBemPequenoValor", "valorReducaoBemPequenoValorME", "valorReducaoBemPequenoValorMN",
-    "valorReducaoLei11196FR1", "valorReducaoLei11196FR1ME", "valorReducaoLei11196FR1MN", "valorReducaoLei11196FR2",
-    "valorReducaoLei11196FR2ME", "valorReducaoLei11196FR2MN", "valorReducaoLei7713", "valorReducaoLei7713ME",
-    "valorReducaoLei7713MN", "valorReducaoUnicoImovel", "valorReducaoUnicoImovelME", "valorReducaoUnicoImovelMN"};
+    "percentualReducaoAplicacaoOutroImovelMN", "percentualReducaoBemPequenoValor",
+    "percentualReducaoBemPequenoValorME", "percentualReducaoBemPequenoValorMN", "percentualReducaoLei11196FR1",
+    "percentualReducaoLei11196FR1ME", "percentualReducaoLei11196FR1MN", "percentualReducaoLei11196FR2",
+    "percentualReducaoLei11196FR2ME", "percentualReducaoLei11196FR2MN", "percentualReducaoLei7713",
+    "percentualReducaoLei7713ME", "percentualReducaoLei7713MN", "percentualReducaoUnicoImovel",
+    "percentualReducaoUnicoImovelME", "percentualReducaoUnicoImovelMN", "ultimaParcela", "valorAjuste",
+    "valorAlienacaoOrigemMEDolar", "valorAlienacaoOrigemNacionalDolar", "valorAlienacaoOrigemNacionalReal",
+    "valorInformadoReducaoAplicacaoOutroImovel", "valorInformadoReducaoAplicacaoOutroImovelAmbas",
+    "valorInformadoReducaoAplicacaoOutroImovelME", "valorInformadoReducaoAplicacaoOutroImovelMN",
+    "valorLiquidoAlienacao", "valorLiquidoAlienacaoDolar", "valorLiquidoAlienacaoReal", "valorRecebido",
+    "valorRecebidoDolar", "valorRecebidoReal", "valorReducaoAplicacaoOutroImovel",
+    "valorReducaoAplicacaoOutroImovelME", "valorReducaoAplicacaoOutroImovelMN", "valorReducaoBemPequenoValor",
+    "valorReducaoBemPequenoValorME", "valorReducaoBemPequenoValorMN", "valorReducaoLei11196FR1",
+    "valorReducaoLei11196FR1ME", "valorReducaoLei11196FR1MN", "valorReducaoLei11196FR2", "valorReducaoLei11196FR2ME",
+    "valorReducaoLei11196FR2MN", "valorReducaoLei7713", "valorReducaoLei7713ME", "valorReducaoLei7713MN",
+    "valorReducaoUnicoImovel", "valorReducaoUnicoImovelME", "valorReducaoUnicoImovelMN"};
 
-// A month received of a movable asset sold in instalments (85 attributes).
-const char* const kMonthMovel[] = {
-    "aliquotaMedia", "cotacaoDolar", "custoAquisicaoProporcional", "custoAquisicaoProporcionalOrigemMEDolar",
-    "custoAquisicaoProporcionalOrigemNacionalReal", "custoAquisicaoTornaProporcional",
-    "custoAquisicaoTornaProporcionalOrigemMEDolar", "custoAquisicaoTornaProporcionalOrigemNacionalReal",
-    "custoCorretagem", "custoCorretagemDolar", "dataRecebimento", "ganhoCapital1Proporcional",
-    "ganhoCapital1ProporcionalOrigemMEDolar", "ganhoCapital1ProporcionalOrigemMEReal",
-    "ganhoCapital1ProporcionalOrigemNacionalReal", "ganhoCapital1ProporcionalTotalReal", "ganhoCapital2Proporcional",
-    "ganhoCapital2ProporcionalOrigemMN", "ganhoCapital3ProporcionalOrigemME", "ganhoCapital3ProporcionalOrigemMN",
-    "ganhoCapital4ProporcionalOrigemME", "ganhoCapital4ProporcionalOrigemMN", "ganhoCapital5ProporcionalMERealTotal",
-    "ganhoCapital5ProporcionalNacionalRealTotal", "ganhoCapital5ProporcionalRealTotal", "ganhoCapitalTotal",
-    "impostoDevido", "impostoDevido2", "impostoPago", "impostoPagoExterior", "irrfLei110332004", "percentualGanho",
-    "percentualGanhoOrigemME", "percentualGanhoOrigemNacional", "percentualReducaoAplicacaoOutroImovel",
-    "percentualReducaoAplicacaoOutroImovelME", "percentualReducaoAplicacaoOutroImovelMN",
-    "percentualReducaoBemPequenoValor", "percentualReducaoBemPequenoValorME", "percentualReducaoBemPequenoValorMN",
-    "percentualReducaoLei11196FR1", "percentualReducaoLei11196FR1ME", "percentualReducaoLei11196FR1MN",
-    "percentualReducaoLei11196FR2", "percentualReducaoLei11196FR2ME", "percentualReducaoLei11196FR2MN",
-    "percentualReducaoLei7713", "percentualReducaoLei7713ME", "percentualReducaoLei7713MN",
-    "percentualReducaoUnicoImovel", "percentualReducaoUnicoImovelME", "percentualReducaoUnicoImovelMN",
-    "ultimaParcela", "valorAjuste", "valorAlienacaoOrigemMEDolar", "valorAlienacaoOrigemNacionalDolar",
-    "valorAlienacaoOrigemNacionalReal", "valorInformadoReducaoAplicacaoOutroImovel",
-    "valorInformadoReducaoAplicacaoOutroImovelAmbas", "valorInformadoReducaoAplicacaoOutroImovelME",
-    "valorInformadoReducaoAplicacaoOutroImovelMN", "valorLiquidoAlienacao", "valorLiquidoAlienacaoDolar",
-    "valorLiquidoAlienacaoReal", "valorRecebido", "valorRecebidoDolar", "valorRecebidoReal",
-    "valorReducaoAplicacaoOutroImovel", "valorReducaoAplicacaoOutroImovelME", "valorReducaoAplicacaoOutroImovelMN",
-    "valorReducaoBemPequenoValor", "valorReducaoBemPequenoValorME", "valorReducaoBemPequenoValorMN",
-    "valorReducaoLei11196FR1", "valorReducaoLei11196FR1ME", "valorReducaoLei11196FR1MN", "valorReducaoLei11196FR2",
-    "valorReducaoLei11196FR2ME", "valorReducaoLei11196FR2MN", "valorReducaoLei7713", "valorReducaoLei7713ME",
-    "valorReducaoLei7713MN", "valorReducaoUnicoImovel", "valorReducaoUnicoImovelME", "valorReducaoUnicoImovelMN"};
+std::vector<const char*> joined(std::initializer_list<std::span<const char* const>> parts) {
+  std::vector<const char*> out;
+  for (auto part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+const std::vector<const char*> kMonthImovel = joined({kMonthHead, kMonthBandsImovel, kMonthTail});
+const std::vector<const char*> kMonthMovel = joined({kMonthHead, kMonthBandsMovel, kMonthTail});
 
 // apuracao and apuracaoFinal of a movable asset (25 attributes).
 const char* const kApuracaoMovel[] = {
