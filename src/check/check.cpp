@@ -304,16 +304,14 @@ class Checker {
   void assets_and_payments() {
     int real_estate = 0;
     Decimal abroad;
+    mark_assets(d_.IMP04, kinds_);
     for (auto& a : d_.IMP04) {
       const int code = as_int(a.I7_5);
       const std::string item(base::ALLTRIM(a.I7_1.text(0)));
-      if (filled(a.I7_8) && !is(a.I7_8, "105") && blank(a.I7_7)) a.I7_7 = "S";
       if (code >= 1 && code <= 28) ++real_estate;
       if (is(a.I7_7, "S")) abroad += a.I7_4;
       if (code == 0) MARCAERRO(83, " codigo do bem no Item " + item);
       if (final_estate() && a.I7_4.is_zero() && a.I7_3 > Decimal()) MARCAERRO(93, " no Item " + item);
-      auto kind = kinds_.find(code);
-      if (code != 0) a.JA_FEZ = decl::JA_FEZ(a, kind == kinds_.end() ? -1 : kind->second);
       const std::string mark(base::RTRIM(a.JA_FEZ));
       if (mark.empty() || mark == "N" || mark == "P")
         MARCAERRO(83, " informacoes na declaracao de Bens no Item " + item);
@@ -538,6 +536,15 @@ base::Result<AssetKinds> read_asset_kinds(store::Session& s) {
 
 Result CONFERE(decl::Declaration& d, const Catalogue& catalogue, const AssetKinds& kinds, const Progress& progress) {
   return Checker(d, catalogue, kinds, progress).run();
+}
+
+void mark_assets(std::vector<store::imp04::Record>& assets, const AssetKinds& kinds) {
+  for (auto& a : assets) {
+    if (filled(a.I7_8) && !is(a.I7_8, "105") && blank(a.I7_7)) a.I7_7 = "S";
+    const int code = as_int(a.I7_5);
+    auto kind = kinds.find(code);
+    if (code != 0) a.JA_FEZ = decl::JA_FEZ(a, kind == kinds.end() ? -1 : kind->second);
+  }
 }
 
 void write_findings(std::vector<store::imp11::Record>& rows, const std::string& cpf,

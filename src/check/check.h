@@ -74,6 +74,11 @@ using Progress = std::function<void(std::string_view section)>;
 // computed (its totals current), as a load or a form leaves it.
 Result CONFERE(decl::Declaration& d, const Catalogue& catalogue, const AssetKinds& kinds, const Progress& progress = {});
 
+// The marks the check leaves on assets, without its findings: the abroad flag I7_7 of an asset
+// in another country and the completeness mark JA_FEZ. An import runs it on the assets it
+// writes.
+void mark_assets(std::vector<store::imp04::Record>& assets, const AssetKinds& kinds);
+
 // Replaces the taxpayer's findings in a list of observation rows: the rows of `cpf` whose
 // CODERR is not 0 go (the operator's own notes stay); when findings come and the taxpayer still
 // has rows, a separator row carrying the CPF comes first, so the next run removes it too.

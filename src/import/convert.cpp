@@ -19,7 +19,7 @@ using base::Decimal;
 
 YearClass year_class_of(const Record& header, int option) {
   if (option == DRAFT) return THIS_YEAR;
-  std::string year = header.raw(9, 12);
+  std::string year = option == CARNE_LEAO ? header.raw(11, 14) : header.raw(9, 12);
   if (year == std::to_string(base::NANOANTER)) return LAST_YEAR;
   if (year == std::to_string(base::NANOATUAL)) return THIS_YEAR;
   return OTHER_YEAR;

@@ -31,7 +31,8 @@ enum Option : int {
 // Year class of a file: the filing year of last year's declaration or of this year's.
 enum YearClass : int { OTHER_YEAR = 0, LAST_YEAR = 1, THIS_YEAR = 2 };
 
-// The header's year class (columns 9–12; a draft is always this year's).
+// The header's year class (columns 9–12, 11–14 in the carnê-leão program's export; a draft is
+// always this year's).
 YearClass year_class_of(const Record& header, int option);
 
 // Receipt number of ten digits completed with its two modulo-11 check digits; blank for an

@@ -80,6 +80,7 @@ struct Converter {
   void individual_month(const Record& r);
   void flush_individuals(const std::string& who);
   void individual_payer(const Record& r);
+  void carne_leao();
   void year_line(const std::string& kind, const std::string& name, const std::array<base::Decimal, 12>& months,
                  const std::string& dep_cpf);
 

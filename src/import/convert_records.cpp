@@ -1,6 +1,7 @@
 // The record families of a declaration file ("17" … "49", "58" … "91") mapped onto the
 // declaration's variables and rows. Columns are the whole line's, 1-based.
 #include <algorithm>
+#include <cctype>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -32,6 +33,10 @@ bool valid_month(int m) { return m >= 1 && m <= 12; }
 }  // namespace
 
 void Converter::run() {
+  if (in.option == CARNE_LEAO) {
+    carne_leao();
+    return;
+  }
   size_t i = in.option == DRAFT ? 1 : 0;  // a draft carries one more line after its header
   if (i >= f.records.size() || !f.records[i].is("16")) {
     result.refusal = "Leiaute diferente do esperado.Não é possível converter"_cps;
@@ -496,6 +501,90 @@ void Converter::individual_payer(const Record& r) {
   std::string payer = r.trimmed(27, 37), beneficiary = r.trimmed(38, 48);
   x.I1_3 = payer.empty() ? "" : ids::CONTAPONTO(payer);
   x.I1_40 = beneficiary == payer ? "" : beneficiary;
+}
+
+// --- the carnê-leão program's export (option 10) ---
+//
+// Its first line of type "01" (the header itself in the program's own files) names the
+// taxpayer and the occupation; twelve records "02" follow, one per month in order, with the
+// month's totals; then one record "03" per income received from an individual. The holder's
+// carnê-leão lines (income from individuals, abroad, cash book, social security, tax paid)
+// are replaced by the file's, so importing it again leaves one copy; the dependants' stay.
+
+void Converter::carne_leao() {
+  const Record* id = f.header.is("01") ? &f.header : nullptr;
+  for (size_t i = 0; !id && i < f.records.size(); ++i)
+    if (f.records[i].is("01")) id = &f.records[i];
+  if (!id) {
+    result.refusal = "Leiaute diferente do esperado.Não é possível converter"_cps;
+    return;
+  }
+  decl::Vars& v = d.vars;
+  v.CAL_AUTO = 1;
+  v.SO_REC = true;
+  v.CDPRO = id->trimmed(92, 94);
+  v.REGPROF = id->text(96, 112);
+  v.CODAT = "11";
+  if (in.occupation) v.OCUPACAO = in.occupation(v.CDPRO);
+  if (in.nature) v.DESCRAT = in.nature(v.CODAT);
+  std::erase_if(d.IMP02, [](const store::imp02::Record& x) {
+    std::string k(base::RTRIM(x.I1_1));
+    return x.I1_11 == "S" && (k == "F" || k == "L" || k == "E" || k == "P" || k == "I");
+  });
+  // Columns of "02": rents, other income, abroad, social security, cash book, tax paid.
+  const int cols[6][2] = {{31, 43}, {44, 56}, {57, 69}, {70, 82}, {109, 121}, {148, 160}};
+  std::array<std::array<Decimal, 12>, 6> months{};
+  int month = 0;
+  std::vector<const Record*> incomes;
+  for (const Record& r : f.records) {
+    if (&r == id) continue;
+    if (r.is("02")) {
+      if (month == 12) {
+        err().add({r.line(), "02", 1, 2, "a thirteenth month"});
+        break;
+      }
+      for (size_t k = 0; k < 6; ++k) months[k][size_t(month)] = amount(r, cols[k][0], cols[k][1]);
+      ++month;
+    } else if (r.is("03")) {
+      incomes.push_back(&r);
+    }
+  }
+  if (month != 12 && !err().any()) {
+    const int line = f.records.empty() ? 1 : f.records.back().line();
+    err().add({line, "02", 1, 2, std::to_string(month) + " months instead of 12"});
+  }
+  year_line("L", "Despesas livro caixa", months[4], "");
+  year_line("P", "INSS", months[3], "");
+  year_line("I", "Receita Federal", months[5], "");
+  // Income from abroad has no record of its own in the file: its monthly totals make the
+  // holder's abroad line, as the declaration files' records "22" do.
+  year_line("E", "Rendimentos do Exterior", months[2], "");
+  for (const Record* p : incomes) {
+    const Record& r = *p;
+    // A letter in column 3 marks a dated entry: day and month follow it and every further
+    // field is 3 columns on.
+    const bool dated = std::isalpha(static_cast<unsigned char>(r.raw(3, 3)[0]));
+    const int o = dated ? 3 : 0;
+    const std::string mm = dated ? r.raw(6, 7) : r.raw(3, 4);
+    const std::string dd = dated ? r.raw(4, 5) : "01";
+    const int m = base::all_digits(mm) ? std::stoi(mm) : 0;
+    const int day = base::all_digits(dd) ? std::stoi(dd) : 0;
+    if (!valid_month(m) || !Date::valid(base::NANOANTER, unsigned(m), unsigned(day))) {
+      err().add({r.line(), "03", dated ? 4 : 3, dated ? 7 : 4, "not a day and month: '" + dd + mm + "'"});
+      continue;
+    }
+    store::imp02::Record& x = new_income("F");
+    x.I1_2 = std::string("Trabalho em ") + kMonthNames[m - 1];
+    x.I1_4 = amount(r, 35 + o, 47 + o);
+    *income_months(x)[size_t(m - 1)] = x.I1_4;
+    x.DT_LC = Date(base::NANOANTER, unsigned(m), unsigned(day));
+    x.TIPOCR = "C";
+    x.I1_41 = "T";
+    x.I1_11 = "S";
+    const std::string payer = r.trimmed(13 + o, 23 + o), beneficiary = r.trimmed(24 + o, 34 + o);
+    x.I1_3 = payer.empty() ? "" : ids::CONTAPONTO(payer);
+    x.I1_40 = beneficiary == payer ? "" : beneficiary;
+  }
 }
 
 // --- family ---

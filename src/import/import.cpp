@@ -10,6 +10,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "base/year.h"
+#include "check/check.h"
 #include "decl/folder_job.h"
 #include "store/abertura.h"
 #include "store/files.h"
@@ -112,11 +113,14 @@ Scan LEIA_DISCO(const std::string& origin, int option, const std::function<void(
     }
     ++of_year;
     // The second pass: the header as expected, then the identification record.
-    const std::string expected = option == DRAFT || option == CARNE_LEAO ? base::PADR(l.tipo, 12) : l.tipo;
-    if (cols(lines[0], 1, 12) != expected) {
+    // Drafts and carnê-leão exports are told by their first 8 characters (the export has its
+    // year in columns 11–14), declarations by the first 12.
+    const bool short_tipo = option == DRAFT || option == CARNE_LEAO;
+    if ((short_tipo ? cols(lines[0], 1, 8) : cols(lines[0], 1, 12)) != l.tipo) {
       l.dropped = "header does not match";
     } else {
-      const size_t at = option == DRAFT ? 2 : 1;
+      // The carnê-leão program's own export carries its identification in the header.
+      const size_t at = option == DRAFT ? 2 : option == CARNE_LEAO && cols(lines[0], 1, 8) == "01CLEAO2" ? 0 : 1;
       const std::string rec = at < lines.size() ? lines[at] : "";
       if (option == CARNE_LEAO && cols(rec, 1, 2) == "01") {
         l.cpf = std::string(base::ALLTRIM(cols(rec, 21, 31)));
@@ -146,11 +150,11 @@ Scan LEIA_DISCO(const std::string& origin, int option, const std::function<void(
   return scan;
 }
 
-bool registered_elsewhere(store::Session& s, const std::string& cpf) {
+std::optional<std::string> folder_registered_in(store::Session& s, const std::string& cpf) {
+  if (!s.table(50) && !store::ABERTURA(s, 50)) return std::nullopt;
   xbase::Table* list = s.table(50);
-  if (!list) return false;
   const int fd = list->field_index("DIRETOR");
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
   std::vector<std::string> folders;
   for (Status st = list->go_top(); st && !list->eof(); st = list->skip())
     folders.push_back(store::with_slash(store::folder_in_use(s.folders.ARQDEF, list->text(fd))));
@@ -165,9 +169,9 @@ bool registered_elsewhere(store::Session& s, const std::string& cpf) {
     int f = (*reg)->field_index("CPF");
     if (f < 0) continue;
     for (Status st = (*reg)->go_top(); st && !(*reg)->eof(); st = (*reg)->skip())
-      if ((*reg)->raw(f) == cpf) return true;
+      if ((*reg)->raw(f) == cpf && !(*reg)->deleted()) return folder;
   }
-  return false;
+  return std::nullopt;
 }
 
 namespace {
@@ -187,148 +191,230 @@ std::map<std::string, std::string> names_of(store::Session& s, int slot, const c
 
 }  // namespace
 
+namespace {
+
+// One run of FAZCONV_files: the reference names read once, the save's options.
+struct Run {
+  store::Session& s;
+  const ImportSettings& settings;
+  std::map<std::string, std::string> occupations, natures;
+  decl::SaveOptions save;
+  check::AssetKinds asset_kinds;
+};
+
+// The identification of a carnê-leão export: its first line of type "01" (the header in the
+// program's own files).
+const Record* carne_leao_id(const OfficialFile& f) {
+  if (f.header.is("01")) return &f.header;
+  for (const Record& r : f.records)
+    if (r.is("01")) return &r;
+  return nullptr;
+}
+
+// Converts `file` into the declaration of `cpf` held by `job` (loaded when `exists`, else
+// new) and saves it; the outcome's kind and reason are set.
+void convert_and_save(Run& run, decl::FolderJob& job, const Listed& l, const OfficialFile& file, YearClass year,
+                      const std::string& cpf, bool exists, Outcome& o) {
+  store::Session& s = run.s;
+  auto fail = [&](Outcome::Kind k, std::string why) {
+    o.kind = k;
+    o.why = std::move(why);
+  };
+  decl::Declaration d;
+  if (exists) {
+    if (Status st = job.load(cpf, d); !st) return fail(Outcome::FAILED, st.message());
+  } else {
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = cpf;
+  }
+  ConvertInput in;
+  in.option = run.settings.option;
+  in.year_class = year;
+  in.new_taxpayer = !exists;
+  in.occupation = [&](const std::string& code) {
+    auto it = run.occupations.find(code);
+    return it == run.occupations.end() ? std::string() : it->second;
+  };
+  in.nature = [&](const std::string& code) {
+    auto it = run.natures.find(code);
+    return it == run.natures.end() ? std::string() : it->second;
+  };
+  in.dollar_rate = s.define.VAL_DOLAR;
+  std::optional<OfficialFile> receipt;
+  if (run.settings.option == RECEIPTS && year == THIS_YEAR) {
+    // The receipt file has the declaration's name with the extension REC, in any case.
+    std::string stem = l.path.substr(0, l.path.size() - 4);
+    for (const char* ext : {".REC", ".rec", ".Rec"}) {
+      std::string p = s.env.resolve_case(stem + ext);
+      if (!s.env.exists(p)) continue;
+      auto rec = read_official_file(p, FileKind::RECEIPT);
+      if (!rec) return fail(Outcome::FAILED, rec.status().message());
+      receipt = std::move(*rec);
+      break;
+    }
+    if (receipt) in.receipt_file = &*receipt;
+  }
+  ConvertResult r = FAZCONV(file, d, in, s.op);
+  o.notes = r.notes;
+  if (r.nothing_to_import) return fail(Outcome::NOT_IMPORTED, r.refusal);
+  if (!r.ok()) return fail(Outcome::FAILED, r.refusal.empty() ? r.errors.describe() : "line 2: " + r.refusal);
+  // The assets written get the marks the consistency check gives them (abroad, complete).
+  if (in.option == FULL || in.option == DRAFT) check::mark_assets(d.IMP04, run.asset_kinds);
+  if (std::string m = value_that_does_not_fit(d); !m.empty()) return fail(Outcome::FAILED, m);
+  Status st = job.save(d, run.save);
+  if (!st) {
+    if (st.code() == Code::LOCKED) {
+      std::string msg = st.message();
+      size_t t = msg.find("open on terminal ");
+      return fail(Outcome::NOT_IMPORTED, t == std::string::npos ? msg : msg.substr(t));
+    }
+    return fail(Outcome::FAILED, st.message());
+  }
+  o.kind = Outcome::IMPORTED;
+  o.why.clear();
+}
+
+// A file whose taxpayer is registered only in another folder, imported there after the run.
+struct Elsewhere {
+  const Listed* listed;
+  OfficialFile file;
+  YearClass year;
+  std::string cpf, folder;
+};
+
+}  // namespace
+
 Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const ImportSettings& settings,
                      const std::function<void(const Outcome&)>& each) {
-  const auto occupations = names_of(s, 58, "CDPRO", "OCUPACAO");
-  const auto natures = names_of(s, 59, "CODAT", "DESCRAT");
-  decl::FolderJob job(s);
-  if (Status st = job.open(); !st) return st;
-  decl::SaveOptions save;
-  save.final = true;
-  save.batch = true;
-  save.keep_order = true;
-  save.every_rural_location = settings.option == FULL || settings.option == DRAFT || settings.option == RURAL_ONLY;
-
-  for (const Listed& l : chosen) {
-    if (settings.stop && settings.stop()) break;
-    Outcome o;
-    o.file = l.file;
-    o.cpf = l.cpf;
-    auto finish = [&](Outcome::Kind k, std::string why = "") {
-      o.kind = k;
-      o.why = std::move(why);
-      each(o);
-    };
-    auto file = read_official_file(l.path, FileKind::DECLARATION);
-    if (!file) {
-      std::string why = file.status().message();
-      if (why.starts_with(l.file + ": ")) why = why.substr(l.file.size() + 2);
-      finish(Outcome::FAILED, why);
-      continue;
-    }
-    YearClass year = year_class_of(file->header, settings.option);
-    if (year == OTHER_YEAR) {
-      finish(Outcome::NOT_IMPORTED, "year " + file->header.raw(9, 12));
-      continue;
-    }
-    if ((l.kind == "Saida" || l.kind == "Final") && !(settings.rectify && settings.rectify(l))) {
-      finish(Outcome::NOT_IMPORTED, "declined");
-      continue;
-    }
-    const size_t at = settings.option == DRAFT ? 1 : 0;
-    if (at >= file->records.size() || !file->records[at].is("16")) {
-      finish(Outcome::FAILED, "line 2: "_cps + "Leiaute diferente do esperado.Não é possível converter"_cps);
-      continue;
-    }
-    const std::string cpf = file->records[at].raw(3, 13);
-    o.cpf = cpf;
-    auto listed = job.taxpayers(cpf);
-    if (!listed) {
-      finish(Outcome::FAILED, listed.status().message());
-      continue;
-    }
-    const bool exists = !listed->empty();
-    if (exists && !listed->front().open_on.empty()) {
-      finish(Outcome::NOT_IMPORTED, "open on terminal " + listed->front().open_on);
-      continue;
-    }
-    if (exists && year == LAST_YEAR && (settings.option == FULL || settings.option == GAINS_ONLY)) {
-      finish(Outcome::NOT_IMPORTED, "exists already");
-      continue;
-    }
-    if (!exists && settings.option == RECEIPTS) {
-      finish(Outcome::NOT_IMPORTED, "not in this folder");
-      continue;
-    }
-    if (year == LAST_YEAR && settings.option == GAINS_ONLY) {
-      finish(Outcome::NOT_IMPORTED, "last year's file");
-      continue;
-    }
-    if (!exists && !registered_elsewhere(s, cpf) && !(settings.create_incomplete && settings.create_incomplete(l))) {
-      finish(Outcome::NOT_IMPORTED, "not in any folder");
-      continue;
-    }
-    decl::Declaration d;
-    if (exists) {
-      if (Status st = job.load(cpf, d); !st) {
-        finish(Outcome::FAILED, st.message());
-        continue;
-      }
-    } else {
-      decl::LIMPVAR(d.vars);
-      d.vars.CPF = cpf;
-    }
-    ConvertInput in;
-    in.option = settings.option;
-    in.year_class = year;
-    in.new_taxpayer = !exists;
-    in.occupation = [&](const std::string& code) {
-      auto it = occupations.find(code);
-      return it == occupations.end() ? std::string() : it->second;
-    };
-    in.nature = [&](const std::string& code) {
-      auto it = natures.find(code);
-      return it == natures.end() ? std::string() : it->second;
-    };
-    in.dollar_rate = s.define.VAL_DOLAR;
-    std::optional<OfficialFile> receipt;
-    if (settings.option == RECEIPTS && year == THIS_YEAR) {
-      // The receipt file has the declaration's name with the extension REC, in any case.
-      std::string stem = l.path.substr(0, l.path.size() - 4);
-      for (const char* ext : {".REC", ".rec", ".Rec"}) {
-        std::string p = s.env.resolve_case(stem + ext);
-        if (!s.env.exists(p)) continue;
-        auto rec = read_official_file(p, FileKind::RECEIPT);
-        if (!rec) {
-          o.why = rec.status().message();
-          break;
-        }
-        receipt = std::move(*rec);
-        break;
-      }
-      if (!o.why.empty()) {
-        finish(Outcome::FAILED, o.why);
-        continue;
-      }
-      if (receipt) in.receipt_file = &*receipt;
-    }
-    ConvertResult r = FAZCONV(*file, d, in, s.op);
-    o.notes = r.notes;
-    if (r.nothing_to_import) {
-      finish(Outcome::NOT_IMPORTED, r.refusal);
-      continue;
-    }
-    if (!r.ok()) {
-      finish(Outcome::FAILED, r.refusal.empty() ? r.errors.describe() : "line 2: " + r.refusal);
-      continue;
-    }
-    if (std::string m = value_that_does_not_fit(d); !m.empty()) {
-      finish(Outcome::FAILED, m);
-      continue;
-    }
-    Status st = job.save(d, save);
-    if (!st) {
-      if (st.code() == Code::LOCKED) {
-        std::string msg = st.message();
-        size_t t = msg.find("open on terminal ");
-        finish(Outcome::NOT_IMPORTED, t == std::string::npos ? msg : msg.substr(t));
-      } else {
-        finish(Outcome::FAILED, st.message());
-      }
-      continue;
-    }
-    finish(Outcome::IMPORTED);
+  Run run{s, settings, names_of(s, 58, "CDPRO", "OCUPACAO"), names_of(s, 59, "CODAT", "DESCRAT"), {}, {}};
+  run.save.final = true;
+  run.save.batch = true;
+  run.save.keep_order = true;
+  run.save.every_rural_location =
+      settings.option == FULL || settings.option == DRAFT || settings.option == RURAL_ONLY;
+  if (settings.option == FULL || settings.option == DRAFT) {
+    auto kinds = check::read_asset_kinds(s);
+    if (!kinds) return kinds.status();
+    run.asset_kinds = std::move(*kinds);
   }
+  const bool carne_leao = settings.option == CARNE_LEAO;
+  std::vector<Elsewhere> elsewhere;
+  {
+    decl::FolderJob job(s);
+    if (Status st = job.open(); !st) return st;
+    for (const Listed& l : chosen) {
+      if (settings.stop && settings.stop()) break;
+      Outcome o;
+      o.file = l.file;
+      o.cpf = l.cpf;
+      auto finish = [&](Outcome::Kind k, std::string why = "") {
+        o.kind = k;
+        o.why = std::move(why);
+        each(o);
+      };
+      auto file = read_official_file(l.path, carne_leao ? FileKind::CARNE_LEAO : FileKind::DECLARATION);
+      if (!file) {
+        std::string why = file.status().message();
+        if (why.starts_with(l.file + ": ")) why = why.substr(l.file.size() + 2);
+        finish(Outcome::FAILED, why);
+        continue;
+      }
+      YearClass year = year_class_of(file->header, settings.option);
+      if (year == OTHER_YEAR) {
+        finish(Outcome::NOT_IMPORTED,
+               "year " + (carne_leao ? file->header.raw(11, 14) : file->header.raw(9, 12)));
+        continue;
+      }
+      if ((l.kind == "Saida" || l.kind == "Final") && !(settings.rectify && settings.rectify(l))) {
+        finish(Outcome::NOT_IMPORTED, "declined");
+        continue;
+      }
+      std::string cpf;
+      if (carne_leao) {
+        const Record* id = carne_leao_id(*file);
+        if (!id) {
+          finish(Outcome::FAILED, "line 1: "_cps + "Leiaute diferente do esperado.Não é possível converter"_cps);
+          continue;
+        }
+        cpf = id->trimmed(21, 31);
+      } else {
+        const size_t at = settings.option == DRAFT ? 1 : 0;
+        if (at >= file->records.size() || !file->records[at].is("16")) {
+          finish(Outcome::FAILED, "line 2: "_cps + "Leiaute diferente do esperado.Não é possível converter"_cps);
+          continue;
+        }
+        cpf = file->records[at].raw(3, 13);
+      }
+      o.cpf = cpf;
+      auto listed = job.taxpayers(cpf);
+      if (!listed) {
+        finish(Outcome::FAILED, listed.status().message());
+        continue;
+      }
+      const bool exists = !listed->empty();
+      if (exists && !listed->front().open_on.empty()) {
+        finish(Outcome::NOT_IMPORTED, "open on terminal " + listed->front().open_on);
+        continue;
+      }
+      if (exists && year == LAST_YEAR && (settings.option == FULL || settings.option == GAINS_ONLY)) {
+        finish(Outcome::NOT_IMPORTED, "exists already");
+        continue;
+      }
+      if (year == LAST_YEAR && settings.option == GAINS_ONLY) {
+        finish(Outcome::NOT_IMPORTED, "last year's file");
+        continue;
+      }
+      const std::optional<std::string> other = exists ? std::nullopt : folder_registered_in(s, cpf);
+      if (!exists && (settings.option == RECEIPTS || carne_leao)) {
+        // The receipts and the cash book belong to a declaration that exists: the one in the
+        // folder the taxpayer is registered in.
+        if (other) {
+          elsewhere.push_back({&l, std::move(*file), year, cpf, *other});
+        } else {
+          finish(Outcome::NOT_IMPORTED, "não foi localizado em nenhum das pastas logo não será  possível gravar "_cps +
+                                            (carne_leao ? "o livro caixa" : "o número do recibo"_cps));
+        }
+        continue;
+      }
+      if (!exists && !other && !(settings.create_incomplete && settings.create_incomplete(l))) {
+        finish(Outcome::NOT_IMPORTED, "not in any folder");
+        continue;
+      }
+      convert_and_save(run, job, l, *file, year, cpf, exists, o);
+      each(o);
+    }
+  }
+  // The taxpayers registered in another folder: each folder's tables held in turn as the
+  // destination's were, the current folder put back afterwards.
+  const std::string destination = s.folders.LOCARQ;
+  for (Elsewhere& e : elsewhere) {
+    Outcome o;
+    o.file = e.listed->file;
+    o.cpf = e.cpf;
+    if (settings.stop && settings.stop()) break;
+    s.folders.LOCARQ = e.folder;
+    {
+      decl::FolderJob job(s);
+      Status st = job.open();
+      auto listed = st ? job.taxpayers(e.cpf) : base::Result<std::vector<decl::Taxpayer>>(st);
+      if (!listed) {
+        o.kind = Outcome::FAILED;
+        o.why = listed.status().message();
+      } else if (listed->empty()) {
+        o.kind = Outcome::NOT_IMPORTED;
+        o.why = "not in " + e.folder + " any more";
+      } else if (!listed->front().open_on.empty()) {
+        o.kind = Outcome::NOT_IMPORTED;
+        o.why = "open on terminal " + listed->front().open_on;
+      } else {
+        convert_and_save(run, job, *e.listed, e.file, e.year, e.cpf, true, o);
+        if (o.kind == Outcome::IMPORTED) o.why = "into " + e.folder;
+      }
+    }
+    s.folders.LOCARQ = destination;
+    each(o);
+  }
+  s.folders.LOCARQ = destination;
   return {};
 }
 

@@ -67,8 +67,8 @@ struct ImportSettings {
 base::Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const ImportSettings& settings,
                            const std::function<void(const Outcome&)>& each);
 
-// Whether `cpf` is in the register of one of the terminal's listed folders other than the
-// current one (the folder list, slot 50).
-bool registered_elsewhere(store::Session& s, const std::string& cpf);
+// The first of the terminal's listed folders other than the current one (the folder list,
+// slot 50) whose register has `cpf`; nullopt when none has it.
+std::optional<std::string> folder_registered_in(store::Session& s, const std::string& cpf);
 
 }  // namespace kardo::import

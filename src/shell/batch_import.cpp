@@ -34,9 +34,9 @@ int run_import(BatchContext& c) {
   int option = import::FULL;
   if (auto it = x.find("option"); it != x.end()) option = std::atoi(it->second.c_str());
   if (option != import::FULL && option != import::DRAFT && option != import::GAINS_ONLY && option != import::RECEIPTS &&
-      option != import::RURAL_ONLY && option != import::INDIVIDUALS) {
+      option != import::RURAL_ONLY && option != import::INDIVIDUALS && option != import::CARNE_LEAO) {
     c.err << me << utf8("Função não disponível nesta versão."_cp) << " (--option " << option
-          << "; options 1 to 5 and 8 are built)\n";
+          << "; options 1 to 5, 8 and 10 are built)\n";
     return BATCH_CANNOT_RUN;
   }
   auto yes = [&](const char* name) -> std::optional<bool> {
@@ -77,7 +77,8 @@ int run_import(BatchContext& c) {
     switch (o.kind) {
       case import::Outcome::IMPORTED:
         ++imported;
-        c.out << o.file << "\t" << o.cpf << "\timported\n";
+        // A taxpayer registered only in another folder is imported there: its folder follows.
+        c.out << o.file << "\t" << o.cpf << "\timported" << (o.why.empty() ? "" : "\t" + o.why) << "\n";
         break;
       case import::Outcome::NOT_IMPORTED:
         ++not_imported;
@@ -101,7 +102,7 @@ int run_import(BatchContext& c) {
 }  // namespace
 
 BatchCommand import_command() {
-  return {"import", "dec --from DIR [--option 1|2|3|4|5|8] [--file NAME]... [--rectify yes|no] [--create-incomplete yes|no]",
+  return {"import", "dec --from DIR [--option 1|2|3|4|5|8|10] [--file NAME]... [--rectify yes|no] [--create-incomplete yes|no]",
           run_import};
 }
 

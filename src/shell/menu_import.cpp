@@ -229,6 +229,7 @@ void import_command(App& app) {
       case import::DRAFT:
       case import::RURAL_ONLY:
       case import::RECEIPTS:
+      case import::CARNE_LEAO:
         import_files(app, c.command);
         break;
       case import::GAINS_ONLY:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/clock.h"
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -485,4 +487,84 @@ TEST(Fazconv, ReceiptsAndTheReceiptFile) {
   EXPECT_EQ(notes[0], "Existe pendencia na declaracao de       2018");
   EXPECT_EQ(notes[1], "Existe Saldo de Restituicao na Receita nao resgatado");
   EXPECT_EQ(notes[2] + notes[3], message);  // pieces of 75: nothing lost between them
+}
+
+// The carnê-leão program's export (option 10): the identification in the header, twelve
+// monthly records "02" and one record "03" per income, dated or not. The holder's carnê-leão
+// lines are replaced, a dependant's stay, so a second import leaves one copy.
+TEST(Fazconv, CarneLeaoExport) {
+  DecFile f;
+  f.t9 = false;
+  f.header = Line("01CLEAO2");
+  f.header.put(11, "2019").put(21, kCpf).text_at(32, "Conceição Brandão").put(92, "255").text_at(96, "CRC 12345");
+  for (int m = 1; m <= 12; ++m) {
+    Line& r = f.add("02");
+    r.amount(57, m == 2 ? "500" : "0").amount(70, "100").amount(109, m == 3 ? "40.50" : "0").amount(148, "10");
+  }
+  f.add("03").put(3, "05").put(13, "11144477735").put(24, "11144477735").amount(35, "2000");
+  f.add("03").put(3, "D1507").put(16, "11144477735").put(27, "52998224725").amount(38, "750.25");
+  auto parse = [](const DecFile& file) {
+    return import::parse_official_file(file.bytes(), "EXPORTA.DEC", import::FileKind::CARNE_LEAO);
+  };
+  Converted c;
+  decl::LIMPVAR(c.d.vars);
+  store::imp02::Record old_line, dependant_line;
+  old_line.I1_1 = "F", old_line.I1_11 = "S", old_line.I1_4 = D("9");
+  dependant_line.I1_1 = "F", dependant_line.I1_11 = "N", dependant_line.I1_8 = "52998224725";
+  c.d.IMP02 = {old_line, dependant_line};
+  import::ConvertInput in;
+  in.option = import::CARNE_LEAO;
+  in.occupation = [](const std::string& code) { return code == "255" ? std::string("Contador") : std::string(); };
+  auto file = parse(f);
+  ASSERT_TRUE(file) << file.status().message();
+  for (int run = 0; run < 2; ++run) {
+    c.r = import::FAZCONV(*file, c.d, in, c.op);
+    ASSERT_TRUE(c.r.ok()) << c.r.why();
+  }
+  const decl::Vars& v = c.d.vars;
+  EXPECT_EQ(v.CAL_AUTO, Decimal(1));
+  EXPECT_TRUE(v.SO_REC);
+  EXPECT_EQ(trim(v.CDPRO), "255");
+  EXPECT_EQ(trim(v.OCUPACAO), "Contador");
+  EXPECT_EQ(trim(v.REGPROF), "CRC 12345");
+  EXPECT_EQ(trim(v.CODAT), "11");
+  std::vector<std::string> lines;
+  for (const auto& x : c.d.IMP02)
+    lines.push_back(trim(x.I1_1) + "|" + trim(x.I1_2) + "|" + x.I1_4.text(2) + "|" + trim(x.I1_11) + "|" +
+                    trim(x.I1_3) + "|" + trim(x.I1_40) + "|" + (x.DT_LC.empty() ? "" : x.DT_LC.DTOC()) + "|" +
+                    x.I1_402.text(2) + "|" + x.I1_403.text(2) + "|" + x.I1_407.text(2));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "F||0.00|N||||0.00|0.00|0.00",
+                       "L|Despesas livro caixa|40.50|S||||0.00|40.50|0.00",
+                       "P|INSS|1200.00|S||||100.00|100.00|100.00",
+                       "I|Receita Federal|120.00|S||||10.00|10.00|10.00",
+                       "E|Rendimentos do Exterior|500.00|S||||500.00|0.00|0.00",
+                       "F|Trabalho em Maio|2000.00|S|111.444.777-35||01/05/2018|0.00|0.00|0.00",
+                       "F|Trabalho em Julho|750.25|S|111.444.777-35|52998224725|15/07/2018|0.00|0.00|750.25",
+                   }));
+  EXPECT_EQ(c.d.IMP02[5].I1_405, D("2000"));
+  EXPECT_EQ(trim(c.d.IMP02[5].I1_41), "T");
+  EXPECT_EQ(trim(c.d.IMP02[5].TIPOCR), "C");
+
+  // Refused whole: a month missing, an impossible day.
+  struct Bad {
+    const char* name;
+    std::function<void(DecFile&)> change;
+    std::string why;
+  } bad[] = {
+      {"eleven months", [](DecFile& g) { g.records.erase(g.records.begin()); }, "11 months instead of 12"},
+      {"31 April", [](DecFile& g) { g.records.back().put(3, "D3104"); }, "line 15 record 03 columns 4-7"},
+      {"no identification", [](DecFile& g) { g.header = Line("XXCLEAO2"); }, "Leiaute diferente"},
+  };
+  for (const Bad& b : bad) {
+    DecFile g = f;
+    b.change(g);
+    auto bf = parse(g);
+    ASSERT_TRUE(bf) << b.name;
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    import::ConvertResult r = import::FAZCONV(*bf, d, in, c.op);
+    EXPECT_FALSE(r.ok()) << b.name;
+    EXPECT_NE(base::cp850_to_utf8(r.why()).find(b.why), std::string::npos) << b.name << ": " << r.why();
+  }
 }

@@ -12,6 +12,7 @@
 #include "import/import.h"
 #include "shell/batch.h"
 #include "shell/shell_test_util.h"
+#include "store/abertura.h"
 #include "store/store_test_util.h"
 
 using namespace kardo;
@@ -211,4 +212,80 @@ TEST(ImportDec, RectifyingFileReplacesTheOriginalInAnyOrder) {
     EXPECT_NE(out.find("ORIGI.DEC\tdropped\trectified by"), std::string::npos) << out;
     EXPECT_NE(out.find("imported\t1\tnot-imported\t0"), std::string::npos) << out;
   }
+}
+
+// Option 10, the carnê-leão program's export: a taxpayer of the destination is written there,
+// one registered only in another listed folder is written in that folder, one in no folder
+// is not imported.
+TEST(ImportDec, CarneLeaoExportGoesWhereTheTaxpayerIs) {
+  Office o;
+  const std::string other = o.data + "/outra";
+  ::mkdir(other.c_str(), 0777);
+  const char *here = "12345678909", *there = "11144477735", *nowhere = "52998224725";
+  std::string out;
+  full_file(there).write(o.origin + "/T.DEC");
+  ASSERT_EQ(o.run({"--folder", other}, &out), shell::BATCH_OK) << out;
+  std::filesystem::remove(o.origin + "/T.DEC");
+  full_file(here).write(o.origin + "/H.DEC");
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  std::filesystem::remove(o.origin + "/H.DEC");
+  {
+    store::testing::Terminal t(o.data, "00");  // the batch's terminal: its folder list
+    ASSERT_TRUE(store::ABERTURA(t.s, 50));
+    xbase::Table& list = *t.s.table(50);
+    ASSERT_TRUE(list.append_blank());
+    ASSERT_TRUE(list.set_text(list.field_index("DIRETOR"), other));
+    ASSERT_TRUE(list.commit());
+    t.s.close_all();
+  }
+  for (const char* cpf : {here, there, nowhere}) {
+    DecFile f;
+    f.t9 = false;
+    f.header = import::testing::Line("01CLEAO2");
+    f.header.put(11, "2019").put(21, cpf).text_at(32, "Contribuinte");
+    for (int m = 1; m <= 12; ++m) f.add("02").amount(70, "100");
+    f.add("03").put(3, "05").put(13, "11144477735").amount(35, "2000");
+    f.write(o.origin + "/" + cpf + "-CARNELEAO-2018-EXPORTA-IRPF2019.DEC");
+  }
+  const std::string here_before = slurp_folder(o.data);
+  ASSERT_EQ(o.run({"--option", "10"}, &out), shell::BATCH_OK) << out;
+  auto file = [](const char* cpf) { return std::string(cpf) + "-CARNELEAO-2018-EXPORTA-IRPF2019.DEC"; };
+  EXPECT_NE(out.find(file(here) + "\tlisted\t" + here + "\tCARNELEAO19\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(file(here) + "\t" + here + "\timported\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(file(there) + "\t" + there + "\timported\tinto " + other + "/\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(file(nowhere) + "\t" + nowhere +
+                     "\tnot-imported\tnão foi localizado em nenhum das pastas logo não será  possível gravar o livro caixa\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("imported\t2\tnot-imported\t1\tfailed\t0"), std::string::npos) << out;
+  // The holder's social security line and the income line, in the folder of each taxpayer.
+  auto income_kinds = [](const std::string& folder, const char* cpf) {
+    std::string kinds;
+    auto rows = rows_of(folder, cpf);
+    for (const std::string& row : rows[2]) kinds += row.substr(12, 1);
+    return kinds;
+  };
+  EXPECT_EQ(income_kinds(o.data, here), "JPF");
+  EXPECT_EQ(income_kinds(other, there), "JPF");
+  EXPECT_TRUE(rows_of(o.data, there).empty());
+  EXPECT_TRUE(rows_of(o.data, nowhere).empty());
+  EXPECT_NE(slurp_folder(o.data), here_before);
+}
+
+// The imported assets carry the consistency check's marks: complete for a code that needs no
+// details, partial for a bank account without its agency and account.
+TEST(ImportDec, ImportedAssetsGetTheCheckMarks) {
+  Office o;
+  DecFile f;
+  f.identification("12345678909", "Ana");
+  f.add("27").put(14, "24").put(16, "0").text_at(20, "Benfeitoria").amount(545, "1000");
+  f.add("27").put(14, "41").put(16, "0").text_at(20, "Conta corrente").amount(545, "10");
+  f.write(o.origin + "/A.DEC");
+  std::string out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  auto t = xbase::Table::open(xbase::Env::posix(), o.data + "/IMP0419.DBF", xbase::Share::SHARED, true);
+  ASSERT_TRUE(t);
+  std::string marks;
+  for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) marks += (*t)->text((*t)->field_index("JA_FEZ"));
+  EXPECT_EQ(marks, "SP");
 }
