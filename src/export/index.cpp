@@ -200,7 +200,7 @@ base::Status update_index(const std::string& folder, const std::vector<std::pair
 
 base::Result<RebuildSummary> rebuild_index(const std::string& folder,
                                            const std::function<bool(const std::string& cpf)>& registered,
-                                           std::chrono::milliseconds wait) {
+                                           std::chrono::milliseconds wait, const Identification& identification) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return file_error(errno, folder);
   std::vector<std::string> names;
@@ -238,7 +238,22 @@ base::Result<RebuildSummary> rebuild_index(const std::string& folder,
     for (xmlNodePtr n = root ? root->children : nullptr; n; n = n->next)
       if (n->type == XML_ELEMENT_NODE && text_of(n->name) == "copiaIdentificador") copy = n;
     if (!copy) {
-      ++sum.no_copy;
+      // Repaired from the register: the copy goes where the root closes.
+      std::optional<std::string> block = identification ? identification(name) : std::nullopt;
+      const size_t end = block ? text->rfind("</classe>") : std::string::npos;
+      if (end == std::string::npos) {
+        ++sum.no_copy;
+        sum.unrepaired.push_back(name);
+        continue;
+      }
+      const std::string repaired = text->substr(0, end) + "<copiaIdentificador" + *block + "</classe>";
+      if (base::Status st = write_atomically(file, repaired); !st) {
+        ++sum.defective;
+        continue;
+      }
+      if (registered && !registered(name)) ++sum.missing_cpf;
+      content += "<item" + *block;
+      ++sum.restored;
       continue;
     }
     if (registered && !registered(name)) ++sum.missing_cpf;

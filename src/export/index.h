@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,19 @@ base::Status update_index(const std::string& folder, const std::vector<std::pair
 
 // RECUP_INDICE: the index rebuilt from the declarations in the folder's 11-character
 // sub-folders (the copiaIdentificador of each <cpf>/<cpf>.xml). Empty sub-folders are
-// removed; the summary's counts say what happened.
+// removed; the summary's counts say what happened. A declaration without its copy is repaired
+// when `identification` gives the taxpayer's identification block (from the register): the
+// block becomes its index item and is written into the file, before "</classe>", as its
+// copiaIdentificador (the file rewritten whole, by rename). Taxpayers it cannot find are listed
+// in `unrepaired` and counted in `no_copy`.
 struct RebuildSummary {
   int candidates = 0, restored = 0, missing_cpf = 0, empty_folder = 0, defective = 0, no_copy = 0;
+  std::vector<std::string> unrepaired;  // CPFs (11 digits)
 };
+using Identification = std::function<std::optional<std::string>(const std::string& cpf)>;
 base::Result<RebuildSummary> rebuild_index(const std::string& folder,
                                            const std::function<bool(const std::string& cpf)>& registered,
-                                           std::chrono::milliseconds wait = std::chrono::seconds(10));
+                                           std::chrono::milliseconds wait = std::chrono::seconds(10),
+                                           const Identification& identification = {});
 
 }  // namespace kardo::exporter

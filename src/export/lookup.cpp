@@ -59,12 +59,6 @@ base::Result<std::vector<std::string>> register_cpfs(store::Session& s, bool mar
   return out;
 }
 
-bool registered(store::Session& s, const std::string& cpf) {
-  if (!store::ABERTURA(s, kRegister)) return false;
-  xbase::Table* t = s.table(kRegister);
-  return t->set_order(1) && t->seek(cpf) && t->found();
-}
-
 base::Status update_register(store::Session& s, const std::string& cpf, base::Date today, bool debit_authorised,
                              std::optional<base::Decimal> status) {
   if (base::Status st = store::ABERTURA(s, kRegister); !st) return st;

@@ -35,8 +35,6 @@ class Lookups {
 // The CPFs of the current folder's register (IMP09) in CPF order; `marked_only`: those whose
 // selection mark IMPRE is "S".
 base::Result<std::vector<std::string>> register_cpfs(store::Session& s, bool marked_only = false);
-// Whether the current folder's register holds `cpf`.
-bool registered(store::Session& s, const std::string& cpf);
 
 // After an export: the register's delivery date DENTREGA set to `today`, DEBITAUT "S" when
 // the operator authorised the automatic debit, and ESTATUS set to `status` when given.

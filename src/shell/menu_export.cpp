@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "base/codepage.h"
@@ -16,7 +17,9 @@
 #include "export/index.h"
 #include "export/lookup.h"
 #include "export/prepara.h"
+#include "import/import.h"
 #include "store/abertura.h"
+#include "store/records.h"
 #include "tax/engines.h"
 #include "ui/screen_operator.h"
 
@@ -154,6 +157,25 @@ std::vector<std::string> checked_for_sending(App& app, const std::vector<std::st
   return clean;
 }
 
+// The register record of `cpf`: the current folder's, else that of the first other listed
+// folder whose register has it, as the taxpayer selection searches them; nullopt when none has.
+std::optional<store::imp09::Record> register_record(store::Session& s, const std::string& cpf) {
+  store::imp09::Record r;
+  if (store::ABERTURA(s, 9)) {
+    xbase::Table* t = s.table(9);
+    if (t->set_order(1) && t->seek(cpf) && t->found() && store::read_record(*t, r)) return r;
+  }
+  std::optional<std::string> folder = import::folder_registered_in(s, cpf);
+  if (!folder) return std::nullopt;
+  auto reg = xbase::Table::open(s.env, s.env.resolve_case(*folder + "IMP09" + std::string(base::CANOATUAL) + ".DBF"),
+                                xbase::Share::SHARED, true);
+  if (!reg) return std::nullopt;
+  const int f = (*reg)->field_index("CPF");
+  for (base::Status st = (*reg)->go_top(); st && !(*reg)->eof(); st = (*reg)->skip())
+    if (!(*reg)->deleted() && (*reg)->raw(f) == cpf && store::read_record(**reg, r)) return r;
+  return std::nullopt;
+}
+
 }  // namespace
 
 void export_one_command(App& app) {
@@ -201,12 +223,44 @@ void rebuild_index_command(App& app) {
     return;
   if (!official_folder_set(app)) return;
   const std::string folder = s.folders.LOCIRPF;
-  auto sum = exporter::rebuild_index(folder, [&](const std::string& cpf) { return exporter::registered(s, cpf); });
+  // A declaration without its identification copy is repaired from the taxpayer's register
+  // record (a final declaration of an estate is not assumed).
+  ui::ScreenOperator op(app.ui);
+  const std::string now = op.clock().today().DTOC() + " " + op.clock().time_text();
+  std::map<std::string, std::optional<store::imp09::Record>> found;
+  auto record_of = [&](const std::string& cpf) -> const std::optional<store::imp09::Record>& {
+    auto it = found.find(cpf);
+    if (it == found.end()) it = found.emplace(cpf, register_record(s, cpf)).first;
+    return it->second;
+  };
+  auto identification = [&](const std::string& cpf) -> std::optional<std::string> {
+    const std::optional<store::imp09::Record>& r = record_of(cpf);
+    if (!r) return std::nullopt;
+    decl::Vars v;
+    decl::LIMPVAR(v);
+    v.CPF = cpf;
+    v.RETIFICA = r->RETIFICA;
+    v.NOVOEND = r->NOVOEND;
+    v.NOMECONTR = r->NOMECONTR;
+    v.NRORECIBO = r->NRORECIBO;
+    v.RECIBOANT = r->RECIBOANT;
+    v.USAPADRAO = r->USAPADRAO;
+    v.DecFinal = "N";
+    exporter::XmlWriter w;
+    exporter::IDENTIF(w, v, now);
+    return w.text();
+  };
+  auto sum = exporter::rebuild_index(
+      folder, [&](const std::string& cpf) { return record_of(cpf).has_value(); }, std::chrono::seconds(10),
+      identification);
   s.close_slot(9);
   if (!sum) {
     app.ui.AVISOSN({sum.status().message()}, base::BOX_ERROR);
     return;
   }
+  for (const std::string& cpf : sum->unrepaired)
+    app.ui.AVISOSN({"O contribuinte não foi localizado em nenhuma das pastas indicadas. Impossível recuperar o CPF "_cps +
+                    exporter::cpf_mask(cpf)});
   const char* ihash = std::getenv("KARDO_IHASH");
   auto command = exporter::hash_command(ihash ? std::optional<std::string>(ihash) : std::nullopt, folder);
   if (exporter::hash_tool_missing(command).empty()) {

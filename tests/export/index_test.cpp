@@ -132,8 +132,25 @@ TEST(Index, RebuildFromTheFolder) {
             "<classe xmlns=\"http://www.receita.fazenda.gov.br/declaracao\" classeJava=\"serpro.ppgd.irpf.ColecaoIdDeclaracao\""
             " tipoItens=\"serpro.ppgd.irpf.IdentificadorDeclaracao\"><item cpf=\"111.111.111-11\" nome=\"A\"/>"
             "<item cpf=\"555.555.555-55\" nome=\"E\"/></classe>");
+  EXPECT_EQ(sum->unrepaired, std::vector<std::string>{"22222222222"});
   TempFolder empty;
   EXPECT_FALSE(rebuild_index(empty.path, {}));
+
+  // With the register at hand the declaration without its copy is repaired: its block becomes
+  // the item and the file's copiaIdentificador; a taxpayer not found stays unrepaired.
+  declaration("66666666666", "<classe><contribuinte/></classe>");
+  auto repaired = rebuild_index(t.path, {}, std::chrono::seconds(1), [](const std::string& cpf) {
+    return cpf == "22222222222" ? std::optional<std::string>(" cpf=\"222.222.222-22\" nome=\"B\"/>") : std::nullopt;
+  });
+  ASSERT_TRUE(repaired) << repaired.status().message();
+  EXPECT_EQ(repaired->restored, 3);
+  EXPECT_EQ(repaired->no_copy, 1);
+  EXPECT_EQ(repaired->unrepaired, std::vector<std::string>{"66666666666"});
+  EXPECT_EQ(*read_whole(t.path + "22222222222/22222222222.xml"),
+            "<classe><contribuinte/><copiaIdentificador cpf=\"222.222.222-22\" nome=\"B\"/></classe>");
+  EXPECT_NE(read_whole(index_path(t.path))->find("<item cpf=\"222.222.222-22\" nome=\"B\"/><item cpf=\"555"),
+            std::string::npos);
+  EXPECT_EQ(*read_whole(t.path + "66666666666/66666666666.xml"), "<classe><contribuinte/></classe>");
 }
 
 }  // namespace
