@@ -292,11 +292,10 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
   run.save.keep_order = true;
   run.save.every_rural_location =
       settings.option == FULL || settings.option == DRAFT || settings.option == RURAL_ONLY;
-  if (settings.option == FULL || settings.option == DRAFT) {
-    auto kinds = check::read_asset_kinds(s);
-    if (!kinds) return kinds.status();
-    run.asset_kinds = std::move(*kinds);
-  }
+  // The asset codes' kinds refine the completeness marks; a folder without the installed
+  // table gets the marks the codes alone give (the check recomputes them when it runs).
+  if (settings.option == FULL || settings.option == DRAFT)
+    if (auto kinds = check::read_asset_kinds(s)) run.asset_kinds = std::move(*kinds);
   const bool carne_leao = settings.option == CARNE_LEAO;
   std::vector<Elsewhere> elsewhere;
   {
