@@ -1,9 +1,10 @@
-// The export: one rich declaration's document in memory, and the export of a demo folder's
-// declarations one after the other (load, document, index, copy; no hashing tool), per
-// declaration. Declarations with capital gains are left out: this version refuses them.
+// The export: one rich declaration's document in memory (without and with capital gains and a
+// rural activity), and the export of a demo folder's declarations one after the other (load,
+// document, index, copy; no hashing tool), per declaration.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -57,6 +58,75 @@ void Document(benchmark::State& state) {
   state.counters["rows"] = double(d.IMP02.size() + d.IMP04.size() + d.IMP05.size() + d.IMP06.size());
 }
 BENCHMARK(Document)->Unit(benchmark::kMillisecond);
+
+// A rich declaration that also sells property, movable assets and shares (with lots and
+// instalment months) and has a rural activity in both locations: the demo folder's gains and
+// rural rows of several taxpayers gathered onto one.
+decl::Declaration rich_with_gains_and_rural() {
+  decl::Declaration d = decl::make_demo_declaration(5, 1);
+  decl::Declaration more = decl::make_demo_declaration(5, 2);
+  for (int i = 0; i < 40 && (d.IMP02.size() < 60); ++i) {
+    for (auto r : more.IMP02) d.IMP02.push_back(r);
+    for (auto r : more.IMP04) d.IMP04.push_back(r);
+    for (auto r : more.IMP06) d.IMP06.push_back(r);
+    for (auto r : more.IMP05) d.IMP05.push_back(r);
+    more = decl::make_demo_declaration(5, 3 + i);
+  }
+  d.IMP07.clear();
+  d.IMP08.clear();
+  int operations = 0;
+  for (uint32_t i = 0; i < 400 && operations < 12; ++i) {
+    decl::Declaration g = decl::make_demo_declaration(5, i);
+    const int base = operations;
+    for (auto r : g.IMP07) {
+      if (r.TIPO_BEM == base::Decimal(4)) continue;  // variable income stays the taxpayer's own
+      r.BEM_NRO = r.BEM_NRO + base::Decimal(base);
+      operations = std::max(operations, int(r.BEM_NRO.whole()));
+      d.IMP07.push_back(r);
+    }
+    for (auto r : g.IMP08) {
+      if (!r.RVAR_NRO.is_zero()) continue;
+      r.BEM_NRO = r.BEM_NRO + base::Decimal(base);
+      d.IMP08.push_back(r);
+    }
+    if (d.IMP15.empty() && !g.IMP15.empty()) {
+      d.IMP15 = g.IMP15, d.IMP16 = g.IMP16, d.IMP17 = g.IMP17, d.IMP18 = g.IMP18;
+      d.vars.TEMRURAL = "S";
+      d.vars.ATV_BRASIL = "S";
+    }
+  }
+  return d;
+}
+
+void RichDocumentWithGainsAndRural(benchmark::State& state) {
+  decl::Declaration d = rich_with_gains_and_rural();
+  base::SystemClock clock;
+  base::ScriptedOperator op(clock);
+  exporter::DocumentInput in;
+  in.now = "15/03/2019 10:20:30";
+  in.today = base::Date(2019, 3, 15);
+  std::string cquer = "3";
+  in.cquer = &cquer;
+  // The activity abroad: the same properties again.
+  exporter::RuralRows other{d.IMP15, d.IMP16, d.IMP17, d.IMP18};
+  for (auto& t : other.IMP15) t.ATV_BRASIL = "N";
+  for (auto& p : other.IMP16) p.ATV_BRASIL = "N";
+  in.rural_rows = [&](const std::string&) -> base::Result<exporter::RuralRows> { return other; };
+  size_t bytes = 0;
+  int operations = 0;
+  for (auto _ : state) {
+    exporter::XmlWriter w;
+    exporter::DocumentEffects effects;
+    if (base::Status st = exporter::write_document(w, d, in, op, &effects); !st) state.SkipWithError(st.message().c_str());
+    bytes = w.text().size();
+    operations = effects.gains_operations;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = double(bytes);
+  state.counters["gains"] = double(operations);
+  state.counters["rural_rows"] = double(d.IMP15.size() + d.IMP16.size() + d.IMP17.size() + d.IMP18.size());
+}
+BENCHMARK(RichDocumentWithGainsAndRural)->Unit(benchmark::kMillisecond);
 
 struct Folder {
   bench::CalcEngines calc;

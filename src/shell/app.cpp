@@ -172,6 +172,10 @@ TerminalChoice choose_terminal(const std::optional<std::string>& argument, const
   return c;
 }
 
+std::string official_program_folder(const store::config::Record& config) {
+  return base::is_blank(config.ROTAJAVA) ? "" : with_slash(trimmed(config.ROTAJAVA));
+}
+
 bool on_network_drive(const std::string& folder) {
   struct statfs st{};
   if (::statfs(folder.c_str(), &st) != 0) return false;
@@ -361,7 +365,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   s.folders.LOCARQ = with_slash(declarations);
   s.folders.LOCTRAB = with_slash(work);
   s.folders.DIRORIG = s.folders.LOCARQ;
-  s.folders.LOCIRPF = base::is_blank(s.config.ROTARECEI) ? "" : with_slash(trimmed(s.config.ROTAJAVA));
+  s.folders.LOCIRPF = official_program_folder(s.config);
 
   // A save that a crash interrupted is completed before anything reads the declarations.
   if (base::Status r = decl::recover_interrupted_save(s); !r)

@@ -37,6 +37,10 @@ TerminalChoice choose_terminal(const std::optional<std::string>& argument, const
 // Whether the folder is on a network file system (NFS, SMB/CIFS, FUSE mounts).
 bool on_network_drive(const std::string& folder);
 
+// LOCIRPF: the official program's folder named in the terminal's settings (ROTAJAVA), trimmed,
+// ending with a slash; empty when ROTAJAVA is blank (nothing is sent).
+std::string official_program_folder(const store::config::Record& config);
+
 // The backup reminder: whether to ask, given today and the last backup date.
 bool backup_due(const base::Date& today, const base::Date& last_backup, int* days = nullptr);
 

@@ -15,6 +15,7 @@
 #include "shell_test_util.h"
 #include "decl/folder_job.h"
 #include "store/abertura.h"
+#include "store/files.h"
 #include "store/install.h"
 #include "tax/engines.h"
 #include "store/configura.h"
@@ -137,6 +138,18 @@ TEST(BackupReminder, Dates) {
       {{2019, 4, 30}, {}, true},              // never backed up
   };
   for (const Case& c : cases) EXPECT_EQ(backup_due(c.today, c.last), c.due) << c.today.DTOC();
+}
+
+// LOCIRPF follows ROTAJAVA alone: a blank ROTAJAVA sends nothing whatever the other folders
+// hold (it once read ROTARECEI and sent to "/").
+TEST(OfficialProgramFolder, FollowsRotajava) {
+  struct Case { const char* rotajava; const char* rotarecei; const char* expected; } cases[] = {
+      {"", "/opt/irpf", ""}, {" /opt/irpf ", "", "/opt/irpf/"}, {"/opt/irpf/", "/x", "/opt/irpf/"}};
+  for (const Case& c : cases) {
+    store::config::Record r;
+    r.ROTAJAVA = base::PADR(c.rotajava, 80), r.ROTARECEI = base::PADR(c.rotarecei, 80);
+    EXPECT_EQ(official_program_folder(r), c.expected) << c.rotajava;
+  }
 }
 
 TEST(Reminders, FireWhenTheirMinuteHasCome) {
@@ -387,6 +400,74 @@ TEST_F(DispatchTest, MarkedTaxpayersCheckedThenSent) {
                                           std::string(base::ALLTRIM(notes.raw(notes.field_index("CODERR")))));
   EXPECT_EQ(found, std::vector<std::string>{"39053344705 8"});
   s_->close_slot(11);
+}
+
+// Command 61 sends the one taxpayer chosen in the register list.
+TEST_F(DispatchTest, OneChosenTaxpayerSent) {
+  const std::string irpf = dir_.string() + "/irpf/";
+  fs::create_directories(irpf);
+  s_->folders.LOCIRPF = irpf;
+  ASSERT_TRUE(store::ABERTURA(*s_, 9));
+  xbase::Table& t = *s_->table(9);
+  for (const char* cpf : {"11144477735", "52998224725"}) {
+    ASSERT_TRUE(t.append_blank());
+    ASSERT_TRUE(t.set_text(t.field_index("CPF"), cpf));
+    ASSERT_TRUE(t.set_text(t.field_index("NOMECONTR"), cpf[0] == '1' ? "ANA" : "BIA"));
+    ASSERT_TRUE(t.commit());
+  }
+  ASSERT_TRUE(t.unlock());
+  s_->close_slot(9);
+  ::setenv("KARDO_IHASH", "", 1);
+  // The warning, then BIA (the second in name order) chosen; every later box answered.
+  h_.keys("Enter Down Enter");
+  h_.when_idle([](term::HeadlessBackend& h) { h.keys("Enter"); });
+  MENUSELECT(*app_, 61);
+  h_.when_idle(nullptr);
+  ::unsetenv("KARDO_IHASH");
+  EXPECT_EQ(u8(h_.boxes().back().lines[1]), "Gravadas sem o carimbo do programa da receita: 1");
+  EXPECT_TRUE(fs::exists(irpf + "52998224725/52998224725.xml"));
+  EXPECT_FALSE(fs::exists(irpf + "11144477735"));
+}
+
+// The index rebuild finds a taxpayer registered only in another listed folder: counted as
+// found, and a declaration without its identification copy repaired from that register.
+TEST_F(DispatchTest, IndexRebuildLooksInTheOtherFolders) {
+  const std::string irpf = dir_.string() + "/irpf/";
+  fs::create_directories(irpf + "11144477735");
+  std::ofstream(irpf + "11144477735/11144477735.xml") << "<classe><copiaIdentificador cpf=\"111.444.777-35\"/></classe>";
+  fs::create_directories(irpf + "52998224725");
+  std::ofstream(irpf + "52998224725/52998224725.xml") << "<classe><contribuinte/></classe>";
+  s_->folders.LOCIRPF = irpf;
+  const std::string other = dir_.string() + "/outra/", home = s_->folders.LOCARQ;
+  fs::create_directories(other);
+  s_->folders.LOCARQ = other;
+  ASSERT_TRUE(store::ABERTURA(*s_, 9));
+  xbase::Table& t = *s_->table(9);
+  for (const char* cpf : {"11144477735", "52998224725"}) {
+    ASSERT_TRUE(t.append_blank());
+    ASSERT_TRUE(t.set_text(t.field_index("CPF"), cpf));
+    ASSERT_TRUE(t.set_text(t.field_index("NOMECONTR"), "OUTRA PASTA"));
+    ASSERT_TRUE(t.commit());
+  }
+  ASSERT_TRUE(t.unlock());
+  s_->close_slot(9);
+  s_->folders.LOCARQ = home;
+  ASSERT_TRUE(store::ABERTURA(*s_, 50));
+  xbase::Table& list = *s_->table(50);
+  ASSERT_TRUE(list.append_blank());
+  ASSERT_TRUE(list.set_text(list.field_index("DIRETOR"), store::without_slash(other)));
+  ASSERT_TRUE(list.commit());
+  ::setenv("KARDO_IHASH", "", 1);
+  h_.keys("S Enter");
+  MENUSELECT(*app_, 68);
+  ::unsetenv("KARDO_IHASH");
+  const auto& lines = h_.boxes().back().lines;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(u8(lines[1]), "    Recuperadas 2 declarações Todas com o CPF cadastrado no Kardo19");
+  std::ifstream repaired(irpf + "52998224725/52998224725.xml");
+  std::string text((std::istreambuf_iterator<char>(repaired)), {});
+  EXPECT_NE(text.find("<copiaIdentificador cpf=\"529.982.247-25\""), std::string::npos) << text;
+  EXPECT_NE(text.find("nome=\"OUTRA PASTA\""), std::string::npos) << text;
 }
 
 // A prompt's hint is on the message line while the prompt waits, and goes when it closes.
@@ -773,7 +854,18 @@ TEST_F(DispatchTest, WorkFolderAskedCreatedAndStored) {
   EXPECT_TRUE(fs::is_directory(fresh));
   EXPECT_EQ(s_->folders.LOCTRAB, fresh + "/");
   EXPECT_EQ(base::RTRIM(config_of("00")->dirtrab), "trabalho");  // inside the data folder: relative
-  // The official program's folder: Alt P fills the default; blank means no transfer.
+  // The official program's folder: Alt P fills the default (under the home folder), created
+  // when asked; Esc keeps what is stored; blank means no transfer.
+  s_->home = dir_.string();
+  const std::string official = dir_.string() + "/ProgramasRFB/IRPF2019/aplicacao/dados";
+  h_.keys("Alt+P Enter S");
+  MENUSELECT(*app_, 67);
+  EXPECT_TRUE(fs::is_directory(official));
+  EXPECT_EQ(base::RTRIM(config_of("00")->ROTAJAVA), official);
+  EXPECT_EQ(s_->folders.LOCIRPF, official + "/");
+  h_.keys("Ctrl+Y Esc");
+  MENUSELECT(*app_, 67);
+  EXPECT_EQ(base::RTRIM(config_of("00")->ROTAJAVA), official);
   h_.keys("Ctrl+Y Enter Enter");
   MENUSELECT(*app_, 67);
   EXPECT_TRUE(base::is_blank(config_of("00")->ROTAJAVA));
