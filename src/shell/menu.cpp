@@ -18,6 +18,7 @@
 #include "shell/selic_editor.h"
 #include "shell/version_check.h"
 #include "store/abertura.h"
+#include "store/catalog_defaults.h"
 #include "store/configura.h"
 #include "store/files.h"
 #include "store/records.h"
@@ -228,7 +229,17 @@ void SELAREA(App& app, int which) {
   if (!work) {
     o.on_key = [&](int key, ui::Reader& r) {
       if (key != k::alt('P')) return false;
-      r.field().text = base::PADR(base::RTRIM(store::default_config(store::settings_context(s)).ROTAJAVA), 80);
+      // The default is under the home folder; one too long for the field is not cut short
+      // (a cut path names another folder).
+      std::string standard;
+      for (const store::FieldDefault& d : store::kConfigDefaults)
+        if (d.field == "ROTAJAVA") standard = store::default_text(d, store::settings_context(s));
+      if (standard.size() > 80) {
+        app.ui.AVISOSN({"A pasta padrão tem mais de 80 caracteres:"_cps, standard.substr(0, 70),
+                        "Digite a pasta do programa da Receita."_cps});
+        return true;
+      }
+      r.field().text = base::PADR(standard, 80);
       r.reload();
       return true;
     };

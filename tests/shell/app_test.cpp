@@ -856,11 +856,20 @@ TEST_F(DispatchTest, WorkFolderAskedCreatedAndStored) {
   EXPECT_EQ(base::RTRIM(config_of("00")->dirtrab), "trabalho");  // inside the data folder: relative
   // The official program's folder: Alt P fills the default (under the home folder), created
   // when asked; Esc keeps what is stored; blank means no transfer.
+  // A home so long that the default would not fit the field's 80 characters: not cut short.
   s_->home = dir_.string();
-  const std::string official = dir_.string() + "/ProgramasRFB/IRPF2019/aplicacao/dados";
+  const auto stored = config_of("00")->ROTAJAVA;
+  h_.keys("Alt+P Enter Esc");
+  MENUSELECT(*app_, 67);
+  EXPECT_EQ(u8(h_.boxes().back().lines[0]), "A pasta padrão tem mais de 80 caracteres:");
+  EXPECT_EQ(config_of("00")->ROTAJAVA, stored);
+  const fs::path home = fs::temp_directory_path() / ("kh-" + std::to_string(::getpid()));
+  s_->home = home.string();
+  const std::string official = home.string() + "/ProgramasRFB/IRPF2019/aplicacao/dados";
   h_.keys("Alt+P Enter S");
   MENUSELECT(*app_, 67);
   EXPECT_TRUE(fs::is_directory(official));
+  fs::remove_all(home);
   EXPECT_EQ(base::RTRIM(config_of("00")->ROTAJAVA), official);
   EXPECT_EQ(s_->folders.LOCIRPF, official + "/");
   h_.keys("Ctrl+Y Esc");
