@@ -33,20 +33,27 @@ decl::Declaration rich_declaration() {
     for (auto r : more.IMP05) d.IMP05.push_back(r);
     more = decl::make_demo_declaration(5, 3 + i);
   }
-  d.IMP07.clear();  // capital gains are not written by this version
+  d.IMP07.clear();  // the plain document: no capital gains
   d.IMP08.clear();
   return d;
+}
+
+// The input of a document written at a fixed time, the automatic-debit question not asked.
+exporter::DocumentInput document_input(std::string& cquer) {
+  exporter::DocumentInput in;
+  in.now = "15/03/2019 10:20:30";
+  in.today = base::Date(2019, 3, 15);
+  cquer = "3";
+  in.cquer = &cquer;
+  return in;
 }
 
 void Document(benchmark::State& state) {
   decl::Declaration d = rich_declaration();
   base::SystemClock clock;
   base::ScriptedOperator op(clock);
-  exporter::DocumentInput in;
-  in.now = "15/03/2019 10:20:30";
-  in.today = base::Date(2019, 3, 15);
-  std::string cquer = "3";
-  in.cquer = &cquer;
+  std::string cquer;
+  exporter::DocumentInput in = document_input(cquer);
   size_t bytes = 0;
   for (auto _ : state) {
     exporter::XmlWriter w;
@@ -63,17 +70,7 @@ BENCHMARK(Document)->Unit(benchmark::kMillisecond);
 // instalment months) and has a rural activity in both locations: the demo folder's gains and
 // rural rows of several taxpayers gathered onto one.
 decl::Declaration rich_with_gains_and_rural() {
-  decl::Declaration d = decl::make_demo_declaration(5, 1);
-  decl::Declaration more = decl::make_demo_declaration(5, 2);
-  for (int i = 0; i < 40 && (d.IMP02.size() < 60); ++i) {
-    for (auto r : more.IMP02) d.IMP02.push_back(r);
-    for (auto r : more.IMP04) d.IMP04.push_back(r);
-    for (auto r : more.IMP06) d.IMP06.push_back(r);
-    for (auto r : more.IMP05) d.IMP05.push_back(r);
-    more = decl::make_demo_declaration(5, 3 + i);
-  }
-  d.IMP07.clear();
-  d.IMP08.clear();
+  decl::Declaration d = rich_declaration();
   int operations = 0;
   for (uint32_t i = 0; i < 400 && operations < 12; ++i) {
     decl::Declaration g = decl::make_demo_declaration(5, i);
@@ -102,11 +99,8 @@ void RichDocumentWithGainsAndRural(benchmark::State& state) {
   decl::Declaration d = rich_with_gains_and_rural();
   base::SystemClock clock;
   base::ScriptedOperator op(clock);
-  exporter::DocumentInput in;
-  in.now = "15/03/2019 10:20:30";
-  in.today = base::Date(2019, 3, 15);
-  std::string cquer = "3";
-  in.cquer = &cquer;
+  std::string cquer;
+  exporter::DocumentInput in = document_input(cquer);
   // The activity abroad: the same properties again.
   exporter::RuralRows other{d.IMP15, d.IMP16, d.IMP17, d.IMP18};
   for (auto& t : other.IMP15) t.ATV_BRASIL = "N";
