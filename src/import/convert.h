@@ -65,6 +65,11 @@ struct ConvertResult {
 // go to `op`. Nothing outside `d` is touched.
 ConvertResult FAZCONV(const OfficialFile& f, decl::Declaration& d, const ConvertInput& in, base::Operator& op);
 
+// VE_IDADE: the age check of a dependant brought into this year's declaration by its code and
+// birth date. False when the dependant is left out: told to the operator, or, for a child or
+// stepchild past 22, answered so.
+bool VE_IDADE(base::Operator& op, const std::string& name, int code, base::Date birth);
+
 // A field of a row whose value does not fit its column (width and decimals of the layout):
 // "IMP04 I7_4: 12345678901.00 does not fit N 12.2"; empty when everything fits.
 std::string value_that_does_not_fit(const decl::Declaration& d);

@@ -589,6 +589,40 @@ void Converter::carne_leao() {
 
 // --- family ---
 
+}  // namespace kardo::import::detail
+
+namespace kardo::import {
+
+// An empty birth date is not checked: nothing says the dependant is too old.
+bool VE_IDADE(base::Operator& op, const std::string& name, int code, base::Date birth) {
+  using namespace base::literals;
+  if (birth.empty()) return true;
+  const int y = birth.year(), base_year = base::NANOANTER;
+  if ((code == 21 || code == 24) && y < base_year - 22) {
+    base::Box ask;
+    ask.mode = base::BOX_YES_NO;
+    ask.lines = {"Dependente:  " + name.substr(0, 41), "O dependente completou 22 anos. A menos que ele seja  ",
+                 "incapacitado física ou mentalmente não pode permanecer"_cps,
+                 "mais como dependente. Retira-o da relação?        "_cps};
+    return op.AVISOSN(ask) != "S";
+  }
+  if (code == 41 && y < base_year - 22) {
+    op.AVISOSN({"Dependente:" + name.substr(0, 37), "O menor pobre completou 22 anos e não pode ficar"_cps,
+                "como dependente. Ele ser  retirado da relação. "_cps});
+    return false;
+  }
+  if ((code == 22 || code == 25) && y < base_year - 25) {
+    op.AVISOSN({"Dependente:" + name.substr(0, 36), "O dependente completou 25 anos e não pode ficar"_cps,
+                "como dependente. Ele será  retirado da relação."_cps});
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kardo::import
+
+namespace kardo::import::detail {
+
 void Converter::dependant(const Record& r) {
   store::imp03::Record x;
   x.CPF = d.vars.CPF;
@@ -601,28 +635,7 @@ void Converter::dependant(const Record& r) {
   x.CPFDEPEN = r.trimmed(89, 99);
   x.SAIUJUNT = r.raw(100, 100) == "1" ? "S" : "";
   x.NITDEPEN = r.trimmed(101, 111);
-  // The age check (an empty birth date is not checked: nothing says the dependant is too old).
-  bool keep = true;
-  if (!x.DATADEPEN.empty()) {
-    const int y = x.DATADEPEN.year(), base_year = base::NANOANTER;
-    std::string name(base::RTRIM(x.NOMEDEPEN));
-    if ((code == 21 || code == 24) && y < base_year - 22) {
-      base::Box ask;
-      ask.mode = base::BOX_YES_NO;
-      ask.lines = {"Dependente:  " + name.substr(0, 41), "O dependente completou 22 anos. A menos que ele seja  ",
-                   "incapacitado física ou mentalmente não pode permanecer"_cps,
-                   "mais como dependente. Retira-o da relação?        "_cps};
-      keep = op.AVISOSN(ask) != "S";
-    } else if (code == 41 && y < base_year - 22) {
-      op.AVISOSN({"Dependente:" + name.substr(0, 37), "O menor pobre completou 22 anos e não pode ficar"_cps,
-                  "como dependente. Ele ser  retirado da relação. "_cps});
-      keep = false;
-    } else if ((code == 22 || code == 25) && y < base_year - 25) {
-      op.AVISOSN({"Dependente:" + name.substr(0, 36), "O dependente completou 25 anos e não pode ficar"_cps,
-                  "como dependente. Ele será  retirado da relação."_cps});
-      keep = false;
-    }
-  }
+  const bool keep = VE_IDADE(op, std::string(base::RTRIM(x.NOMEDEPEN)), code, x.DATADEPEN);
   if (!keep) {
     dropped[number] = std::string(base::RTRIM(x.NOMEDEPEN));
     return;

@@ -1,0 +1,754 @@
+#include "import/previous_year.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/codepage.h"
+#include "base/mask.h"
+#include "base/xtext.h"
+#include "base/year.h"
+#include "decl/folder_job.h"
+#include "import/convert.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "store/files.h"
+#include "store/records.h"
+
+namespace kardo::import {
+
+using namespace base::literals;
+using base::Code;
+using base::Decimal;
+using base::Status;
+
+namespace {
+
+std::string trim(std::string_view s) { return std::string(base::RTRIM(s)); }
+Decimal cent() { return Decimal::of(1, 2); }
+std::string file_of(int table) {
+  return "IMP" + base::STRZERO(Decimal(table), 2) + std::string(base::CANOANTER) + ".DBF";
+}
+
+}  // namespace
+
+// --- last year's folder ---
+
+LastYearFolder::~LastYearFolder() = default;
+
+std::string LastYearFolder::table_file(xbase::Env& env, const std::string& folder, int table) {
+  const std::string path = env.resolve_case(store::with_slash(folder) + file_of(table));
+  return env.exists(path) ? path : "";
+}
+
+std::string LastYearFolder::first_missing(xbase::Env& env, const std::string& folder) {
+  for (int n = 1; n <= 5; ++n)
+    if (table_file(env, folder, n).empty()) return file_of(n);
+  return "";
+}
+
+base::Result<std::unique_ptr<LastYearFolder>> LastYearFolder::open(xbase::Env& env, const std::string& folder) {
+  if (!store::is_folder(folder)) return Status(Code::PATH_NOT_FOUND, folder + ": folder not found");
+  if (std::string missing = first_missing(env, folder); !missing.empty())
+    return Status(Code::NOT_FOUND, store::with_slash(folder) + missing + ": not found");
+  std::unique_ptr<LastYearFolder> f(new LastYearFolder);
+  f->folder_ = folder;
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 18, 20}) {
+    const std::string path = table_file(env, folder, n);
+    if (path.empty()) {
+      if (n == 9) return Status(Code::NOT_FOUND, store::with_slash(folder) + file_of(9) + ": not found");
+      continue;
+    }
+    auto t = xbase::Table::open(env, path, xbase::Share::SHARED, true);
+    if (!t) return t.status();
+    if (!(*t)->health()) return (*t)->health();
+    if ((*t)->field_index("CPF") < 0) return Status(Code::DAMAGED, path + ": no field CPF");
+    f->sources_[n].table = std::move(*t);
+  }
+  return f;
+}
+
+Status LastYearFolder::rows_of(int table, const std::string& cpf, std::vector<uint32_t>& out) {
+  out.clear();
+  auto it = sources_.find(table);
+  if (it == sources_.end()) return {};
+  Source& src = it->second;
+  if (!src.scanned) {
+    xbase::Table& t = *src.table;
+    const int f = t.field_index("CPF");
+    Status st = t.go_top();
+    for (; st && !t.eof(); st = t.skip()) src.rows[trim(t.raw(f))].push_back(t.recno());
+    if (!st) return st;
+    src.scanned = true;
+  }
+  auto r = src.rows.find(cpf);
+  if (r != src.rows.end()) out = r->second;
+  return {};
+}
+
+template <class R>
+Status LastYearFolder::read_rows(int table, const std::string& cpf, std::vector<R>& out) {
+  out.clear();
+  std::vector<uint32_t> rows;
+  if (Status st = rows_of(table, cpf, rows); !st) return st;
+  if (rows.empty()) return {};
+  xbase::Table& t = *sources_[table].table;
+  for (uint32_t n : rows) {
+    if (Status st = t.go_to(n); !st) return st;
+    R r;
+    if (Status st = store::read_record(t, r); !st) return st;
+    out.push_back(std::move(r));
+  }
+  return {};
+}
+
+base::Result<std::vector<LastYearFolder::Listed>> LastYearFolder::listing() {
+  std::vector<Listed> out;
+  xbase::Table& t = *sources_[9].table;
+  const int fc = t.field_index("CPF"), fn = t.field_index("NOMECONTR");
+  Status st = t.go_top();
+  for (; st && !t.eof(); st = t.skip()) {
+    std::string cpf(base::ALLTRIM(t.raw(fc)));
+    if (cpf.empty()) continue;
+    out.push_back({cpf, fn >= 0 ? trim(t.raw(fn)) : ""});
+  }
+  if (!st) return st;
+  return out;
+}
+
+Status LastYearFolder::read(const std::string& cpf, LastYear& y) {
+  y = LastYear();
+  std::vector<store::imp09::Record> reg;
+  if (Status st = read_rows(9, cpf, reg); !st) return st;
+  if (reg.empty()) return Status(Code::NOT_FOUND, cpf + ": not in last year's register");
+  y.reg = reg.front();
+  std::vector<uint32_t> rows;
+  if (Status st = rows_of(1, cpf, rows); !st) return st;
+  if (!rows.empty()) {
+    xbase::Table& t = *sources_[1].table;
+    if (Status st = t.go_to(rows.front()); !st) return st;
+    y.ret.emplace();
+    if (Status st = store::read_record(t, *y.ret); !st) return st;
+    // The kind of declaration, when last year's table has it.
+    const int ff = t.field_index("DECFINAL"), fs = t.field_index("DECSAIDA");
+    y.final_estate = ff >= 0 && base::ALLTRIM(t.raw(ff)) == "S";
+    y.departure = fs >= 0 && base::ALLTRIM(t.raw(fs)) == "S";
+  }
+  Status st = read_rows(2, cpf, y.income);
+  if (st) st = read_rows(3, cpf, y.family);
+  if (st) st = read_rows(4, cpf, y.assets);
+  if (st) st = read_rows(5, cpf, y.debts);
+  if (st) st = read_rows(6, cpf, y.payments);
+  if (st) st = read_rows(7, cpf, y.gains);
+  if (st) st = read_rows(10, cpf, y.estimates);
+  if (st) st = read_rows(11, cpf, y.notes);
+  if (st) st = read_rows(15, cpf, y.rural_totals);
+  if (st) st = read_rows(16, cpf, y.rural_properties);
+  if (st) st = read_rows(17, cpf, y.rural_assets);
+  if (st) st = read_rows(18, cpf, y.rural_debts);
+  if (st) st = read_rows(20, cpf, y.heirs);
+  return st;
+}
+
+// --- one taxpayer ---
+
+namespace {
+
+struct Carrier {
+  Carrier(const LastYear& y, decl::Declaration& d, const CarryAnswers& a, base::Operator& op) : y(y), d(d), a(a), op(op) {}
+  const LastYear& y;
+  decl::Declaration& d;
+  const CarryAnswers& a;
+  base::Operator& op;
+  CarryResult result;
+
+  void note(const std::string& text) {
+    store::imp11::Record n;
+    n.CPF = d.vars.CPF;
+    n.OBSERV = text.substr(0, 75);
+    d.IMP11.push_back(n);
+    result.notes.push_back(text);
+  }
+
+  void register_record() {
+    const store::imp09::Record& r = y.reg;
+    decl::Vars& v = d.vars;
+    v.CPF = trim(r.CPF);
+    v.NOMECONTR = r.NOMECONTR;
+    v.TIPOEND = r.TIPOEND;
+    v.ENDERECO = r.ENDERECO;
+    v.NUMERO = r.NUMERO;
+    v.COMPLEM = r.COMPLEM;
+    v.BAIRRO = r.BAIRRO;
+    v.CEP = r.CEP;
+    v.CODMUNI = r.CODMUNI;
+    v.MUNICIPIO = r.MUNICIPIO;
+    v.RETIFICA = " ";
+    v.EXTERIOR = r.EXTERIOR;
+    v.EBRASIL = r.EBRASIL;
+    v.UF = r.UF;
+    v.PROCBRASIL = r.PROCBRASIL;
+    v.RECIBOANT = r.RECIBOATU;
+    v.CODEMB = r.CODEMB;
+    v.NASCIMENTO = r.NASCIMENTO;
+    v.CGCPAGADOR = r.CGCPAGADOR;
+    v.CPFCONJU = r.CPFCONJU;
+    v.BANCO = r.BANCO;
+    v.AGENCIA = r.AGENCIA;
+    v.CONTACO = r.CONTACO;
+    v.TITULO = r.TITULO;
+    v.TEMRURAL = r.TEMRURAL;
+    v.CDPRO = r.CDPRO;
+    v.OCUPACAO = r.OCUPACAO;
+    v.CODAT = r.CODAT;
+    v.DESCRAT = r.DESCRAT;
+    v.TELEFO = r.TELEFO;
+    v.NROFAX = r.NROFAX;
+    v.DDDTEL = std::string(base::ALLTRIM(r.DDDTEL));
+    v.REGPROF = r.REGPROF;
+    if (!base::ALLTRIM(r.DDDFAX).empty()) v.DDDFAX = std::string(base::ALLTRIM(r.DDDFAX));
+    v.EMAIL = r.EMAIL;
+    v.NOVOEND = " ";
+    v.TEM_USO = 0;
+    v.TAM_USO = 0;
+    v.IMPRE = " ";
+    v.USAPADRAO = r.USAPADRAO;
+    v.CONJPAD = r.CONJPAD;
+    v.I9_4 = r.I9_4;
+    v.I9_5 = r.I9_5;
+    v.TELCELU = r.TELCELU;
+    v.TELESCR = r.TELESCR;
+    v.TELSECR = r.TELSECR;
+    v.ULTRESI = r.ULTRESI;
+    v.ULTIMOV = r.ULTIMOV;
+    v.CODPAIS = r.CODPAIS;
+    v.VALOREC = r.VALOREC;
+    v.E_INVALIDO = r.E_INVALIDO;
+    v.NROBEN1 = r.NROBEN1;
+    v.NROBEN2 = r.NROBEN2;
+    v.SENACESSO = r.SENACESSO;
+    v.VALIDSENA = r.VALIDSENA;
+    v.CODACESSO = r.CODACESSO;
+    v.NIT_TIT = r.NIT_TIT;
+    v.ESTATUS = 1;
+    v.ORDEM = 0;
+    v.I9_2 = 0;
+    v.I9_3 = 0;
+    v.NOVO = "S";
+  }
+
+  void declaration_record() {
+    decl::Vars& v = d.vars;
+    v.SO_REC = true;
+    if (!y.ret) return;
+    const store::imp01::Record& r = *y.ret;
+    v.DESPALIM = r.DESPALIM;
+    v.OUTRDES = r.OUTRDES;
+    v.CAL_AUTO = r.CAL_AUTO;
+    v.INDALERTA = r.INDALERTA;
+    v.DESPNAO = r.DESPNAO;
+    // Last year's result: a tax paid late is this year's deduction base, a refund is income.
+    const Decimal result = y.reg.IMPPGRE;
+    if (result > Decimal(0)) v.IMPOANTER = result;
+    else if (result.is_negative()) v.I3_23 = -result;
+  }
+
+  void income() {
+    for (const store::imp02::Record& r : y.income) {
+      const std::string kind = trim(r.I1_1);
+      if (kind == "R" || kind == "A") continue;
+      if (kind == "F" && !a.individual_income) continue;
+      store::imp02::Record x;
+      x.CPF = d.vars.CPF;
+      x.I1_1 = r.I1_1;
+      x.I1_2 = r.I1_2;
+      x.I1_3 = r.I1_3;
+      x.I1_8 = r.I1_8;
+      // Whose line it is (holder or dependant) goes with every line.
+      x.I1_11 = r.I1_11;
+      auto mark = [](Decimal last) { return last > Decimal(0) ? cent() : Decimal(); };
+      x.I1_4 = mark(r.I1_4);
+      x.I1_15 = mark(r.I1_15);
+      x.I1_16 = mark(r.I1_16);
+      x.I1_17 = mark(r.I1_17);
+      x.I1_18 = mark(r.I1_18);
+      x.I1_32 = mark(r.I1_32);
+      x.I1_33 = mark(r.I1_33);
+      x.I1_37 = mark(r.I1_37);
+      x.I1_38 = mark(r.I1_38);
+      x.I1_41 = r.I1_41;
+      d.IMP02.push_back(x);
+    }
+  }
+
+  // Family and payments: the people kept are numbered 1, 2, 3 … and every payment follows its
+  // person to the new number; a payment of someone left out belongs to no one (person 0) and a
+  // note names it, so it cannot land on another person.
+  std::map<int, int> renumbered;
+  std::map<int, std::string> left_out;
+
+  void family() {
+    int next = 0;
+    for (const store::imp03::Record& r : y.family) {
+      const int old = int(r.NRODEPEN.whole());
+      const int code = int(r.CODIDEPEN.whole());
+      if (!VE_IDADE(op, trim(r.NOMEDEPEN), code, r.DATADEPEN)) {
+        left_out[old] = trim(r.NOMEDEPEN);
+        continue;
+      }
+      store::imp03::Record x;
+      x.CPF = d.vars.CPF;
+      x.NOMEDEPEN = r.NOMEDEPEN;
+      x.CODIDEPEN = r.CODIDEPEN;
+      x.DATADEPEN = r.DATADEPEN;
+      x.CPFDEPEN = r.CPFDEPEN;
+      x.NITDEPEN = r.NITDEPEN;
+      x.NRODEPEN = ++next;
+      if (old != 0) renumbered.emplace(old, next);
+      d.IMP03.push_back(x);
+    }
+  }
+
+  void payments() {
+    for (const store::imp06::Record& r : y.payments) {
+      const int code = int(r.I6_3.whole());
+      if (code == 0 || code == 39) continue;
+      store::imp06::Record x;
+      x.CPF = d.vars.CPF;
+      x.I6_1 = r.I6_1;
+      x.I6_2 = r.I6_2;
+      x.I6_3 = r.I6_3;
+      if (code == 50) x.I6_7 = r.I6_7;
+      const int person = int(r.I6_6.whole());
+      if (person != 0) {
+        auto it = renumbered.find(person);
+        if (it != renumbered.end()) {
+          x.I6_6 = it->second;
+        } else {
+          auto gone = left_out.find(person);
+          std::string who = gone != left_out.end() ? gone->second : "no. " + std::to_string(person);
+          note("Pagamento " + trim(x.I6_1).substr(0, 20) + " sem dependente: " + who.substr(0, 30));
+        }
+      }
+      d.IMP06.push_back(x);
+    }
+  }
+
+  // --- assets and debts (TRANS_BLO) ---
+
+  // Lines of an item block: how each table names its fields.
+  template <class R>
+  struct Block {
+    Decimal R::*key;
+    Decimal R::*item;
+    Decimal R::*previous;
+    Decimal R::*current;
+    Decimal R::*code;
+  };
+
+  template <class R, class Finish>
+  void carry_block(const std::vector<R>& lines, std::vector<R>& out, const Block<R>& b, Finish finish) {
+    int key = 1, dropped = 0;
+    auto valued = [&](const R& r) { return !(r.*b.previous).is_zero() || !(r.*b.current).is_zero(); };
+    auto copy = [&](size_t from, size_t to, bool item) {
+      for (size_t i = from; i <= to; ++i) {
+        R x = lines[i];
+        x.CPF = d.vars.CPF;
+        x.*b.key = key;
+        key += 10;
+        const long long n = (lines[i].*b.item).whole();
+        x.*b.item = n == 0 ? 0 : n - dropped;
+        x.*b.previous = lines[i].*b.current;
+        x.*b.current = lines[i].*b.current;
+        finish(x, lines, item ? from : i, item ? to : i, i);
+        out.push_back(std::move(x));
+      }
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const R& r = lines[i];
+      if (valued(r)) {
+        const bool settled = !(r.*b.previous).is_zero() && (r.*b.current).is_zero();
+        if (settled && !a.carry_sold) ++dropped;
+        else copy(start, i, true);
+        start = i + 1;
+      } else if (i + 1 < lines.size() && (lines[i + 1].*b.item).whole() > (r.*b.item).whole()) {
+        // Lines without values before a later item stand on their own.
+        copy(start, i, false);
+        start = i + 1;
+      }
+    }
+    // Lines without values after the last valued one are not carried.
+  }
+
+  static bool reset_to_cent(int code) { return (code >= 41 && code <= 50) || (code >= 61 && code <= 79); }
+
+  void assets() {
+    Block<store::imp04::Record> b{&store::imp04::Record::I7_0, &store::imp04::Record::I7_1,
+                                  &store::imp04::Record::I7_3, &store::imp04::Record::I7_4,
+                                  &store::imp04::Record::I7_5};
+    carry_block(y.assets, d.IMP04, b,
+                [&](store::imp04::Record& x, const std::vector<store::imp04::Record>& lines, size_t first, size_t last,
+                    size_t at) {
+                  x.I7_9 = x.I7_3;
+                  const store::imp04::Record& f = lines[first];
+                  x.I7_6 = f.I7_6;
+                  x.JA_FEZ = f.JA_FEZ;
+                  x.ENDEIMO = f.ENDEIMO;
+                  x.NUMIMO = f.NUMIMO;
+                  x.COMPIMO = f.COMPIMO;
+                  x.CEPIMO = f.CEPIMO;
+                  x.BAIRIMO = f.BAIRIMO;
+                  x.UFIMO = f.UFIMO;
+                  x.MUNICIMO = f.MUNICIMO;
+                  x.REGISTRO = f.REGISTRO;
+                  x.MATRICU = f.MATRICU;
+                  x.LIVRORG = f.LIVRORG;
+                  x.AREAIMO = f.AREAIMO;
+                  x.UNIDADE = f.UNIDADE;
+                  x.CARTORIO = f.CARTORIO;
+                  x.DATA_IMO = f.DATA_IMO;
+                  x.REG_IPTU = f.REG_IPTU;
+                  x.REG_NIRF = f.REG_NIRF;
+                  x.RENAVAM = f.RENAVAM;
+                  x.REG_AVI = f.REG_AVI;
+                  x.REG_BAR = f.REG_BAR;
+                  x.AGENCBAN = f.AGENCBAN;
+                  x.CONTABAN = f.CONTABAN;
+                  x.DVBAN = f.DVBAN;
+                  x.CPF_CNPJ = f.CPF_CNPJ;
+                  // Abroad flag and country: the latest line of the item that has one.
+                  for (size_t i = last + 1; i-- > first;)
+                    if (!base::ALLTRIM(lines[i].I7_7).empty() || !base::ALLTRIM(lines[i].I7_8).empty()) {
+                      x.I7_7 = lines[i].I7_7;
+                      x.I7_8 = lines[i].I7_8;
+                      break;
+                    }
+                  int code = 0;
+                  for (size_t i = first; i <= last && code == 0; ++i) code = int(lines[i].I7_5.whole());
+                  // An account's balance is typed again this year; a closed one stays at zero.
+                  if (at == last && reset_to_cent(code) && x.I7_4 > Decimal(0)) x.I7_4 = cent();
+                });
+  }
+
+  void debts() {
+    Block<store::imp05::Record> b{&store::imp05::Record::I8_0, &store::imp05::Record::I8_1,
+                                  &store::imp05::Record::I8_3, &store::imp05::Record::I8_4,
+                                  &store::imp05::Record::I8_5};
+    carry_block(y.debts, d.IMP05, b,
+                [&](store::imp05::Record& x, const std::vector<store::imp05::Record>&, size_t, size_t, size_t) {
+                  x.I8_6 = x.I8_3;
+                  x.I8_7 = 0;
+                });
+  }
+
+  // --- capital gains, variable income and notes ---
+
+  void gains() {
+    int number = 0, carried = 0;
+    bool last_earlier = false;
+    for (const store::imp07::Record& r : y.gains) {
+      const int kind = int(r.TIPO_BEM.whole());
+      if (kind == 4) {
+        variable(r);
+        continue;
+      }
+      last_earlier = trim(r.VENDAANT) == "S";
+      // A property's sale date: the latest one stays, so the five-year rule sees the most
+      // recent sale.
+      if (kind == 1 && !r.DATA_ALI.empty()) {
+        base::Date& kept = r.PERART31 > Decimal(0) ? d.vars.ULTRESI : d.vars.ULTIMOV;
+        if (kept.empty() || kept < r.DATA_ALI) kept = r.DATA_ALI;
+      }
+      const bool instalments = trim(r.VEN_PRAZO) == "S" && r.VAL_RECOL < r.VAL_ALI;
+      if (!(instalments || last_earlier)) continue;
+      if (r.VAL_DIFE > Decimal(0) && r.VAL_RECOL == r.VAL_DIFE) continue;
+      store::imp07::Record x;
+      x.CPF = d.vars.CPF;
+      x.BEM_NRO = ++number;
+      x.CPFALIEN = r.CPFALIEN;
+      x.RVAR_NRO = r.RVAR_NRO;
+      x.DAY_TRADE = r.DAY_TRADE;
+      x.TIPO_BEM = r.TIPO_BEM;
+      x.NRO_ITEM = r.NRO_ITEM;
+      x.CPFADQ = r.CPFADQ;
+      x.CPF_DEPE = r.CPF_DEPE;
+      x.MAISDE1 = r.MAISDE1;
+      x.CPFNOME = r.CPFNOME;
+      x.PER_TRI = r.PER_TRI;
+      x.NOME_ADQ = r.NOME_ADQ;
+      x.ESPC_BEM = r.ESPC_BEM;
+      x.RUAIMO = r.RUAIMO;
+      x.ENDEIMO = r.ENDEIMO;
+      x.NUMIMO = r.NUMIMO;
+      x.COMPIMO = r.COMPIMO;
+      x.BAIRIMO = r.BAIRIMO;
+      x.CEPIMO = r.CEPIMO;
+      x.MUNICIMO = r.MUNICIMO;
+      x.UFIMO = r.UFIMO;
+      x.DATA_ALI = r.DATA_ALI;
+      x.DATA_ADQ = r.DATA_ADQ;
+      x.NOME_SOCIE = r.NOME_SOCIE;
+      x.CGC_SOCIE = r.CGC_SOCIE;
+      x.CID_SOCIE = r.CID_SOCIE;
+      x.EST_SOCIE = r.EST_SOCIE;
+      x.IND_ALI = r.IND_ALI;
+      x.VAL_ANTE = r.VAL_ANTE;
+      x.CUS_ATUAL = r.CUS_ATUAL;
+      x.PEQ_VALOR = r.PEQ_VALOR;
+      x.VEN_PRAZO = r.VEN_PRAZO;
+      x.NATUOPER = r.NATUOPER;
+      x.PARCOMPRA = r.PARCOMPRA;
+      x.VAL_DIFE = r.VAL_DIFE > Decimal(0) ? r.VAL_DIFE - r.VAL_RECOL : r.VAL_ALI - r.VAL_RECOL;
+      x.PERART31 = 0;
+      x.VAL_PARTE = 0;
+      x.VENDAANT = "S";
+      d.IMP07.push_back(x);
+      ++carried;
+    }
+    for (const store::imp11::Record& n : y.notes) {
+      if (!n.CODERR.is_zero()) continue;
+      store::imp11::Record x = n;
+      x.CPF = d.vars.CPF;
+      d.IMP11.push_back(x);
+    }
+    const Decimal future = y.ret ? y.ret->VALFUTUR : Decimal();
+    const bool pending = future > Decimal(0);
+    if (pending || last_earlier) {
+      const bool many = carried > 1 || (pending && last_earlier);
+      const std::string m = many ? "m" : "", s = many ? "s" : "";
+      std::string text = "Existe" + m + " ganho" + s + " de capital a receber ";
+      if (future.is_zero()) text += "com data anterior ao ano base";
+      else text += "R$ " + base::Mask::parse("@Ez 999,999,999.99").format(future);
+      store::imp11::Record x;
+      x.CPF = d.vars.CPF;
+      x.OBSERV = text;
+      d.IMP11.push_back(x);
+    }
+  }
+
+  // A loss still to compensate (line 17, December negative) and tax withheld still to
+  // compensate (line 23, December positive) open this year's lines 15 and 22.
+  void variable(const store::imp07::Record& r) {
+    const int line = int(r.RVAR_NRO.whole());
+    const Decimal december = r.REC_MES12;
+    int to = 0;
+    if (line == 17 && december.is_negative()) to = 15;
+    else if (line == 23 && december > Decimal(0)) to = 22;
+    if (to == 0) return;
+    store::imp07::Record x;
+    x.CPF = d.vars.CPF;
+    x.BEM_NRO = 0;
+    x.TIPO_BEM = 4;
+    x.RVAR_NRO = to;
+    x.DAY_TRADE = r.DAY_TRADE;
+    // A dependant's line stays the dependant's.
+    x.CPF_DEPE = r.CPF_DEPE;
+    x.REC_MES01 = december;
+    d.IMP07.push_back(x);
+  }
+
+  void estimates() {
+    Decimal monthly;
+    for (const store::imp10::Record& r : y.estimates) {
+      store::imp10::Record x = r;
+      x.CPF = d.vars.CPF;
+      monthly += r.VALODESP;
+      d.IMP10.push_back(x);
+    }
+    d.vars.DESPNAO = monthly * Decimal(12);
+  }
+
+  // A line without values followed by a continuation line (item number 0) takes in its
+  // description and values, when the joined description fits.
+  void merge_lines() {
+    auto& v = d.IMP04;
+    constexpr size_t width = 512;
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+      store::imp04::Record& r = v[i];
+      const store::imp04::Record& next = v[i + 1];
+      if (!r.I7_3.is_zero() || !r.I7_4.is_zero() || !next.I7_1.is_zero()) continue;
+      std::string joined = trim(r.I7_2) + trim(next.I7_2);
+      if (joined.size() > width) continue;
+      r.I7_2 = joined;
+      r.I7_3 = next.I7_3;
+      r.I7_4 = next.I7_4;
+      r.I7_9 = next.I7_9;
+      v.erase(v.begin() + std::ptrdiff_t(i) + 1);
+    }
+  }
+
+  // --- rural activity (CONV_TRELAR) ---
+
+  void rural() {
+    d.vars.TEMRURAL = "S";
+    d.vars.ATV_BRASIL = "S";
+    for (const store::imp16::Record& r : y.rural_properties) {
+      store::imp16::Record x;
+      x.CPF = d.vars.CPF;
+      x.ATV_BRASIL = r.ATV_BRASIL;
+      x.I2R_01 = r.I2R_01;
+      x.I2R_02 = r.I2R_02;
+      x.I2R_03 = r.I2R_03;
+      x.I2R_04 = r.I2R_04;
+      x.I2R_05 = r.I2R_05;
+      x.I2R_06 = r.I2R_06;
+      x.I2R_07 = r.I2R_07;
+      d.IMP16.push_back(x);
+    }
+    for (const store::imp15::Record& r : y.rural_totals) {
+      store::imp15::Record x;
+      x.CPF = d.vars.CPF;
+      x.ATV_BRASIL = r.ATV_BRASIL;
+      x.I4R_04 = r.I5_08;
+      x.I5_10 = r.I5_09;
+      x.I7_1A = r.I7_1A + r.I7_2A + r.I7_3A - r.I7_4A - r.I7_5A;
+      x.I7_1B = r.I7_1B + r.I7_2B + r.I7_3B - r.I7_4B - r.I7_5B;
+      x.I7_1C = r.I7_1C + r.I7_2C + r.I7_3C - r.I7_4C - r.I7_5C;
+      x.I7_1S = r.I7_1S + r.I7_2S + r.I7_3S - r.I7_4S - r.I7_5S;
+      x.I7_V1 = r.I7_V1;
+      if (!base::ALLTRIM(r.I7_V1).empty()) x.I7_1V1 = r.I7_1V1 + r.I7_2V1 + r.I7_3V1 - r.I7_4V1 - r.I7_5V1;
+      x.SO_TOTAL = false;
+      d.IMP15.push_back(x);
+    }
+    std::map<std::string, int> asset_items, debt_items;
+    for (const store::imp17::Record& r : y.rural_assets) {
+      if (r.I8R_4.whole() == 1) continue;
+      int& n = asset_items[trim(r.ATV_BRASIL)];
+      ++n;
+      store::imp17::Record x;
+      x.CPF = d.vars.CPF;
+      x.ATV_BRASIL = r.ATV_BRASIL;
+      x.I8R_0 = 10 * n;
+      x.ITEM = n;
+      x.I8R_1 = r.I8R_1;
+      x.CODIGO = r.CODIGO;
+      x.I8R_4 = r.I8R_4;
+      x.I8R_2 = 0;
+      d.IMP17.push_back(x);
+    }
+    for (const store::imp18::Record& r : y.rural_debts) {
+      if (!(r.I9R_3 > Decimal(0))) continue;
+      int& n = debt_items[trim(r.ATV_BRASIL)];
+      ++n;
+      store::imp18::Record x;
+      x.CPF = d.vars.CPF;
+      x.ATV_BRASIL = r.ATV_BRASIL;
+      x.I9R_0 = 10 * n;
+      x.ITEM = n;
+      x.I9R_1 = r.I9R_1;
+      x.I9R_2 = r.I9R_3;
+      x.I9R_3 = 0;
+      d.IMP18.push_back(x);
+    }
+  }
+
+  void heirs() {
+    for (const store::imp20::Record& r : y.heirs) {
+      store::imp20::Record x = r;
+      x.CPF = d.vars.CPF;
+      d.IMP20.push_back(x);
+    }
+  }
+
+  void run() {
+    using base::BOX_YES_NO;
+    if (y.final_estate &&
+        op.AVISOSN(std::vector<std::string>{"Essa e uma declaracao final de espolio.", "Deseja converte-la para uma retificacao?"}, BOX_YES_NO) !=
+            "S") {
+      result.converted = false;
+      result.why = "final declaration of an estate: declined";
+      return;
+    }
+    if (y.departure &&
+        op.AVISOSN(std::vector<std::string>{"Essa foi uma declaracao saida definitiva.", "Deseja converte-la para uma retificacao?"},
+                   BOX_YES_NO) != "S") {
+      result.converted = false;
+      result.why = "departure declaration: declined";
+      return;
+    }
+    register_record();
+    declaration_record();
+    income();
+    family();
+    payments();
+    assets();
+    debts();
+    gains();
+    estimates();
+    merge_lines();
+    if (trim(y.reg.TEMRURAL) == "S") rural();
+    heirs();
+  }
+};
+
+}  // namespace
+
+CarryResult CONV_TRELIR(const LastYear& y, decl::Declaration& d, const CarryAnswers& answers, base::Operator& op) {
+  Carrier c(y, d, answers, op);
+  c.run();
+  return c.result;
+}
+
+// --- the run ---
+
+Status CONVIRTREL(store::Session& s, LastYearFolder& from, const std::vector<LastYearFolder::Listed>& chosen,
+                  const ConversionSettings& settings, const std::function<void(const Conversion&)>& each) {
+  decl::FolderJob job(s);
+  if (Status st = job.open(); !st) return st;
+  decl::SaveOptions save;
+  save.final = true;
+  save.batch = true;
+  save.keep_order = true;
+  save.every_rural_location = true;
+  for (const LastYearFolder::Listed& l : chosen) {
+    if (settings.stop && settings.stop()) break;
+    Conversion o;
+    o.cpf = l.cpf;
+    o.name = l.name;
+    auto finish = [&](Conversion::Kind k, std::string why = "") {
+      o.kind = k;
+      o.why = std::move(why);
+      each(o);
+    };
+    auto listed = job.taxpayers(l.cpf);
+    if (!listed) {
+      finish(Conversion::FAILED, listed.status().message());
+      continue;
+    }
+    if (!listed->empty()) {
+      finish(Conversion::EXISTING);
+      continue;
+    }
+    LastYear y;
+    if (Status st = from.read(l.cpf, y); !st) {
+      finish(Conversion::FAILED, st.message());
+      continue;
+    }
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = l.cpf;
+    CarryResult r = CONV_TRELIR(y, d, settings.answers, s.op);
+    o.notes = r.notes;
+    if (!r.converted) {
+      finish(Conversion::NOT_CONVERTED, r.why);
+      continue;
+    }
+    if (std::string m = value_that_does_not_fit(d); !m.empty()) {
+      finish(Conversion::FAILED, m);
+      continue;
+    }
+    if (Status st = job.save(d, save); !st) {
+      finish(st.code() == Code::LOCKED ? Conversion::NOT_CONVERTED : Conversion::FAILED, st.message());
+      continue;
+    }
+    finish(Conversion::CONVERTED);
+  }
+  return {};
+}
+
+Status AJUST_DIR(store::Session& s) {
+  if (Status st = store::ABERTURA(s, 50); !st) return st;
+  return store::select_folder_row(s);
+}
+
+}  // namespace kardo::import
