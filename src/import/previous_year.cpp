@@ -727,7 +727,7 @@ Status CONVIRTREL(store::Session& s, LastYearFolder& from, const std::vector<Las
     decl::Declaration d;
     decl::LIMPVAR(d.vars);
     d.vars.CPF = l.cpf;
-    CarryResult r = CONV_TRELIR(y, d, settings.answers, s.op);
+    CarryResult r = CONV_TRELIR(y, d, settings.answers, settings.op ? *settings.op : s.op);
     o.notes = r.notes;
     if (!r.converted) {
       finish(Conversion::NOT_CONVERTED, r.why);

@@ -111,6 +111,9 @@ struct Conversion {
 struct ConversionSettings {
   CarryAnswers answers;
   std::function<bool()> stop;  // polled before each taxpayer: true ends the run
+  // Where a taxpayer's questions and messages go (a dependant's age, a final declaration);
+  // the session's operator when null.
+  base::Operator* op = nullptr;
 };
 
 // Converts the chosen taxpayers of last year's folder into the session's current declaration

@@ -7,6 +7,7 @@
 
 #include "base/codepage.h"
 #include "import/import.h"
+#include "shell/batch_convert.h"
 #include "store/files.h"
 
 namespace kardo::shell {
@@ -20,9 +21,12 @@ int run_import(BatchContext& c) {
   const char* me = "kardo --batch import: ";
   const auto& x = c.options.extra;
   if (is_plain_import(c.options.subcommand)) return run_plain_import(c);
+  if (c.options.subcommand == "convert") return run_convert(c);
   if (c.options.subcommand != "dec") {
     c.err << me << "usage: import dec --from DIR [--option 1|2|3|4|5|8|10] [--file NAME]... [--rectify yes|no] "
-                   "[--create-incomplete yes|no]\n";
+                   "[--create-incomplete yes|no]\n"
+                 "       import convert --from DIR --install DIR [--source kardo|vqz2] [--cpf CPF]... "
+                 "[--sold-assets S|N] [--individual-income S|N]\n";
     return BATCH_CANNOT_RUN;
   }
   auto from = x.find("from");
@@ -102,7 +106,9 @@ int run_import(BatchContext& c) {
 }  // namespace
 
 BatchCommand import_command() {
-  return {"import", "dec --from DIR [--option 1|2|3|4|5|8|10] [--file NAME]... [--rectify yes|no] [--create-incomplete yes|no]",
+  return {"import", "dec --from DIR [--option 1|2|3|4|5|8|10] [--file NAME]... [--rectify yes|no] [--create-incomplete yes|no] | "
+          "convert --from DIR --install DIR [--source kardo|vqz2] [--cpf CPF]... [--sold-assets S|N] "
+          "[--individual-income S|N] [--replace-cashbooks S|N]",
           run_import};
 }
 

@@ -1,0 +1,255 @@
+// `kardo --batch import convert` on a data folder: the run's output and counts, a taxpayer
+// already there left untouched, line keys as converted, last year's folder byte for byte
+// unchanged; a fault at every write step and a SIGKILL leave each taxpayer whole or absent.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "base/xtext.h"
+#include "decl/workset.h"
+#include "import/last_year_fixture.h"
+#include "import/previous_year.h"
+#include "shell/batch.h"
+#include "shell/shell_test_util.h"
+#include "store/store_test_util.h"
+#include "xbase/fault_env.h"
+
+using namespace kardo;
+using import::testing::LastYearTables;
+using store::testing::ScratchDir;
+using store::testing::Terminal;
+
+namespace {
+
+const char* kA = "12345678909";
+const char* kB = "98765432100";
+const char* kC = "11144477735";
+
+// Every file of a folder (names and bytes).
+std::map<std::string, std::string> files_of(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    out[e.path().filename().string()] = store::testing::slurp(e.path().string());
+  return out;
+}
+
+// Every row of `cpf` in this year's tables (deleted ones carrying the CPF too).
+std::map<int, std::vector<std::string>> rows_of(const std::string& folder, const std::string& cpf) {
+  std::map<int, std::vector<std::string>> out;
+  for (int n = 1; n <= 20; ++n) {
+    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
+                                xbase::Share::SHARED, true);
+    if (!t) continue;
+    int f = (*t)->field_index("CPF");
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+      if (base::RTRIM((*t)->text(f)) == cpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
+  }
+  return out;
+}
+
+LastYearTables three_clients() {
+  LastYearTables t;
+  t.full(kA, "Ana Full");
+  t.taxpayer(kB, "Bruno");
+  t.asset(kB, 1, 11, "Apartamento", "100000", "100000");
+  t.taxpayer(kC, "Carla");
+  t.asset(kC, 1, 41, "Conta", "10", "20");
+  return t;
+}
+
+struct Office {
+  ScratchDir dir;
+  std::string data, origin, install;
+  Office() {
+    data = dir.path() + "/dados";
+    origin = dir.path() + "/IR2018";
+    install = dir.path() + "/instal18";
+    std::filesystem::create_directories(install);
+    three_clients().write(origin);
+    std::ostringstream o, e;
+    EXPECT_EQ(shell::run_batch({"init", "--data", data}, shell::testing_util::env_of({}), o, e), shell::BATCH_OK) << e.str();
+  }
+  int run(std::vector<std::string> extra, std::string* out, std::string* err = nullptr) {
+    std::vector<std::string> args = {"import", "convert", "--data", data, "--from", origin, "--install", install};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream o, e;
+    int rc = shell::run_batch(args, shell::testing_util::env_of({}), o, e);
+    *out = o.str();
+    if (err) *err = e.str();
+    return rc;
+  }
+};
+
+}  // namespace
+
+TEST(ConvertBatch, ConvertsCountsAndLeavesLastYearUntouched) {
+  Office o;
+  const auto before = files_of(o.origin);
+  std::string out, err;
+  ASSERT_EQ(o.run({"--cpf", kC}, &out, &err), shell::BATCH_OK) << err;
+  EXPECT_EQ(out, std::string(kC) + "\tconverted\nto-convert\t1\tconverted\t1\texisting\t0\tnot-converted\t0\tleft\t0\n");
+  const auto carla = rows_of(o.data, kC);
+  ASSERT_EQ(o.run({"--sold-assets", "N"}, &out, &err), shell::BATCH_OK) << err;
+  EXPECT_EQ(out, std::string(kA) + "\tconverted\n" + kB + "\tconverted\n" + kC +
+                     "\texisting\nto-convert\t3\tconverted\t2\texisting\t1\tnot-converted\t0\tleft\t0\n");
+  EXPECT_NE(err.find("completou 25 anos"), std::string::npos) << err;  // the age check's message
+  EXPECT_NE(err.find("sem dependente: Filho Velho"), std::string::npos) << err;  // the payment's note
+  EXPECT_EQ(rows_of(o.data, kC), carla);                            // the existing one untouched
+  EXPECT_EQ(files_of(o.origin), before);                            // nothing written or created there
+
+  // As converted: line keys 1, 11, … and the 0.01 balance, read back from the saved table.
+  std::vector<std::string> lines;
+  {
+    auto t = xbase::Table::open(xbase::Env::posix(), o.data + "/IMP0419.DBF", xbase::Share::SHARED, true);
+    ASSERT_TRUE(t);
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) {
+      store::imp04::Record r;
+      ASSERT_TRUE(store::read_record(**t, r));
+      if (base::RTRIM(r.CPF) == kA)
+        lines.push_back(r.I7_0.text(0) + " " + r.I7_1.text(0) + " " + r.I7_3.text(2) + " " + r.I7_4.text(2));
+    }
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"1 1 200000.00 200000.00", "11 2 2500.00 0.01"}));
+
+  ASSERT_EQ(o.run({"--cpf", "00000000191"}, &out, &err), shell::BATCH_SOME_FAILED) << err;
+  EXPECT_EQ(out, "00000000191\tnot-converted\tnot in last year's register\n"
+                 "to-convert\t1\tconverted\t0\texisting\t0\tnot-converted\t1\tleft\t0\n");
+}
+
+TEST(ConvertBatch, RefusalsWriteNothing) {
+  Office o;
+  std::string out, err;
+  EXPECT_EQ(o.run({"--install", o.dir.path() + "/nada"}, &out, &err), shell::BATCH_CANNOT_RUN);
+  EXPECT_NE(err.find("Pasta não existente"), std::string::npos) << err;
+  std::filesystem::remove(o.origin + "/IMP0218.DBF");
+  EXPECT_EQ(o.run({}, &out, &err), shell::BATCH_CANNOT_RUN);
+  EXPECT_NE(err.find("Não encontrado o Arquivo IMP0218.DBF"), std::string::npos) << err;
+  EXPECT_EQ(o.run({"--source", "vqz2"}, &out, &err), shell::BATCH_CANNOT_RUN);
+  EXPECT_NE(err.find("não disponível"), std::string::npos) << err;
+  EXPECT_TRUE(rows_of(o.data, kA).empty());
+}
+
+// Last year's tables are read through an environment that counts write steps: none.
+TEST(ConvertRun, LastYearFolderNeverWritten) {
+  ScratchDir dest, origin;
+  three_clients().write(origin.path());
+  xbase::FaultEnv counting(xbase::Env::posix());
+  std::vector<std::string> writes;
+  counting.on_step = [&](long, const std::string& what) { writes.push_back(what); };
+  auto from = import::LastYearFolder::open(counting, origin.path());
+  ASSERT_TRUE(from);
+  Terminal t(dest.path());
+  int converted = 0;
+  ASSERT_TRUE(import::CONVIRTREL(t.s, **from, *(*from)->listing(), {}, [&](const import::Conversion& c) {
+    converted += c.kind == import::Conversion::CONVERTED;
+  }));
+  EXPECT_EQ(converted, 3);
+  EXPECT_TRUE(writes.empty()) << writes.front();
+}
+
+namespace {
+
+// The converted state of each taxpayer, from a run that completed.
+struct Finished {
+  ScratchDir origin, empty;  // last year's folder; this year's with its tables and no one in them
+  std::map<std::string, std::map<int, std::vector<std::string>>> whole;
+  Finished(int extra_assets = 0) {
+    LastYearTables t = three_clients();
+    for (int i = 0; i < extra_assets; ++i) t.asset(kB, i + 2, 21, "Bem " + std::to_string(i), "10", "10");
+    t.write(origin.path());
+    {
+      Terminal e(empty.path());
+      auto from = import::LastYearFolder::open(xbase::Env::posix(), origin.path());
+      EXPECT_TRUE(from && import::CONVIRTREL(e.s, **from, {}, {}, [](const import::Conversion&) {}));
+      e.s.close_all();
+    }
+    ScratchDir probe;
+    copy_empty(probe.path());
+    Terminal p(probe.path());
+    EXPECT_TRUE(convert(p.s));
+    p.s.close_all();
+    for (const char* cpf : {kA, kB, kC}) whole[cpf] = rows_of(probe.path(), cpf);
+  }
+  void copy_empty(const std::string& to) {
+    std::filesystem::copy(empty.path(), to, std::filesystem::copy_options::recursive |
+                                                std::filesystem::copy_options::overwrite_existing);
+  }
+  base::Status convert(store::Session& s) {
+    auto from = import::LastYearFolder::open(xbase::Env::posix(), origin.path());
+    if (!from) return from.status();
+    base::Status result;
+    base::Status st = import::CONVIRTREL(s, **from, *(*from)->listing(), {}, [&](const import::Conversion& c) {
+      if (c.kind != import::Conversion::CONVERTED) result = base::Status(base::Code::IO, c.why);
+    });
+    return st ? result : st;
+  }
+  void expect_whole_or_absent(const std::string& folder, const std::string& when) {
+    for (const char* cpf : {kA, kB, kC}) {
+      auto got = rows_of(folder, cpf);
+      EXPECT_TRUE(got.empty() || got == whole[cpf]) << cpf << " is part converted " << when;
+    }
+  }
+};
+
+}  // namespace
+
+TEST(ConvertKill, FaultAtEveryWriteStep) {
+  Finished f;
+  long step = 1;
+  for (;; ++step) {
+    ScratchDir run;
+    f.copy_empty(run.path());
+    bool done;
+    {
+      Terminal t(run.path());
+      xbase::FaultEnv faulty(xbase::Env::posix());
+      store::Session crashed(t.op, faulty);
+      crashed.NUSU = t.s.NUSU;
+      crashed.folders = t.s.folders;
+      faulty.fail_at(step);
+      done = bool(f.convert(crashed));
+    }
+    Terminal next(run.path());
+    base::Status st = decl::recover_interrupted_save(next.s);
+    ASSERT_TRUE(st) << "step " << step << ": " << st.message();
+    next.s.close_all();
+    f.expect_whole_or_absent(run.path(), "after a fault at step " + std::to_string(step));
+    if (done) break;
+    ASSERT_LT(step, 5000);
+  }
+  EXPECT_GT(step, 10);
+}
+
+TEST(ConvertKill, SigkillDuringTheRun) {
+  Finished f(900);
+  ScratchDir run;
+  f.copy_empty(run.path());
+  pid_t child = ::fork();
+  if (child == 0) {
+    Terminal t(run.path());
+    f.convert(t.s);
+    ::_exit(0);
+  }
+  // Killed once a save has begun (its marker written), or at the latest after a second.
+  const std::string marker = run.path() + "/TMP_SAV01.TXT";
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::error_code ec;
+  while (std::chrono::steady_clock::now() < until) {
+    if (std::filesystem::file_size(marker, ec) > 0 && !ec) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  Terminal next(run.path());
+  ASSERT_TRUE(decl::recover_interrupted_save(next.s));
+  next.s.close_all();
+  f.expect_whole_or_absent(run.path(), "after SIGKILL");
+}
