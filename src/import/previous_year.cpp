@@ -642,10 +642,12 @@ struct Carrier {
     }
   }
 
+  // An heir's share names its person by number: it follows the person to the new number.
   void heirs() {
     for (const store::imp20::Record& r : y.heirs) {
       store::imp20::Record x = r;
       x.CPF = d.vars.CPF;
+      if (auto it = renumbered.find(int(r.NRODEPEN.whole())); it != renumbered.end()) x.NRODEPEN = it->second;
       d.IMP20.push_back(x);
     }
   }

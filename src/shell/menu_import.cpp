@@ -9,6 +9,7 @@
 #include "base/year.h"
 #include "browse/select.h"
 #include "import/import.h"
+#include "shell/menu_convert.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -247,6 +248,9 @@ void import_command(App& app) {
                         "Coloque na pasta de origem onde foi feito a gravação ou a cópia de segurança."_cps,
                         "Os Rendimentos feitos anteriormente no Kardo" + now + " não serem excluidos! "_cps});
         import_files(app, c.command);
+        break;
+      case 201:
+        convert_previous_year(app);
         break;
       case 11:
         app.ui.AVISOSN({"Aviso! Opção ainda não terminada. Por enquanto importe  o livro caixa"_cps,

@@ -54,6 +54,7 @@ TEST(PreviousYear, CarryRulesOfAFullClient) {
   t.full(kCpf, "Maria da Silva");
   t.t01.back().VALFUTUR = money("200000");
   t.t01.back().DESPNAO = money("99");
+  t.t20.back().NRODEPEN = 2;  // the daughter's share
   store::testing::CountingClock clock;
   base::ScriptedOperator op(clock);
   Converted c = convert(t, {}, kCpf, &op);
@@ -144,7 +145,8 @@ TEST(PreviousYear, CarryRulesOfAFullClient) {
   ASSERT_EQ(d.IMP18.size(), 1u);
   EXPECT_EQ(d.IMP18[0].I9R_2, money("12000"));
   EXPECT_TRUE(d.IMP18[0].I9R_3.is_zero());
-  EXPECT_EQ(d.IMP20.size(), 1u);
+  ASSERT_EQ(d.IMP20.size(), 1u);
+  EXPECT_EQ(d.IMP20[0].NRODEPEN, base::Decimal(1));  // follows the daughter to her new number
 }
 
 // The run's two answers: sold assets and income from individuals.

@@ -1,0 +1,301 @@
+#include "shell/menu_convert.h"
+
+#include <filesystem>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "base/year.h"
+#include "browse/lists.h"
+#include "browse/select.h"
+#include "import/previous_year.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "store/files.h"
+#include "ui/field.h"
+
+namespace kardo::shell {
+
+using namespace base::literals;
+namespace k = term::key;
+using base::Status;
+
+namespace {
+
+constexpr int kList = 70;  // LISNOME
+
+std::string year2(int y) { return std::to_string(y % 100 / 10) + std::to_string(y % 10); }
+
+std::string last_year_list_file(xbase::Env& env, const std::string& install, const std::string& terminal) {
+  return env.resolve_case(store::with_slash(install) + "DIRET" + terminal + ".DBF");
+}
+
+// The folder of a row of last year's list: a relative one is taken from the installation.
+std::string folder_of_row(const std::string& install, std::string_view stored) {
+  std::string f(base::ALLTRIM(stored));
+  if (f.empty() || f.front() == '/') return f;
+  return store::without_slash(store::folder_in_use(store::with_slash(install), f));
+}
+
+// F1 over last year's folder list: the folder chosen, or empty.
+std::string pick_last_year_folder(App& app, const std::string& install, bool* cancel) {
+  const std::string last = year2(base::NANOANTER);
+  LastYearFolders list = last_year_folders(app.s.env, install, app.s.NUSU);
+  if (!list.found) {
+    app.ui.AVISOSN({"Não encontrado o arquivo com as pastas do ano anterior"_cps});
+    return "";
+  }
+  auto t = list.readable ? xbase::Table::open(app.s.env, last_year_list_file(app.s.env, install, app.s.NUSU),
+                                              xbase::Share::SHARED, true)
+                         : base::Result<std::unique_ptr<xbase::Table>>(Status(base::Code::DAMAGED, "unreadable"));
+  if (!t || (*t)->field_index("DIRETOR") < 0) {
+    *cancel = true;
+    return "";
+  }
+  ui::Dialog frame(app.ui, {7, 4, 20, 76}, "Pastas usadas em no Kardo" + last + " ");
+  browse::BrowseOptions o;
+  o.rect = {8, 5, 19, 75};
+  auto chosen = browse::HBROWSE(app.ui, **t, {{"Drive e diretório"_cps, "DIRETOR", "@S68"}}, o);
+  if (!chosen) return "";
+  return folder_of_row(install, (*t)->text((*t)->field_index("DIRETOR")));
+}
+
+struct Folders {
+  std::string origin, destination, install;
+};
+
+// The dialog and its checks; false when the operator gave up.
+bool ask_folders(App& app, Folders& out) {
+  store::Session& s = app.s;
+  const std::string last = year2(base::NANOANTER), now = year2(base::NANOATUAL);
+  std::vector<ui::Field> f{
+      ui::Field::Text(9, 2, base::PADR(base::ALLTRIM(s.config.ROTAANTER), 80), 80, "@KS73"),
+      ui::Field::Text(12, 2, base::PADR(store::without_slash(s.folders.LOCARQ), 80), 80, "@KS73"),
+      ui::Field::Text(15, 2, base::PADR(base::ALLTRIM(s.config.DIRINST), 80), 80, "@KS73")};
+  int start = 0;
+  for (;;) {
+    ui::Dialog dlg(app.ui, {6, 0, 17, 79}, "Importação buscando dados Kardo"_cps + last);
+    term::Screen& scr = app.ui.screen();
+    scr.write_chars(7, 2, "Use a Tecla F1 para selecionar as pastas usadas no Kardo" + last);
+    scr.write_chars(8, 2, "Drive e a pasta   Kardo" + last + "   ");
+    scr.write_chars(11, 2, "Drive e a Pasta   Kardo" + now + "   ");
+    scr.write_chars(14, 2, "Local onde instalou o Kardo" + last + " ");
+    ui::Reader::Options ro;
+    ro.start = start;
+    ro.is_exit_key = [](int key) { return key == k::F1 || ui::Reader::usual_exit_key(key); };
+    ui::Reader r(app.ui, f, ro);
+    const int key = r.run();
+    if (key == k::ESC) return false;
+    if (key == k::F1) {
+      start = r.current();
+      if (start > 1) continue;
+      bool cancel = false;
+      std::string folder = pick_last_year_folder(app, std::string(base::ALLTRIM(f[2].text)), &cancel);
+      if (cancel) return false;
+      if (!folder.empty()) f[size_t(start)].text = base::PADR(folder, 80);
+      continue;
+    }
+    start = 0;
+    out.origin = std::string(base::ALLTRIM(f[0].text));
+    out.destination = std::string(base::ALLTRIM(f[1].text));
+    out.install = std::string(base::ALLTRIM(f[2].text));
+    if (out.install.empty() || !store::is_folder(out.install)) {
+      app.ui.AVISOSN({"Atencão! Pasta não existente."_cps});
+      start = 2;
+      continue;
+    }
+    std::vector<std::string> refusal;
+    if (out.origin.empty() || !store::is_folder(out.origin)) {
+      refusal = {"Drive e/ou Pasta de Origem inexistente !!"};
+    } else if (std::string missing = import::LastYearFolder::first_missing(s.env, out.origin); !missing.empty()) {
+      refusal = {"Não encontrado o Arquivo "_cps + missing, "Entre na pasta indicada para criá-lo"_cps};
+    }
+    if (!refusal.empty()) {
+      app.ui.AVISOSN(refusal);
+      if (app.ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
+      continue;
+    }
+    if (out.destination.size() > 2 && !store::is_folder(out.destination)) {
+      if (app.ui.AVISOSN({"Pasta nova para  Kardo" + now + "  ?", "Cria a nova pasta?"}, base::BOX_YES_NO) != "S")
+        continue;
+      std::error_code ec;
+      std::filesystem::create_directories(out.destination, ec);
+      if (!store::is_folder(out.destination)) {
+        app.ui.AVISOSN({"Problemas ao criar a pasta " + out.destination}, base::BOX_ERROR);
+        continue;
+      }
+    }
+    if (out.destination.empty()) out.destination = store::without_slash(s.folders.LOCARQ);
+    break;
+  }
+  if (store::with_slash(out.destination) != s.folders.LOCARQ)
+    if (Status st = store::make_current_folder(s, out.destination); !st) {
+      app.ui.AVISOSN({"Pasta de destino: "_cps + out.destination, st.message()}, base::BOX_ERROR);
+      return false;
+    }
+  s.config.ROTAANTER = base::PADR(out.origin, 80);
+  s.config.DIRINST = base::PADR(out.install, 80);
+  store::store_config(s);
+  return true;
+}
+
+// Last year's register into LISNOME (emptied first), for the selection grid.
+Status fill_list(store::Session& s, const std::vector<import::LastYearFolder::Listed>& rows) {
+  if (Status st = store::ABERTURA(s, kList, true); !st) return st;
+  xbase::Table* t = s.table(kList);
+  if (Status st = t->zap(); !st) return st;
+  const std::string origem = "IR 20" + year2(base::NANOANTER) + "     ";
+  for (const auto& l : rows) {
+    if (Status st = t->append_blank(); !st) return st;
+    t->set_text(t->field_index("CPF"), l.cpf);
+    t->set_text(t->field_index("NOMECONTR"), l.name);
+    t->set_text(t->field_index("ORIGEM"), origem);
+    t->set_text(t->field_index("IMPRE"), "N");
+    if (Status st = t->commit(); !st) return st;
+  }
+  return t->set_order(1);
+}
+
+std::vector<import::LastYearFolder::Listed> marked(store::Session& s, const std::vector<import::LastYearFolder::Listed>& rows) {
+  std::vector<import::LastYearFolder::Listed> out;
+  xbase::Table* t = s.table(kList);
+  if (!t) return out;
+  const int cpf = t->field_index("CPF"), mark = t->field_index("IMPRE");
+  t->set_order(0);
+  for (Status st = t->go_top(); st && !t->eof(); st = t->skip()) {
+    if (base::RTRIM(t->raw(mark)) != "S") continue;
+    std::string c(base::ALLTRIM(t->raw(cpf)));
+    for (const auto& l : rows)
+      if (l.cpf == c) {
+        out.push_back(l);
+        break;
+      }
+  }
+  return out;
+}
+
+// The counter box "CPF's".
+struct Counter {
+  App& app;
+  ui::Dialog box;
+  int listed = 0, converted = 0, existing = 0, not_converted = 0;
+  Counter(App& a, int n) : app(a), box(a.ui, {8, 26, 15, 53}, "CPF's"), listed(n) { show(); }
+  void show() {
+    term::Screen& scr = app.ui.screen();
+    auto row = [&](int r, std::string label, int n) {
+      scr.write_chars(r, 28, base::PADR(label, 20, '.') + " " + base::PADL(std::to_string(n), 3));
+    };
+    row(9, "A converter ", listed);
+    row(10, "Convertidos ", converted);
+    row(11, "Já existente "_cps, existing);
+    row(12, "Não converter "_cps, not_converted);
+    row(13, "Faltam ", listed - converted - existing - not_converted);
+  }
+};
+
+}  // namespace
+
+LastYearFolders last_year_folders(xbase::Env& env, const std::string& install, const std::string& terminal) {
+  LastYearFolders out;
+  const std::string path = last_year_list_file(env, install, terminal);
+  if (install.empty() || !env.exists(path)) return out;
+  out.found = true;
+  auto t = xbase::Table::open(env, path, xbase::Share::SHARED, true);
+  if (!t || (*t)->field_index("DIRETOR") < 0) return out;
+  out.readable = true;
+  const int f = (*t)->field_index("DIRETOR");
+  for (Status st = (*t)->go_top(); st && !(*t)->eof(); st = (*t)->skip())
+    if (std::string folder = folder_of_row(install, (*t)->raw(f)); !folder.empty()) out.folders.push_back(folder);
+  return out;
+}
+
+void convert_previous_year(App& app) {
+  store::Session& s = app.s;
+  const std::string last = year2(base::NANOANTER), now = year2(base::NANOATUAL);
+  Folders folders;
+  if (!ask_folders(app, folders)) return;
+  auto from = import::LastYearFolder::open(s.env, folders.origin);
+  if (!from) {
+    app.ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, from.status().message()}, base::BOX_ERROR);
+    return;
+  }
+  auto rows = (*from)->listing();
+  if (!rows) {
+    app.ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, rows.status().message()}, base::BOX_ERROR);
+    return;
+  }
+  if (Status st = fill_list(s, *rows); !st) {
+    s.close_slot(kList);
+    app.ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
+    return;
+  }
+  browse::SelectOptions so;
+  so.grid.caption = "Marque com S os contribuintes a converter";
+  so.columns = {{"Sel", "IMPRE", 3, {}}, {"Nome", "NOMECONTR", 40, {}}, {"CPF", "CPF", 11, {}}, {"Origem", "ORIGEM", 12, {}}};
+  so.orders[0] = 1;
+  so.orders[1] = 2;
+  browse::SELECIONA(app.ui, s, kList, so);
+  std::vector<import::LastYearFolder::Listed> chosen = marked(s, *rows);
+  s.close_slot(kList);
+  if (chosen.empty()) {
+    app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps,
+                    "Marque com S (sim) nos que deseja converter.    "_cps});
+    return;
+  }
+  const std::string first = "Ao buscar dados de 20" + last + " para 20" + now;
+  import::ConversionSettings settings;
+  settings.answers.carry_sold =
+      app.ui.AVISOSN({first, "caso encontre um bem vendido qual", "     a providência a tomar ?     "_cps,
+                      " Não transporte esse bem p/Kardo"_cps + now, " Sim transporte o bem vendido.   "},
+                     base::BOX_YES_NO) == "S";
+  settings.answers.individual_income =
+      app.ui.AVISOSN({first, "caso encontre lançamentos na P. Física qual"_cps, "     a providência a tomar ?     "_cps,
+                      " Não transfira esses lançamento p/Kardo"_cps + now,
+                      " Sim transfira todos lançando com R$ 0,01.   "_cps},
+                     base::BOX_YES_NO) == "S";
+  Counter counter(app, int(chosen.size()));
+  app.ui.message_line("ESC - Interrompe a conversão"_cps);
+  settings.stop = [&]() {
+    return app.ui.escape_pressed() &&
+           app.ui.AVISOSN({"Abandona a conversão dos dados?"_cps}, base::BOX_YES_NO) == "S";
+  };
+  size_t at = 0;
+  std::vector<std::string> problems;
+  // Shown before each taxpayer: the stop poll runs just before it.
+  auto announce = [&]() {
+    if (at < chosen.size()) app.ui.message_line("Convertendo " + chosen[at].cpf + " " + chosen[at].name);
+  };
+  auto stop = settings.stop;
+  settings.stop = [&]() {
+    if (stop()) return true;
+    announce();
+    return false;
+  };
+  Status st = import::CONVIRTREL(s, **from, chosen, settings, [&](const import::Conversion& o) {
+    ++at;
+    switch (o.kind) {
+      case import::Conversion::CONVERTED: ++counter.converted; break;
+      case import::Conversion::EXISTING: ++counter.existing; break;
+      default:
+        ++counter.not_converted;
+        problems.push_back(o.cpf + ": " + o.why);
+        break;
+    }
+    counter.show();
+  });
+  const bool processed = at > 0;
+  store::close_all_but_mark(s);
+  app.ui.message_line("");
+  if (!st) {
+    app.ui.AVISOSN({"A conversão não pôde começar."_cps, st.message()}, base::BOX_ERROR);
+    return;
+  }
+  if (processed)
+    if (Status a = import::AJUST_DIR(s); !a) app.ui.AVISOSN({"Lista de pastas: ", a.message()}, base::BOX_ERROR);
+  std::vector<std::string> lines = {"Convertidos: " + std::to_string(counter.converted),
+                                    "Já existente: "_cps + std::to_string(counter.existing),
+                                    "Não converter: "_cps + std::to_string(counter.not_converted)};
+  for (size_t i = 0; i < problems.size() && i < 5; ++i) lines.push_back(problems[i].substr(0, 70));
+  app.ui.AVISOSN(lines, base::BOX_INFO, "Importação buscando dados Kardo"_cps + last);
+}
+
+}  // namespace kardo::shell

@@ -1,0 +1,25 @@
+// Import menu, "Kardo" + last year: last year's declarations of this system converted into a
+// folder of this year. The dialog of the origin, destination and last year's installation
+// (F1 lists the folders last year's installation used), the checks with "Continua
+// procurando?", the choice of taxpayers in the selection grid, the two run questions, the
+// counter box "CPF's" while the conversion runs, and the folder registered afterwards.
+#pragma once
+
+#include <string>
+
+#include "shell/app.h"
+
+namespace kardo::shell {
+
+void convert_previous_year(App& app);
+
+// The folders listed in last year's folder list (file "DIRET" + terminal in last year's
+// installation folder), read without writing there; relative ones taken from that folder.
+// `found` is false when the file does not exist; `readable` false when it cannot be opened.
+struct LastYearFolders {
+  bool found = false, readable = false;
+  std::vector<std::string> folders;
+};
+LastYearFolders last_year_folders(xbase::Env& env, const std::string& install, const std::string& terminal);
+
+}  // namespace kardo::shell

@@ -1,0 +1,100 @@
+// The real program under tmux: main menu, Importação, "Kardo18" over a last-year folder built
+// here; the folders typed, one taxpayer marked, the questions answered, the counts shown; the
+// taxpayer then read back from this year's register by an independent reader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "import/last_year_fixture.h"
+#include "term/tmux_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kardo::tmux::eventually;
+using kardo::tmux::run;
+
+class ConvertTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "kardo-convert-test-" + std::to_string(getpid());
+    root_ = fs::temp_directory_path() / socket_;
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "dados");
+    fs::create_directories(root_ / "instal18");
+    kardo::import::testing::LastYearTables t;
+    t.taxpayer("12345678909", "ANA SOUZA");
+    t.asset("12345678909", 1, 41, "Poupanca", "100", "200");
+    t.taxpayer("98765432100", "BRUNO LIMA");
+    t.write((root_ / "IR2018").string());
+    const std::string k = std::string(KARDO_PROGRAM) + " --batch ";
+    ASSERT_EQ(system((k + "init --data " + (root_ / "dados").string() + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
+  }
+  void TearDown() override {
+    if (!socket_.empty()) system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+  std::string tmux() const { return "tmux -L " + socket_; }
+  void start() {
+    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s c \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                            "TERM=tmux-256color DIR2019=" + (root_ / "dados").string() + " " + KARDO_PROGRAM +
+                            " 06; echo kardo-ended; sleep 30\"";
+    int rc = system(cmd.c_str());
+    for (int i = 0; i < 3 && rc != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      rc = system(cmd.c_str());
+    }
+    ASSERT_EQ(rc, 0) << cmd;
+  }
+  std::string screen() { return run(tmux() + " capture-pane -p -t c"); }
+  void keys(const std::string& k) {
+    ASSERT_EQ(system((tmux() + " send-keys -t c " + k).c_str()), 0) << k;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  void text(const std::string& t) { keys("-l '" + t + "'"); }
+  bool wait_for(const std::string& what) {
+    return eventually([&] { return screen().find(what) != std::string::npos; });
+  }
+
+  std::string socket_;
+  fs::path root_;
+};
+
+TEST_F(ConvertTmux, ConvertsOneTaxpayerFromTheMenu) {
+  start();
+  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  keys("M-d");
+  keys("i");
+  ASSERT_TRUE(wait_for("Buscar de programas da Trel")) << screen();
+  keys("Left");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Use a Tecla F1")) << screen();
+  text((root_ / "IR2018").string());
+  keys("Enter Enter");
+  text((root_ / "instal18").string());
+  keys("Enter");
+  ASSERT_TRUE(wait_for("ANA SOUZA")) << screen();
+  keys("S");
+  keys("Escape");
+  ASSERT_TRUE(wait_for("bem vendido")) << screen();
+  keys("N");
+  ASSERT_TRUE(wait_for("P. Física")) << screen();
+  keys("N");
+  ASSERT_TRUE(wait_for("Convertidos: 1")) << screen();
+  keys("Enter");
+  keys("Escape");
+
+  // An independent reader of this year's register: the row of the taxpayer marked, and only it.
+  const std::string reader =
+      "python3 -c \"import struct,sys;d=open(sys.argv[1],'rb').read();n,h,l=struct.unpack('<IHH',d[4:12]);"
+      "print(sum(1 for i in range(n) if d[h+i*l:h+i*l+1]==b' ' and d[h+i*l+1:h+i*l+12]==sys.argv[2].encode()),n)\" ";
+  EXPECT_EQ(run(reader + (root_ / "dados" / "IMP0919.DBF").string() + " 12345678909"), "1 1\n");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Import menu, "Kardo" + last year, headless: F1 over last year's folder list, the checks with
+// "Continua procurando?", the choice of taxpayers, the two run questions and the counter box.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "import/last_year_fixture.h"
+#include "shell/app.h"
+#include "shell/menu.h"
+#include "shell/menu_convert.h"
+#include "shell_test_util.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "term/headless.h"
+#include "ui/screen_operator.h"
+
+namespace kardo::shell {
+namespace {
+
+using namespace base::literals;
+namespace fs = std::filesystem;
+
+std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
+
+class ConvertMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kardo-convert-menu-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "instal18");
+    origin_ = (dir_ / "IR2018").string();
+    import::testing::LastYearTables t;
+    t.taxpayer("12345678909", "Ana Souza");
+    t.asset("12345678909", 1, 11, "Casa", "1000", "1000");
+    t.taxpayer("98765432100", "Bruno Lima");
+    t.write(origin_);
+    std::ostringstream out, err;
+    data_ = (dir_ / "dados").string();
+    ASSERT_EQ(run_batch({"init", "--data", data_}, testing_util::env_of({}), out, err), 0) << err.str();
+    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 3, 10), 10, 0, 0);
+    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
+    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
+    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
+    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = data_ + "/";
+    s_->home = "/home/escritorio";
+    ASSERT_TRUE(store::take_terminal_mark(*s_));
+    ASSERT_TRUE(store::CONFIGURA(*s_));
+    ASSERT_TRUE(store::load_define(*s_));
+    s_->config.DIRINST = base::PADR((dir_ / "instal18").string(), 80);
+    s_->config.ROTAANTER = base::PADR("", 80);
+    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
+  }
+  void TearDown() override {
+    app_.reset();
+    s_.reset();
+    fs::remove_all(dir_);
+  }
+  // Last year's folder list in the installation: one relative row and the origin.
+  void write_folder_list() {
+    auto t = xbase::Table::create(xbase::Env::posix(), (dir_ / "instal18" / ("DIRET" + s_->NUSU + ".DBF")).string(),
+                                  {{"DIRETOR", 'C', 80, 0}, {"SELEC", 'C', 1, 0}});
+    ASSERT_TRUE(t);
+    for (const std::string& f : {origin_, std::string("outra")}) {
+      (*t)->begin_append();
+      (*t)->set_text(0, f);
+      ASSERT_TRUE((*t)->commit());
+    }
+    (*t)->close();
+  }
+  void script(std::vector<std::string> keys) {
+    auto left = std::make_shared<std::vector<std::string>>(std::move(keys));
+    h_.when_idle([left](term::HeadlessBackend& h) {
+      if (left->empty()) return;
+      h.keys(left->front());
+      left->erase(left->begin());
+    });
+  }
+  bool showed(std::string_view utf8) const {
+    for (const auto& b : h_.boxes())
+      for (const auto& l : b.lines)
+        if (u8(l).find(utf8) != std::string::npos) return true;
+    return false;
+  }
+  size_t registered() {
+    store::close_all_but_mark(*s_);
+    auto reg = xbase::Table::open(xbase::Env::posix(), data_ + "/IMP0919.DBF", xbase::Share::SHARED, true);
+    return reg ? (*reg)->record_count() : 0;
+  }
+  fs::path dir_;
+  std::string origin_, data_;
+  term::HeadlessBackend h_;
+  term::Terminal terminal_{h_};
+  std::unique_ptr<base::FixedClock> clock_;
+  std::unique_ptr<ui::Ui> ui_;
+  std::unique_ptr<ui::ScreenOperator> op_;
+  std::unique_ptr<store::Session> s_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(ConvertMenuTest, LastYearFolderList) {
+  write_folder_list();
+  LastYearFolders l = last_year_folders(s_->env, (dir_ / "instal18").string(), s_->NUSU);
+  EXPECT_TRUE(l.found);
+  EXPECT_TRUE(l.readable);
+  EXPECT_EQ(l.folders, (std::vector<std::string>{origin_, (dir_ / "instal18" / "outra").string()}));
+  EXPECT_FALSE(last_year_folders(s_->env, (dir_ / "nada").string(), s_->NUSU).found);
+}
+
+// F1 picks the origin from last year's list; the first taxpayer marked; "N" and "S" to the
+// questions; the counter box and the summary; the taxpayer registered here, the folder kept.
+TEST_F(ConvertMenuTest, ConvertsTheTaxpayerMarked) {
+  write_folder_list();
+  script({"Left", "Enter", "F1", "Enter", "Enter", "Enter", "Enter", "S", "Esc", "N", "S", "Enter", "Esc"});
+  MENUSELECT(*app_, 17);
+  EXPECT_TRUE(showed("bem vendido"));
+  EXPECT_TRUE(showed("lançando com R$ 0,01"));
+  EXPECT_TRUE(showed("Convertidos: 1")) << (h_.boxes().empty() ? "" : u8(h_.boxes().back().lines[0]));
+  EXPECT_EQ(std::string(base::RTRIM(s_->config.ROTAANTER)), origin_);
+  EXPECT_EQ(registered(), 1u);
+}
+
+// No folder list last year: the notice on F1. A missing table: named, and "N" to "Continua
+// procurando?" ends; nothing marked: the notice.
+TEST_F(ConvertMenuTest, NoticesAndRefusals) {
+  fs::remove(origin_ + "/IMP0418.DBF");
+  s_->config.ROTAANTER = base::PADR(origin_, 80);
+  script({"Left", "Enter", "F1", "Enter", "Enter", "Enter", "Enter", "Enter", "N", "Esc"});
+  MENUSELECT(*app_, 17);
+  EXPECT_TRUE(showed("Não encontrado o arquivo com as pastas do ano anterior"));
+  EXPECT_TRUE(showed("Não encontrado o Arquivo IMP0418.DBF"));
+  EXPECT_TRUE(showed("Continua procurando?"));
+  EXPECT_EQ(registered(), 0u);
+
+  import::testing::LastYearTables t;
+  t.taxpayer("12345678909", "Ana Souza");
+  t.write(origin_);
+  script({"Left", "Enter", "Enter", "Enter", "Enter", "Esc", "Enter", "Esc"});
+  MENUSELECT(*app_, 17);
+  EXPECT_TRUE(showed("Nenhum contribuinte foi marcado para a conversão."));
+  EXPECT_EQ(registered(), 0u);
+}
+
+}  // namespace
+}  // namespace kardo::shell
