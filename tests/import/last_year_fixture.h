@@ -98,7 +98,7 @@ struct LastYearTables {
              const char* end) {
     store::imp04::Record r;
     r.CPF = cpf;
-    r.I7_0 = int(t04.size()) * 10 + 10;
+    r.I7_0 = int(t04.size() % 900) * 10 + 10;  // any key: the conversion gives its own
     r.I7_1 = item;
     r.I7_5 = code;
     r.I7_2 = text;
@@ -109,7 +109,7 @@ struct LastYearTables {
   void debt(const std::string& cpf, int item, int code, const std::string& text, const char* before, const char* end) {
     store::imp05::Record r;
     r.CPF = cpf;
-    r.I8_0 = int(t05.size()) * 10 + 10;
+    r.I8_0 = int(t05.size() % 900) * 10 + 10;
     r.I8_1 = item;
     r.I8_5 = code;
     r.I8_2 = text;
@@ -151,7 +151,7 @@ struct LastYearTables {
   store::imp07::Record& gain(const std::string& cpf, int kind, const char* sale, const char* received) {
     store::imp07::Record r;
     r.CPF = cpf;
-    r.BEM_NRO = int(t07.size()) + 1;
+    r.BEM_NRO = int(t07.size() % 90) + 1;
     r.TIPO_BEM = kind;
     r.VAL_ALI = money(sale);
     r.VAL_RECOL = money(received);
