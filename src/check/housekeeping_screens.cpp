@@ -5,12 +5,16 @@
 #include "base/codepage.h"
 #include "base/explain.h"
 #include "base/xtext.h"
+#include "base/year.h"
 #include "browse/select.h"
 #include "check/deletion.h"
 #include "check/maintenance.h"
+#include "check/transfer.h"
+#include "browse/folders.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/configura.h"
+#include "store/files.h"
 
 namespace kardo::check {
 
@@ -206,6 +210,229 @@ void PROTECTED_STATUS(ui::Ui& ui, store::Session& s) {
   if (!n || n->is_negative() || *n > Decimal(99)) return;
   Status st = store::update_define(s, [&](store::define::Record& d) { d.STATRAVA = *n; });
   if (!st) ui.AVISOSN(base::explain("O status não foi gravado."_cps, st), base::BOX_ERROR);
+}
+
+namespace {
+
+// A folder asked in the transfer dialog; "" when Esc.
+std::string ask_folder(ui::Ui& ui, const std::string& text, const std::string& value) {
+  base::Mens m;
+  m.mode = 4;
+  m.caption = "Transfere Declaração"_cps;
+  m.text = text;
+  m.value = base::PADR(value, 80);
+  m.input_width = 60;
+  m.mask = "@S60";
+  return std::string(base::ALLTRIM(ui.MENS(m)));
+}
+
+// A CPF asked in the part-copy window; "" when Esc.
+std::string ask_cpf(ui::Ui& ui, const std::string& caption, const std::string& text) {
+  base::Mens m;
+  m.mode = 4;
+  m.caption = caption;
+  m.text = text;
+  m.value = std::string(11, ' ');
+  m.input_width = 14;
+  m.mask = "@R 999.999.999-99";
+  m.check = [&ui](const std::string& v) {
+    if (base::is_blank(v) || ids::Cpf::parse(v)) return true;
+    ui.AVISOSN({"CPF inválido"_cps}, base::BOX_ERROR);
+    return false;
+  };
+  auto cpf = ids::Cpf::parse(base::ALLTRIM(ui.MENS(m)));
+  return cpf ? cpf->digits() : std::string();
+}
+
+// The register name of `cpf` in the current folder ("" when not registered).
+std::string name_of(store::Session& s, const std::string& cpf) {
+  if (!store::ABERTURA(s, kRegister)) return {};
+  xbase::Table* t = s.table(kRegister);
+  t->set_order(1);
+  std::string out;
+  if (t->seek(cpf) && t->found()) out = std::string(base::RTRIM(t->raw(t->field_index("NOMECONTR"))));
+  s.close_slot(kRegister);
+  return out;
+}
+
+// The estate's heirs (family rows of code 100), for the confirmation.
+std::vector<std::string> heirs_of(store::Session& s, const std::string& cpf) {
+  std::vector<std::string> out;
+  if (!store::ABERTURA(s, 3)) return out;
+  xbase::Table* t = s.table(3);
+  const int f = t->field_index("CPF"), code = t->field_index("CODIDEPEN"), name = t->field_index("NOMEDEPEN");
+  t->set_order(1);
+  if (t->seek(cpf))
+    for (; !t->eof() && t->raw(f) == cpf; t->skip(1))
+      if (t->number(code) == Decimal(100)) out.push_back(std::string(base::RTRIM(t->raw(name))));
+  s.close_slot(3);
+  return out;
+}
+
+}  // namespace
+
+void TRANOME_SCREEN(ui::Ui& ui, store::Session& s) {
+  if (ui.AVISOSN({"Para usar a transferência é preciso estar só. "_cps, "Se equipamento está na rede fique só em um terminal"_cps,
+                  "saindo do programa nos demais."},
+                 base::BOX_YES_NO, "Transferir declarações"_cps) != "S")
+    return;
+  std::string origin = store::without_slash(s.folders.LOCARQ), dest;
+  for (;;) {
+    origin = ask_folder(ui, "Pasta de origem:", origin);
+    if (origin.empty()) return;
+    dest = ask_folder(ui, "Pasta de destino:", dest);
+    if (dest.empty()) return;
+    origin = store::without_slash(origin), dest = store::without_slash(dest);
+    if (origin == dest) ui.AVISOSN({"ATENÇÃO! As Pastas não podem ser iguais"_cps}, base::BOX_ERROR);
+    else if (!store::is_folder(origin)) ui.AVISOSN({"Pasta de  origem " + origin + " inexistente !!"}, base::BOX_ERROR);
+    else if (browse::make_folder(ui, dest, " Kardo" + std::string(base::CANOATUAL))) break;
+  }
+  auto choose = [&](std::vector<std::string> lines, std::vector<std::string> buttons) {
+    base::Box b;
+    b.lines = std::move(lines);
+    b.mode = base::BOX_BUTTONS;
+    b.buttons = std::move(buttons);
+    return ui.AVISOSN(b);
+  };
+  const std::string scope = choose({"PARCIAL - Copia alguns selecionados ", "TOTAL  - Copia todos da pasta      "}, {"Parcial", "Total "});
+  if (scope != "1" && scope != "2") return;
+  const std::string how = choose({"COPIAR - Copia e mantem o original ", "MOVER - Copia e APAGA o original  "}, {"Copiar", "Mover"});
+  if (how != "1" && how != "2") return;
+  const std::string what = choose({"Tudo - Transfere IR e AAR ", "Somente IR - Transfere somente o IR  ", "Somente AAR- Transfere somente o AAR"},
+                                  {"Tudo", "Só Ir"_cps, "Só AAR"_cps});
+  if (what != "1" && what != "2" && what != "3") return;
+  check::TransferOptions o;
+  o.origin = origin, o.destination = dest, o.move = how == "2";
+  o.parts = what == "1" ? TransferParts::ALL : what == "2" ? TransferParts::IR : TransferParts::RURAL;
+  const std::string verb = o.move ? "Movendo" : "Copiando";
+
+  // The taxpayers: all of them, or the ones the operator marks in the origin's register.
+  std::vector<std::string> cpfs;
+  if (scope == "1") {
+    const std::string current = s.folders.LOCARQ;
+    store::close_all_but_mark(s);
+    s.folders.LOCARQ = store::with_slash(origin);
+    browse::SelectOptions so;
+    so.grid.caption = "Transfere Declaração"_cps;
+    so.clear_first = true;
+    so.columns = {{"Sel", "IMPRE", 3, {}}, {"CPF", "CPF", 11, {}}, {"Nome", "NOMECONTR", 40, {}}};
+    so.orders[0] = 2, so.orders[1] = 1, so.orders[2] = 3;
+    if (o.parts == TransferParts::RURAL) {
+      so.listed = [](xbase::Table& t) { return base::RTRIM(t.raw(t.field_index("TEMRURAL"))) == "S"; };
+    }
+    browse::SelectResult r = browse::SELECIONA(ui, s, kRegister, so);
+    if (r.marked > 0) cpfs = marked(s);
+    store::close_all_but_mark(s);
+    s.folders.LOCARQ = current;
+    if (cpfs.empty()) {
+      ui.AVISOSN({"Nenhum contribuinte foi marcado para a transferência."_cps, "Marque com S (sim) nos que deseja transferir.    "},
+                 base::BOX_ERROR);
+      return;
+    }
+  }
+  const std::string existing = choose({"Encontrando CPF iguais ", " 1 - Adiciona os dados", " 2 - Substitui os dados", " 3 - Salta o CPF"},
+                                      {"1", "2", "3"});
+  if (existing != "1" && existing != "2" && existing != "3") return;
+  o.existing = OnExisting(existing[0] - '0');
+
+  check::FolderTransfer x(s, o);
+  if (Status st = x.open(); !st) {
+    ui.AVISOSN(base::explain("A transferência não foi feita."_cps, st), base::BOX_ERROR);
+    return;
+  }
+  if (scope == "2") {
+    auto all = x.taxpayers();
+    if (!all) {
+      ui.AVISOSN(base::explain("A transferência não foi feita."_cps, all.status()), base::BOX_ERROR);
+      return;
+    }
+    cpfs = *all;
+    if (cpfs.empty()) {
+      ui.AVISOSN({"Sem contribuintes para transferência"_cps}, base::BOX_ERROR);
+      return;
+    }
+    if (ui.AVISOSN({verb + " " + base::STR(Decimal(int(cpfs.size())), 3) + " contribuintes da pasta:", origin, "Para a pasta:", dest},
+                   base::BOX_YES_NO) != "S")
+      return;
+  }
+  int skipped = 0;
+  std::string last;
+  std::vector<std::string> refused;
+  for (const std::string& cpf : cpfs) {
+    ui.message_line("ESC - Interrompe a transferência"_cps);
+    if (ui.escape_pressed() &&
+        ui.AVISOSN({"Abandona a " + verb + " os dados..." + "?"}, base::BOX_YES_NO) == "S")
+      break;
+    check::TransferLine line = x.transfer(cpf);
+    if (line.status) last = cpf;
+    else if (line.status.code() == base::Code::EXISTS) ++skipped;
+    else refused.push_back(punctuated(cpf) + ": " + line.status.message());
+  }
+  x.close();
+  ui.message_line("");
+  if (skipped) ui.AVISOSN({"Foram saltados " + base::STR(Decimal(skipped), 2) + " CPFs iguais"});
+  if (!refused.empty()) {
+    refused.insert(refused.begin(), "Não foram transferidos:"_cps);
+    if (refused.size() > 12) refused.resize(12), refused.push_back("...");
+    ui.AVISOSN(refused, base::BOX_ERROR);
+  }
+  if (last.empty()) return;
+  if (ui.AVISOSN({"Muda para a nova Pasta?"}, base::BOX_YES_NO) == "S")
+    if (Status st = store::make_current_folder(s, dest); !st) ui.AVISOSN({st.message()}, base::BOX_ERROR);
+}
+
+void TRANF_PARTE_SCREEN(ui::Ui& ui, store::Session& s, int kind) {
+  const std::string caption = "Transfere parte da declaração - "_cps + part_title(kind);
+  for (;;) {
+    store::close_all_but_mark(s);
+    check::PartCopy p;
+    p.kind = kind;
+    p.origin = ask_cpf(ui, caption, "CPF Origem:");
+    if (p.origin.empty()) return;
+    const std::string origin_name = name_of(s, p.origin);
+    if (origin_name.empty()) {
+      ui.AVISOSN({"CPF original não encontrado."_cps, "Confira o número digitado"_cps}, base::BOX_ERROR);
+      continue;
+    }
+    std::string to;
+    if (kind == PART_ESTATE) {
+      to = "os seguintes herdeiros";
+      for (const std::string& h : heirs_of(s, p.origin)) to += ",;" + h;
+    } else {
+      p.destination = ask_cpf(ui, caption, "CPF Destino:");
+      if (p.destination.empty()) return;
+      to = name_of(s, p.destination);
+      if (to.empty()) {
+        ui.AVISOSN({"CPF Destino "s + punctuated(p.destination) + " não foi encontrado nessa pasta."_cps,
+                    "Cadastre-o ou se ele existe em outra pasta transfira-o para:", folder_name(s) + " para fazer essa cópia."_cps},
+                   base::BOX_ERROR);
+        return;
+      }
+    }
+    if (ui.AVISOSN({"Confirme..", part_confirmation(kind, kind == PART_WHOLE), "De   " + origin_name, "para " + to},
+                   base::BOX_YES_NO) != "S")
+      return;
+    p.add = ui.AVISOSN({" Encontrando Dados na declaração? "_cps, " Sim - Acrecente os novos dados   ", " Não - Retire os dados anteriores "_cps},
+                       base::BOX_YES_NO) == "S";
+    p.copy_monthly_totals = [&ui] {
+      return ui.AVISOSN({"Esse contribuinte não tem o Livro Caixa Rural!"_cps, "Faz a cópia das receitas e as despesas mensais?"_cps},
+                        base::BOX_YES_NO) == "S";
+    };
+    p.create_heir = [&ui](const check::Heir& h) {
+      return ui.AVISOSN({h.name + " - " + h.document + " não foi localizado !"_cps,
+                         "Cria esse CPF apenas com a Declaração dos bens herdados?"_cps},
+                        base::BOX_YES_NO) == "S";
+    };
+    ui.message_line("Copiando !!!");
+    std::vector<std::string> notes;
+    Status st = TRANF_PARTE(s, p, &notes);
+    ui.message_line("");
+    if (!notes.empty()) ui.AVISOSN(notes, base::BOX_ERROR);
+    if (st) ui.AVISOSN({"Dados  transferidos"});
+    else ui.AVISOSN(base::explain("Dados não transferidos"_cps, st), base::BOX_ERROR);
+    store::close_all_but_mark(s);
+    return;
+  }
 }
 
 }  // namespace kardo::check

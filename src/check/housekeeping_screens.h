@@ -1,7 +1,7 @@
 // The housekeeping commands on the screen: deleting declarations (menu 16: several marked in
 // the selection grid, one chosen in the taxpayer selection, or only their rural annexes) and
-// recovering recent deletions, re-indexing (29), changing a CPF (30) and the protected status
-// (27, kind 3).
+// recovering recent deletions, re-indexing (29), changing a CPF (30), the statuses (27),
+// transferring declarations between folders (22) and copying part of one (31).
 #pragma once
 
 #include <string>
@@ -24,5 +24,10 @@ void REINDEXA_SCREEN(ui::Ui& ui, store::Session& s);
 void MUDA_CPF_SCREEN(ui::Ui& ui, store::Session& s);
 // MUDA_ESTATUS kind 3: the protected status STATRAVA.
 void PROTECTED_STATUS(ui::Ui& ui, store::Session& s);
+// TRANOME: declarations moved or copied between folders, all or the ones marked.
+void TRANOME_SCREEN(ui::Ui& ui, store::Session& s);
+// TRANF_PARTE of `kind` (1 … 14): part of a declaration copied to another taxpayer (kind 9:
+// an estate's assets to its heirs).
+void TRANF_PARTE_SCREEN(ui::Ui& ui, store::Session& s, int kind);
 
 }  // namespace kardo::check

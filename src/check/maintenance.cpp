@@ -7,6 +7,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "check/tables.h"
+#include "check/transfer.h"
 #include "decl/workset.h"
 #include "store/abertura.h"
 #include "store/files.h"
@@ -28,15 +29,6 @@ std::string two(int n) { return base::STRZERO(Decimal(n), 2); }
 
 std::string marker_path(const store::Session& s) {
   return s.folders.LOCARQ + "MUDACPF" + std::string(base::CANOATUAL) + ".TXT";
-}
-
-// The refusal of a folder held elsewhere, naming the terminals running.
-Status folder_in_use(store::Session& s, const std::string& folder) {
-  std::string names;
-  for (const std::string& t : running_terminals(s)) names += (names.empty() ? "" : ", ") + t;
-  return Status(Code::LOCKED, "Pasta "s + folder + " em uso" +
-                                  (names.empty() ? std::string() : " nos terminais "s + names) +
-                                  ": feche a declaração ou o programa nos demais terminais"_cps);
 }
 
 // The CPF of every row of `from` in table n becomes `to` (also CPFALIEN in the gains).
@@ -149,6 +141,7 @@ ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm) {
 }
 
 Status complete_cpf_change(store::Session& s) {
+  if (Status st = complete_transfers(s); !st) return st;
   const std::string marker = marker_path(s);
   if (!s.env.exists_exact(marker)) return {};
   auto text = read_text_file(s.env, marker);

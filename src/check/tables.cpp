@@ -3,13 +3,24 @@
 #include <algorithm>
 
 #include "base/codepage.h"
+#include "check/maintenance.h"
 #include "store/abertura.h"
 
 namespace kardo::check {
 
 using namespace base::literals;
+using namespace std::literals;
 using base::Code;
 using base::Status;
+
+// The refusal of a folder held elsewhere, naming the terminals running.
+Status folder_in_use(store::Session& s, const std::string& folder) {
+  std::string names;
+  for (const std::string& t : running_terminals(s)) names += (names.empty() ? "" : ", ") + t;
+  return Status(Code::LOCKED, "Pasta "s + folder + " em uso" +
+                                  (names.empty() ? std::string() : " nos terminais "s + names) +
+                                  ": feche a declaração ou o programa nos demais terminais"_cps);
+}
 
 Status HeldTables::take(bool exclusive_register) {
   release();

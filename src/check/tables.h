@@ -29,6 +29,9 @@ class HeldTables {
   bool held_ = false;
 };
 
+// The refusal of a folder with a table held elsewhere, naming the terminals running.
+base::Status folder_in_use(store::Session& s, const std::string& folder);
+
 // The records of `cpf` in the table's first order (CPF first), live ones only, in record order.
 base::Result<std::vector<uint32_t>> taxpayer_recnos(xbase::Table& t, const std::string& cpf);
 

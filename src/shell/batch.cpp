@@ -1,6 +1,7 @@
 #include "shell/batch.h"
 
 #include "shell/batch_check.h"
+#include "shell/batch_transfer.h"
 #include "shell/batch_darf.h"
 #include "shell/batch_decl.h"
 #include "shell/batch_export.h"
@@ -200,6 +201,7 @@ const std::vector<BatchCommand>& batch_commands() {
     for (BatchCommand& c : darf_commands()) all.push_back(std::move(c));
     all.push_back(export_command());
     for (BatchCommand& c : check_commands()) all.push_back(std::move(c));
+    all.push_back(transfer_command());
     all.push_back(import_command());
     return all;
   }();

@@ -586,6 +586,14 @@ void MENUSELECT(App& app, int command, int a, int b) {
       check::MUDA_CPF_SCREEN(app.ui, s);
       store::close_all_but_mark(s);
       break;
+    case 22:
+      check::TRANOME_SCREEN(app.ui, s);
+      store::close_all_but_mark(s);
+      break;
+    case 31:
+      check::TRANF_PARTE_SCREEN(app.ui, s, a);
+      store::close_all_but_mark(s);
+      break;
     case 18: leave_program(app, 18); break;
     case 91: leave_program(app, 91); break;
     case 19: {

@@ -1,0 +1,462 @@
+#include "check/transfer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "decl/demo.h"
+#include "decl/workset.h"
+#include "ids/ids.h"
+#include "store/abertura.h"
+#include "store/store_test_util.h"
+#include "xbase/fault_env.h"
+
+using namespace kardo;
+using base::Code;
+using base::Decimal;
+using base::Status;
+using store::testing::ScratchDir;
+using store::testing::Terminal;
+
+namespace {
+
+using Rows = std::map<int, std::vector<std::string>>;
+
+// Every table's live rows of `cpf` as bytes, in record order.
+Rows snapshot(const std::string& folder, const std::string& cpf) {
+  Rows out;
+  for (int n = 1; n <= 20; ++n) {
+    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(Decimal(n), 2) + "19.DBF",
+                                xbase::Share::SHARED, true);
+    if (!t) continue;
+    const int f = (*t)->field_index("CPF");
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+      if ((*t)->text(f) == cpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
+  }
+  return out;
+}
+
+std::string field(const std::string& row, const std::string& folder, int n, const char* name) {
+  auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(Decimal(n), 2) + "19.DBF",
+                              xbase::Share::SHARED, true);
+  const xbase::FieldInfo& f = (*t)->fields()[size_t((*t)->field_index(name))];
+  return std::string(base::ALLTRIM(std::string_view(row).substr(f.offset, size_t(f.width))));
+}
+
+// Origin folder A with six demo taxpayers, destination B holding another declaration of A's
+// first CPF, and a data folder of their own.
+struct Folders {
+  ScratchDir data, a, b;
+  std::vector<decl::Declaration> ds;
+  Folders() {
+    for (uint32_t i = 0; i < 6; ++i) ds.push_back(decl::make_demo_declaration(5, i));
+    {
+      Terminal t(a.path());
+      for (decl::Declaration& d : ds) EXPECT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+    }
+    Terminal t(b.path());
+    decl::Declaration other = decl::make_demo_declaration(9, 3);
+    other.vars.CPF = ds[0].vars.CPF;
+    EXPECT_TRUE(decl::SALVATUDO(t.s, other, {}, {}));
+  }
+  const std::string& cpf(size_t i) const { return ds[i].vars.CPF; }
+  size_t rural() const {
+    for (size_t i = 1; i < ds.size(); ++i)
+      if (base::RTRIM(ds[i].vars.TEMRURAL) == "S") return i;
+    return ds.size();
+  }
+  // A copy of the three folders, for one run that may be cut short.
+  struct Copy {
+    ScratchDir data, a, b;
+  };
+  void copy_to(Copy& c) const {
+    for (auto [from, to] : {std::pair{&data, &c.data}, {&a, &c.a}, {&b, &c.b}})
+      std::filesystem::copy(from->path(), to->path(), std::filesystem::copy_options::recursive);
+  }
+};
+
+void point(store::Session& s, const std::string& data, const std::string& folder) {
+  s.folders.ARQDEF = s.folders.LOCTRAB = s.folders.DIRORIG = data + "/";
+  s.folders.LOCARQ = folder + "/";
+}
+
+struct FaultTerminal {
+  FaultTerminal(const std::string& data, const std::string& folder) : env(xbase::Env::posix()), op(clock), s(op, env) {
+    s.NUSU = "01";
+    point(s, data, folder);
+  }
+  xbase::FaultEnv env;
+  store::testing::CountingClock clock;
+  base::ScriptedOperator op;
+  store::Session s;
+};
+
+check::TransferLine transfer(store::Session& s, const std::string& a, const std::string& b, const std::string& cpf,
+                             bool move, check::TransferParts parts, check::OnExisting existing) {
+  check::FolderTransfer x(s, {a, b, move, parts, existing});
+  if (Status st = x.open(); !st) return {cpf, st, {}};
+  return x.transfer(cpf);
+}
+
+bool replaced_when_adding(int n) { return n == 1 || n == 3 || n == 12 || (n >= 15 && n <= 20); }
+
+check::PartCopy part(int kind, std::string from, std::string to, bool add = true, std::function<bool()> totals = {}) {
+  check::PartCopy p;
+  p.kind = kind, p.origin = std::move(from), p.destination = std::move(to), p.add = add;
+  p.copy_monthly_totals = std::move(totals);
+  return p;
+}
+
+}  // namespace
+
+// Copy and move, whole or in part, to a folder without the CPF and to one with it (add,
+// replace, skip): the destination ends with exactly the rows the rules give, the origin keeps
+// or loses what it should.
+TEST(Transfer, FolderTransferCases) {
+  struct Case {
+    const char* name;
+    bool move;
+    check::TransferParts parts;
+    check::OnExisting existing;
+    bool existing_cpf;  // A's first CPF, which B also has
+  };
+  using P = check::TransferParts;
+  using E = check::OnExisting;
+  const Case cases[] = {
+      {"copy new", false, P::ALL, E::SKIP, false},     {"move new", true, P::ALL, E::SKIP, false},
+      {"skip existing", false, P::ALL, E::SKIP, true}, {"add existing", true, P::ALL, E::ADD, true},
+      {"replace existing", false, P::ALL, E::REPLACE, true}, {"move rural only", true, P::RURAL, E::SKIP, false},
+      {"move IR only", true, P::IR, E::SKIP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folders f;
+    const size_t i = c.existing_cpf ? 0 : c.parts == P::ALL ? 2 : f.rural();
+    ASSERT_LT(i, f.ds.size()) << "the demo has a rural taxpayer";
+    const std::string cpf = f.cpf(i);
+    const Rows origin = snapshot(f.a.path(), cpf), dest = snapshot(f.b.path(), cpf);
+    const Rows other = snapshot(f.a.path(), f.cpf(1));
+    Terminal t(f.data.path());
+    point(t.s, f.data.path(), f.a.path());
+    check::TransferLine line = transfer(t.s, f.a.path(), f.b.path(), cpf, c.move, c.parts, c.existing);
+    const Rows o = snapshot(f.a.path(), cpf), d = snapshot(f.b.path(), cpf);
+    EXPECT_EQ(snapshot(f.a.path(), f.cpf(1)), other);
+    if (c.existing == E::SKIP && c.existing_cpf) {
+      EXPECT_EQ(line.status.code(), Code::EXISTS);
+      EXPECT_EQ(o, origin);
+      EXPECT_EQ(d, dest);
+      continue;
+    }
+    ASSERT_TRUE(line.status) << line.status.message();
+    for (int n = 1; n <= 20; ++n) {
+      const bool rural = n >= 15 && n <= 19;
+      const bool part = n == 9 || c.parts == P::ALL || (c.parts == P::RURAL) == rural;
+      auto get = [](const Rows& r, int n) { return r.count(n) ? r.at(n) : std::vector<std::string>(); };
+      std::vector<std::string> want = get(dest, n);
+      if (n == 9 && c.parts == P::RURAL) {
+        ASSERT_EQ(get(d, 9).size(), 1u);
+        EXPECT_EQ(field(get(d, 9)[0], f.b.path(), 9, "TEMRURAL"), "S");
+      } else if (part) {
+        if (n == 9 || c.existing == E::REPLACE || replaced_when_adding(n) || !c.existing_cpf) want = get(origin, n);
+        else {
+          const std::vector<std::string> added = get(origin, n);
+          want.insert(want.end(), added.begin(), added.end());
+        }
+        EXPECT_EQ(get(d, n), want) << "destination table " << n;
+      } else {
+        EXPECT_EQ(get(d, n), want) << "destination table " << n;
+      }
+      // The origin: kept when copying; moving takes the parts moved, and the register with
+      // everything (or with the IR of a taxpayer without a rural annex).
+      if (!c.move || (!part && n != 9)) {
+        if (n != 9) {
+          EXPECT_EQ(get(o, n), get(origin, n)) << "origin table " << n;
+        }
+      } else if (n != 9) {
+        EXPECT_TRUE(get(o, n).empty()) << "origin table " << n;
+      }
+    }
+    if (c.move && c.parts == P::ALL) {
+      EXPECT_TRUE(!o.count(9));
+    }
+    if (c.move && c.parts == P::RURAL) {
+      ASSERT_EQ(o.at(9).size(), 1u);
+      EXPECT_EQ(field(o.at(9)[0], f.a.path(), 9, "TEMRURAL"), "N");
+    }
+    if (c.move && c.parts == P::IR) {
+      EXPECT_EQ(o.at(9).size(), 1u) << "the rural annex stays with its register";
+    }
+  }
+}
+
+TEST(Transfer, RefusedBetweenTheSameFolderAndWhileAFolderIsHeld) {
+  Folders f;
+  Terminal t(f.data.path());
+  point(t.s, f.data.path(), f.a.path());
+  check::FolderTransfer same(t.s, {f.a.path(), f.a.path() + "/", false, check::TransferParts::ALL, check::OnExisting::SKIP});
+  EXPECT_EQ(same.open().code(), Code::INVALID);
+
+  store::testing::OtherProcess other([&](store::testing::OtherProcess::Child& child) {
+    auto held = xbase::Table::open(xbase::Env::posix(), f.b.path() + "/IMP0619.DBF", xbase::Share::SHARED);
+    child.ready(bool(held));
+    child.until_released();
+  });
+  const Rows before = snapshot(f.a.path(), f.cpf(2));
+  check::TransferLine line =
+      transfer(t.s, f.a.path(), f.b.path(), f.cpf(2), true, check::TransferParts::ALL, check::OnExisting::SKIP);
+  EXPECT_EQ(line.status.code(), Code::LOCKED);
+  EXPECT_NE(line.status.message().find("em uso"), std::string::npos);
+  other.release();
+  EXPECT_EQ(snapshot(f.a.path(), f.cpf(2)), before);
+  EXPECT_TRUE(snapshot(f.b.path(), f.cpf(2)).empty());
+}
+
+// A move stopped at any write step leaves, after the next start settles it, either both folders
+// as they were or the taxpayer wholly in the destination and gone from the origin; once more
+// with the process killed halfway.
+TEST(Transfer, MoveSurvivesAStopAtEveryWriteStep) {
+  Folders f;
+  const std::string cpf = f.cpf(0);  // in both folders: the destination's rows are added to
+  const Rows origin = snapshot(f.a.path(), cpf), dest = snapshot(f.b.path(), cpf);
+  auto run = [&](store::Session& s, const Folders::Copy& c) {
+    return transfer(s, c.a.path(), c.b.path(), cpf, true, check::TransferParts::ALL, check::OnExisting::ADD);
+  };
+  long steps = 0;
+  Rows moved;
+  {
+    Folders::Copy probe;
+    f.copy_to(probe);
+    FaultTerminal t(probe.data.path(), probe.a.path());
+    ASSERT_TRUE(run(t.s, probe).status);
+    steps = t.env.steps();
+    moved = snapshot(probe.b.path(), cpf);
+    EXPECT_TRUE(snapshot(probe.a.path(), cpf).empty());
+  }
+  ASSERT_GT(steps, 5);
+  auto verify = [&](const Folders::Copy& c, const std::string& where) {
+    Terminal t(c.data.path());
+    point(t.s, c.data.path(), c.a.path());
+    Status done = check::complete_transfers(t.s);
+    ASSERT_TRUE(done) << where << " " << done.message();
+    t.s.close_all();
+    const Rows o = snapshot(c.a.path(), cpf), d = snapshot(c.b.path(), cpf);
+    const bool before = o == origin && d == dest, after = o.empty() && d == moved;
+    EXPECT_TRUE(before || after) << where;
+    EXPECT_FALSE(std::filesystem::exists(c.data.path() + "/TRANSF1901.TXT")) << where;
+  };
+  for (long k = 1; k <= steps; ++k) {
+    Folders::Copy c;
+    f.copy_to(c);
+    {
+      FaultTerminal t(c.data.path(), c.a.path());
+      t.env.fail_at(k);
+      EXPECT_FALSE(run(t.s, c).status) << k;
+    }
+    verify(c, "step " + std::to_string(k));
+  }
+  Folders::Copy killed;
+  f.copy_to(killed);
+  pid_t pid = fork();
+  if (pid == 0) {
+    FaultTerminal t(killed.data.path(), killed.a.path());
+    t.env.on_step = [&](long step, const std::string&) {
+      if (step == steps / 2) ::kill(::getpid(), SIGKILL);
+    };
+    run(t.s, killed);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  verify(killed, "SIGKILL");
+}
+
+namespace {
+
+// An estate: A's taxpayer 0 made a final declaration shared by court decision on 10/05/2018
+// between taxpayer 1 (50 % of an asset of 100,000.00) and an heir registered nowhere (all of an
+// asset of 2,000.00).
+void make_estate(Folders& f, const std::string& newcomer) {
+  Terminal t(f.a.path());
+  ASSERT_TRUE(store::ABERTURA(t.s, 1, true));
+  xbase::Table* fig = t.s.table(1);
+  fig->set_order(1);
+  ASSERT_TRUE(fig->seek(f.cpf(0)));
+  ASSERT_TRUE(fig->found());
+  ASSERT_TRUE(fig->set_text(fig->field_index("DECFINAL"), "S"));
+  ASSERT_TRUE(fig->set_text(fig->field_index("DECJUDI"), "S"));
+  ASSERT_TRUE(fig->set_date(fig->field_index("DATAPARTI"), base::Date(2018, 5, 10)));
+  ASSERT_TRUE(fig->commit());
+  ASSERT_TRUE(store::ABERTURA(t.s, 20, true));
+  xbase::Table* sh = t.s.table(20);
+  struct Share {
+    std::string doc, name;
+    int percent;
+    int value;
+    const char* what;
+  };
+  auto cpf1 = ids::Cpf::parse(f.cpf(1))->display();
+  for (const Share& s : {Share{cpf1, "HERDEIRO UM", 50, 100000, "APARTAMENTO"},
+                         Share{ids::Cpf::parse(newcomer)->display(), "HERDEIRA NOVA", 100, 2000, "CARRO"}}) {
+    ASSERT_TRUE(sh->begin_append());
+    ASSERT_TRUE(sh->set_text(sh->field_index("CPF"), f.cpf(0)));
+    ASSERT_TRUE(sh->set_text(sh->field_index("CPFHERDE"), s.doc));
+    ASSERT_TRUE(sh->set_text(sh->field_index("NOMEDEPEN"), s.name));
+    ASSERT_TRUE(sh->set_number(sh->field_index("PERCENT"), Decimal(s.percent)));
+    ASSERT_TRUE(sh->set_number(sh->field_index("VALORBEM"), Decimal(s.value)));
+    ASSERT_TRUE(sh->set_number(sh->field_index("CODIGBEM"), Decimal(11)));
+    ASSERT_TRUE(sh->set_text(sh->field_index("DESCRBEM"), s.what));
+    ASSERT_TRUE(sh->set_text(sh->field_index("MUNICIMO"), "SANTOS"));
+    ASSERT_TRUE(sh->commit());
+  }
+}
+
+}  // namespace
+
+TEST(PartCopy, AssetsAddedAfterTheDestinationsOwnOrReplacingThem) {
+  Folders f;
+  const std::string from = f.cpf(2), to = f.cpf(3);
+  const Rows origin = snapshot(f.a.path(), from), dest = snapshot(f.a.path(), to);
+  ASSERT_TRUE(origin.count(4) && dest.count(4));
+  {
+    Terminal t(f.a.path());
+    ASSERT_TRUE(check::TRANF_PARTE(t.s, part(check::PART_ASSETS, from, to, true)));
+  }
+  Rows after = snapshot(f.a.path(), to);
+  ASSERT_EQ(after.at(4).size(), dest.at(4).size() + origin.at(4).size());
+  for (size_t k = 0; k < origin.at(4).size(); ++k) {
+    const std::string& row = after.at(4)[dest.at(4).size() + k];
+    const int line = int((dest.at(4).size() + 1 + k) * 10);
+    EXPECT_EQ(field(row, f.a.path(), 4, "I7_0"), std::to_string(line));
+    EXPECT_EQ(field(row, f.a.path(), 4, "I7_1"), std::to_string(line / 10));
+    EXPECT_EQ(field(row, f.a.path(), 4, "I7_2"), field(origin.at(4)[k], f.a.path(), 4, "I7_2"));
+    EXPECT_EQ(field(row, f.a.path(), 4, "I7_4"), field(origin.at(4)[k], f.a.path(), 4, "I7_4"));
+  }
+  for (int n : {1, 2, 5, 6, 9}) EXPECT_EQ(after.count(n) ? after.at(n) : std::vector<std::string>(), dest.count(n) ? dest.at(n) : std::vector<std::string>()) << n;
+  EXPECT_EQ(snapshot(f.a.path(), from), origin);
+
+  // "Não": the destination's assets are the origin's, numbers kept.
+  {
+    Terminal t(f.a.path());
+    ASSERT_TRUE(check::TRANF_PARTE(t.s, part(check::PART_ASSETS, from, to, false)));
+  }
+  after = snapshot(f.a.path(), to);
+  ASSERT_EQ(after.at(4).size(), origin.at(4).size());
+  for (size_t k = 0; k < origin.at(4).size(); ++k)
+    EXPECT_EQ(after.at(4)[k].substr(12), origin.at(4)[k].substr(12)) << "all but the CPF";
+}
+
+TEST(PartCopy, RefusalsChangeNothing) {
+  Folders f;
+  const size_t rural = f.rural();
+  ASSERT_LT(rural, f.ds.size());
+  size_t plain = 1;
+  while (plain < f.ds.size() && base::RTRIM(f.ds[plain].vars.TEMRURAL) == "S") ++plain;
+  struct Case {
+    check::PartCopy p;
+    Code code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {part(check::PART_ASSETS, "52998224725", f.cpf(1)), Code::NOT_FOUND, "CPF original não encontrado"},
+      {part(check::PART_ASSETS, f.cpf(1), "52998224725"), Code::NOT_FOUND, "não foi encontrado nessa pasta"},
+      {part(check::PART_RURAL_ASSETS, f.cpf(plain), f.cpf(rural)), Code::NOT_FOUND, "não tem Atividade Rural"},
+      {part(check::PART_ESTATE, f.cpf(1), ""), Code::INVALID, "não e uma declaração final de espólio"},
+  };
+  std::map<std::string, Rows> before;
+  for (const auto& d : f.ds) before[d.vars.CPF] = snapshot(f.a.path(), d.vars.CPF);
+  Terminal t(f.a.path());
+  for (const Case& c : cases) {
+    Status st = check::TRANF_PARTE(t.s, c.p);
+    EXPECT_EQ(st.code(), c.code) << c.text << ": " << st.message();
+    EXPECT_NE(base::cp850_to_utf8(st.message()).find(c.text), std::string::npos) << base::cp850_to_utf8(st.message());
+  }
+  for (const auto& d : f.ds) EXPECT_TRUE(snapshot(f.a.path(), d.vars.CPF) == before[d.vars.CPF]) << d.vars.CPF;
+}
+
+TEST(PartCopy, EstateAssetsSharedAmongTheHeirs) {
+  Folders f;
+  const std::string newcomer = "52998224725";
+  make_estate(f, newcomer);
+  const Rows heir = snapshot(f.a.path(), f.cpf(1));
+  std::vector<std::string> asked, notes;
+  {
+    Terminal t(f.a.path());
+    check::PartCopy p = part(check::PART_ESTATE, f.cpf(0), "");
+    p.create_heir = [&](const check::Heir& h) {
+      asked.push_back(h.cpf + " " + h.name);
+      return true;
+    };
+    ASSERT_TRUE(check::TRANF_PARTE(t.s, p, &notes));
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{newcomer + " HERDEIRA NOVA"});
+  EXPECT_TRUE(notes.empty());
+  const std::string dir = f.a.path();
+  const Rows one = snapshot(dir, f.cpf(1));
+  ASSERT_EQ(one.at(4).size(), heir.at(4).size() + 1);
+  const std::string& got = one.at(4).back();
+  EXPECT_EQ(field(got, dir, 4, "I7_4"), "50000.00");
+  const std::string estate_name(base::RTRIM(f.ds[0].vars.NOMECONTR));
+  EXPECT_EQ(field(got, dir, 4, "I7_2"), "50.00% APARTAMENTO. Havido em 10/05/2018 de heranca de " + estate_name + " " +
+                                            ids::Cpf::parse(f.cpf(0))->display());
+  EXPECT_EQ(field(got, dir, 4, "I7_5"), "11");
+  EXPECT_EQ(field(got, dir, 4, "MUNICIMO"), "SANTOS");
+  EXPECT_EQ(field(got, dir, 4, "DATA_IMO"), "20180510");
+  EXPECT_EQ(field(got, dir, 4, "I7_0"), field(heir.at(4).back(), dir, 4, "I7_0").empty()
+                                            ? "10"
+                                            : std::to_string(std::stoi(field(heir.at(4).back(), dir, 4, "I7_0")) + 10));
+  const std::string& income = one.at(2).back();
+  EXPECT_EQ(field(income, dir, 2, "I1_1"), "J");
+  EXPECT_EQ(field(income, dir, 2, "I1_3"), ids::Cpf::parse(f.cpf(0))->display());
+  EXPECT_EQ(field(income, dir, 2, "I1_23"), "50000.00");
+
+  const Rows created = snapshot(dir, newcomer);
+  ASSERT_EQ(created.at(9).size(), 1u);
+  EXPECT_EQ(field(created.at(9)[0], dir, 9, "NOMECONTR"), "HERDEIRA NOVA");
+  ASSERT_EQ(created.at(4).size(), 1u);
+  EXPECT_EQ(field(created.at(4)[0], dir, 4, "I7_2").substr(0, 20), "CARRO. Havido em 10/");
+  EXPECT_EQ(field(created.at(4)[0], dir, 4, "I7_4"), "2000.00");
+}
+
+// An estate copy stopped at any write step leaves the folder as it was or the copy whole.
+TEST(PartCopy, EstateCopySurvivesAStopAtEveryWriteStep) {
+  Folders f;
+  const std::string newcomer = "52998224725";
+  make_estate(f, newcomer);
+  auto state = [&](const std::string& dir) { return std::pair{snapshot(dir, f.cpf(1)), snapshot(dir, newcomer)}; };
+  const auto before = state(f.a.path());
+  check::PartCopy p = part(check::PART_ESTATE, f.cpf(0), "");
+  p.create_heir = [](const check::Heir&) { return true; };
+  long steps = 0;
+  std::pair<Rows, Rows> after;
+  {
+    Folders::Copy probe;
+    f.copy_to(probe);
+    FaultTerminal t(probe.a.path(), probe.a.path());
+    ASSERT_TRUE(check::TRANF_PARTE(t.s, p));
+    steps = t.env.steps();
+    after = state(probe.a.path());
+  }
+  ASSERT_GT(steps, 3);
+  for (long k = 1; k <= steps; ++k) {
+    Folders::Copy c;
+    f.copy_to(c);
+    {
+      FaultTerminal t(c.a.path(), c.a.path());
+      t.env.fail_at(k);
+      EXPECT_FALSE(check::TRANF_PARTE(t.s, p)) << k;
+    }
+    Terminal t(c.a.path());
+    ASSERT_TRUE(check::complete_transfers(t.s)) << k;
+    t.s.close_all();
+    const auto now = state(c.a.path());
+    EXPECT_TRUE(now == before || now == after) << "step " << k;
+  }
+}
