@@ -1,6 +1,7 @@
 #include "check/housekeeping_screens.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/codepage.h"
 #include "base/explain.h"
@@ -11,6 +12,8 @@
 #include "check/maintenance.h"
 #include "check/transfer.h"
 #include "browse/folders.h"
+#include "browse/grid.h"
+#include "term/keys.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -158,12 +161,16 @@ void REINDEXA_SCREEN(ui::Ui& ui, store::Session& s) {
   ReindexReport r = REINDEXA(s, ask_loss(ui));
   s.folders.LOCARQ = current;
   ui.message_line("");
-  if (r.failures.empty()) {
+  if (r.failures.empty() && r.data_tables_left.empty()) {
     ui.AVISOSN({"Reindexação concluída: "_cps + std::to_string(r.done.size()) + " pasta(s)"});
     return;
   }
-  std::vector<std::string> lines = {"Pastas não reindexadas:"};
+  std::vector<std::string> lines;
+  if (!r.failures.empty()) lines.push_back("Pastas não reindexadas:"_cps);
   for (const auto& [f, st] : r.failures) lines.push_back(f + ": " + st.message());
+  if (!r.data_tables_left.empty()) lines.push_back("Tabelas gerais não reindexadas:"_cps);
+  for (const std::string& t : r.data_tables_left) lines.push_back(t);
+  if (lines.size() > 14) lines.resize(14), lines.push_back("...");
   ui.AVISOSN(lines, base::BOX_ERROR);
 }
 
@@ -195,6 +202,155 @@ void MUDA_CPF_SCREEN(ui::Ui& ui, store::Session& s) {
     if (st) ui.AVISOSN({"Pronto. CPF Trocado!"});
     else ui.AVISOSN({st.message()}, base::BOX_ERROR);
   }
+}
+
+namespace {
+
+// Kind 1: the register of the current folder, each taxpayer's status edited in place.
+class StatusGrid final : public browse::GridModel {
+ public:
+  StatusGrid(store::Session& s, std::map<int, std::string> names) : s_(s), names_(std::move(names)) { load(); }
+  const std::vector<browse::GridColumn>& columns() const override { return cols_; }
+  size_t row_count() const override { return rows_.size(); }
+  std::string cell(size_t row, size_t col) const override {
+    xbase::Table* t = s_.table(kRegister);
+    if (!t || row >= rows_.size() || !t->go_to(rows_[row])) return {};
+    const int code = int(t->number(t->field_index("ESTATUS")).whole());
+    switch (col) {
+      case 0: return punctuated(t->text(t->field_index("CPF")));
+      case 1: return t->text(t->field_index("NOMECONTR"));
+      case 2: return code ? base::STRZERO(Decimal(code), 2) : "";
+      default: return names_.count(code) ? names_.at(code) : "";
+    }
+  }
+  std::optional<ui::Field> editor(ui::Ui& ui, size_t row, size_t col) override {
+    xbase::Table* t = s_.table(kRegister);
+    if (col != 2 || row >= rows_.size() || !t || !t->go_to(rows_[row])) return std::nullopt;
+    ui::Field f = ui::Field::Number(0, 0, t->number(t->field_index("ESTATUS")), 2, 0, "99");
+    f.valid = [this, &ui](ui::Field& v) {
+      const int code = int(v.number.whole());
+      if (code == 0 || names_.count(code)) return true;
+      ui.AVISOSN({"Status não cadastrado. Cadastre-o em \"Cadastrar status\""_cps}, base::BOX_ERROR);
+      return false;
+    };
+    return f;
+  }
+  bool store(ui::Ui& ui, size_t row, size_t, const ui::Field& f) override {
+    xbase::Table* t = s_.table(kRegister);
+    if (!t || !t->go_to(rows_[row])) return false;
+    const std::string cpf = t->text(t->field_index("CPF"));
+    Status st = set_status(s_, cpf, int(f.number.whole()));
+    if (!st) ui.AVISOSN({st.message()}, base::BOX_ERROR);
+    return bool(st);
+  }
+  bool key(ui::Ui&, int key, browse::GridCursor& c) override {
+    return key == term::key::DOWN && c.row + 1 >= rows_.size();  // no append row
+  }
+
+ private:
+  void load() {
+    rows_.clear();
+    xbase::Table* t = s_.table(kRegister);
+    t->set_order(2);
+    for (Status st = t->go_top(); st && !t->eof(); st = t->skip()) rows_.push_back(t->recno());
+  }
+  store::Session& s_;
+  std::map<int, std::string> names_;
+  std::vector<uint32_t> rows_;
+  std::vector<browse::GridColumn> cols_ = {{"CPF", 14, false, "", false},
+                                           {"Nome do Contribuinte", 40, false, "", false},
+                                           {"Status", 6, true, "", true},
+                                           {"Descrição"_cps, 13, false, "", false}};
+};
+
+// Kind 2: the status table, a code and its description per line; new codes below the last.
+class StatusTableGrid final : public browse::GridModel {
+ public:
+  explicit StatusTableGrid(store::Session& s) : s_(s) { load(); }
+  const std::vector<browse::GridColumn>& columns() const override { return cols_; }
+  size_t row_count() const override { return rows_.size(); }
+  std::string cell(size_t row, size_t col) const override {
+    if (row >= rows_.size()) return {};
+    return col == 0 ? base::STRZERO(Decimal(rows_[row].first), 2) : rows_[row].second;
+  }
+  std::optional<ui::Field> editor(ui::Ui& ui, size_t row, size_t col) override {
+    if (col == 0) {
+      if (row < rows_.size()) return std::nullopt;  // a code is changed by deleting its line
+      ui::Field f = ui::Field::Number(0, 0, Decimal(0), 2, 0, "99");
+      f.valid = [this, &ui](ui::Field& v) {
+        const int code = int(v.number.whole());
+        if (code < 1) return false;
+        for (const auto& r : rows_)
+          if (r.first == code) {
+            ui.AVISOSN({"Status já cadastrado"_cps}, base::BOX_ERROR);
+            return false;
+          }
+        return true;
+      };
+      return f;
+    }
+    if (row >= rows_.size()) return std::nullopt;
+    return ui::Field::Text(0, 0, base::PADR(rows_[row].second, 30), 30);
+  }
+  bool store(ui::Ui& ui, size_t row, size_t col, const ui::Field& f) override {
+    const int code = col == 0 ? int(f.number.whole()) : rows_[row].first;
+    const std::string text = col == 0 ? std::string() : std::string(base::RTRIM(f.text));
+    Status st = store_status_code(s_, code, text);
+    if (!st) ui.AVISOSN({st.message()}, base::BOX_ERROR);
+    load();
+    return bool(st);
+  }
+  bool append() override {
+    rows_.push_back({0, ""});  // the new code is stored at once, then the table read again
+    return true;
+  }
+  bool remove(ui::Ui& ui, size_t row) override {
+    if (row >= rows_.size()) return false;
+    if (ui.AVISOSN({"Confirma a Exclusão do status "_cps + base::STRZERO(Decimal(rows_[row].first), 2) + "?"},
+                   base::BOX_YES_NO) != "S")
+      return false;
+    Status st = remove_status_code(s_, rows_[row].first);
+    if (!st) ui.AVISOSN({st.message()}, base::BOX_ERROR);
+    load();
+    return bool(st);
+  }
+
+ private:
+  void load() {
+    std::map<int, std::string> m = store::status_descriptions(s_);
+    rows_.assign(m.begin(), m.end());
+  }
+  store::Session& s_;
+  std::vector<std::pair<int, std::string>> rows_;
+  std::vector<browse::GridColumn> cols_ = {{"Cod.", 4, true, "", true}, {"Descrição"_cps, 30, true, "", false}};
+};
+
+}  // namespace
+
+void MUDA_ESTATUS(ui::Ui& ui, store::Session& s, int kind) {
+  if (kind == 3) {
+    PROTECTED_STATUS(ui, s);
+    return;
+  }
+  browse::GridOptions o;
+  o.page_leaves = false;
+  if (kind == 1) {
+    if (Status st = store::ABERTURA(s, kRegister); !st) return;
+    StatusGrid g(s, store::status_descriptions(s));
+    if (g.row_count() == 0) {
+      ui.AVISOSN({"Não há registro para ser selecionado"_cps}, base::BOX_ERROR);
+      return;
+    }
+    o.caption = "Alterar situação"_cps;
+    o.hint = "Digite o status de cada contribuinte   Esc-Sai";
+    browse::CL5BROWSE(ui, g, o);
+    return;
+  }
+  StatusTableGrid g(s);
+  o.rect = {5, 20, 20, 60};
+  o.caption = "Cadastrar status";
+  o.hint = "Del-Exclui  Esc-Sai";
+  browse::CL5BROWSE(ui, g, o);
 }
 
 void PROTECTED_STATUS(ui::Ui& ui, store::Session& s) {

@@ -22,6 +22,9 @@ void DES_DELETA(ui::Ui& ui, store::Session& s);
 void REINDEXA_SCREEN(ui::Ui& ui, store::Session& s);
 // MUDA_CPF: old and new CPF asked until Esc.
 void MUDA_CPF_SCREEN(ui::Ui& ui, store::Session& s);
+// MUDA_ESTATUS: 1 each taxpayer's status in a grid over the register, 2 the status table
+// (code and description), 3 the protected status.
+void MUDA_ESTATUS(ui::Ui& ui, store::Session& s, int kind);
 // MUDA_ESTATUS kind 3: the protected status STATRAVA.
 void PROTECTED_STATUS(ui::Ui& ui, store::Session& s);
 // TRANOME: declarations moved or copied between folders, all or the ones marked.

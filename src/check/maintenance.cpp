@@ -1,6 +1,8 @@
 #include "check/maintenance.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <set>
 
 #include "base/codepage.h"
@@ -10,6 +12,8 @@
 #include "check/transfer.h"
 #include "decl/workset.h"
 #include "store/abertura.h"
+#include "store/catalog.h"
+#include "store/configura.h"
 #include "store/files.h"
 
 namespace kardo::check {
@@ -24,6 +28,7 @@ namespace {
 
 constexpr int kRegister = 9;
 constexpr int kFolderList = 50;
+constexpr int kStatusTable = 66;
 
 std::string two(int n) { return base::STRZERO(Decimal(n), 2); }
 
@@ -65,6 +70,44 @@ Status apply_cpf_change(store::Session& s, const std::string& from, const std::s
     if (n != kRegister)
       if (Status st = replace_cpf(s, n, from, to); !st) return st;
   return replace_cpf(s, kRegister, from, to);
+}
+
+// The data folder's own tables packed and their index files rebuilt, each under an exclusive
+// open (tried for 5 seconds); a table held elsewhere is left as it is and named.
+void pack_data_tables(store::Session& s, ReindexReport& report) {
+  static const char* names[] = {"AGENDA", "AUXBENS", "AUXPAG", "AUXBANCO", "AUXFON", "BANCOS", "BOLETO", "CONFIG",
+                                "CODBENS", "CODABENS", "CODEPEN", "CODDIVI", "CODNATUR", "CORES", "CONFIMP",
+                                "CONTAS", "DEFINE", "DESPESA", "DETALH<tt>", "ECACIDAD", "FOLHAPG", "HELPTXT",
+                                "HELPATXT", "LISERRO", "LISNOME", "OCUPACAO", "PRINTS", "STATUS", "TABPAIS",
+                                "TABEMBA", "TABMUNI", "TABLOGR", "UFIRM"};
+  for (const char* pattern : names) {
+    const store::TableSpec* spec = store::find_table(store::resolve_name(pattern, s.NUSU));
+    if (!spec || spec->folder != store::Folder::Data) continue;
+    const std::string file = store::resolve_name(spec->name, s.NUSU);
+    const std::string path = s.env.resolve_case(s.folders.ARQDEF + file + ".DBF");
+    if (!s.env.exists(path)) continue;
+    base::Result<std::unique_ptr<xbase::Table>> t = Status(Code::LOCKED, path);
+    for (int tries = 0; tries < 10; ++tries) {
+      t = xbase::Table::open(s.env, path, xbase::Share::EXCLUSIVE);
+      if (t || t.status().code() != Code::LOCKED) break;
+      s.clock().sleep_for(std::chrono::milliseconds(500));
+    }
+    Status st = t.status();
+    // The index files that exist are attached, so packing rebuilds them from the rows; a
+    // missing one is built by the next open.
+    for (size_t i = 0; st && i < spec->indexes.size(); ++i) {
+      if (spec->indexes[i].on_demand) continue;
+      const std::string base_name = spec->indexes[i].file.empty() ? file : store::resolve_name(spec->indexes[i].file, s.NUSU);
+      const std::string cdx = s.env.resolve_case(s.folders.ARQDEF + base_name + ".CDX");
+      bool attached = false;
+      for (int n = 1; n <= (*t)->index_count(); ++n) attached = attached || (*t)->index_path(n) == cdx;
+      if (s.env.exists(cdx) && !attached) st = (*t)->attach_index(cdx);
+    }
+    if (st) st = (*t)->pack();
+    if (st) st = (*t)->close();
+    if (st) ++report.data_tables_packed;
+    else report.data_tables_left.push_back(file + ": " + st.message());
+  }
 }
 
 }  // namespace
@@ -137,6 +180,7 @@ ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm) {
     if (st) report.done.push_back(f);
     else report.failures.emplace_back(f, st);
   }
+  pack_data_tables(s, report);
   return report;
 }
 
@@ -178,6 +222,88 @@ Status MUDA_CPF(store::Session& s, const std::string& from, const std::string& t
   if (Status st = write_text_file(s.env, marker_path(s), from + " " + to + "\n"); !st) return st;
   if (Status st = apply_cpf_change(s, from, to); !st) return st;
   return s.env.remove(marker_path(s));
+}
+
+Status set_status(store::Session& s, const std::string& cpf, int code) {
+  if (code != 0 && !store::status_descriptions(s).count(code))
+    return Status(Code::INVALID, "Status "s + two(code) + " não cadastrado"_cps);
+  if (Status st = store::ABERTURA(s, kRegister); !st) return st;
+  xbase::Table* reg = s.table(kRegister);
+  if (Status st = reg->set_order(1); !st) return st;
+  if (Status st = reg->seek(cpf); !st) return st;
+  if (!reg->found()) return Status(Code::NOT_FOUND, "CPF " + cpf + " não cadastrado nesta pasta"_cps);
+  if (Status st = reg->lock_record(); !st)
+    return Status(Code::LOCKED, "Declaração do CPF "_cps + cpf + " em uso em outro terminal"_cps);
+  // An open declaration writes its own status back when it is saved: changed there instead.
+  const std::string open_on(base::RTRIM(reg->raw(reg->field_index("NUSUAT"))));
+  Status st = open_on.empty() ? reg->set_number(reg->field_index("ESTATUS"), Decimal(code))
+                              : Status(Code::LOCKED, "Declaração do CPF "_cps + cpf + " aberta no terminal " + open_on);
+  if (st) st = reg->commit();
+  Status unlocked = reg->unlock();
+  if (st) st = reg->flush();
+  return st ? unlocked : st;
+}
+
+namespace {
+
+// The status table positioned on `code`; false when it has none.
+base::Result<bool> find_status(xbase::Table& t, int code) {
+  const int fc = t.field_index("COD");
+  if (fc < 0) return Status(Code::DAMAGED, t.path() + ": no COD field");
+  const bool numeric = t.fields()[size_t(fc)].type == 'N';
+  if (Status st = t.set_order(0); !st) return st;
+  for (Status st = t.go_top(); !t.eof(); st = t.skip()) {
+    if (!st) return st;
+    const int c = numeric ? int(t.number(fc).whole()) : std::atoi(std::string(base::ALLTRIM(t.text(fc))).c_str());
+    if (c == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status store_status_code(store::Session& s, int code, const std::string& description) {
+  if (code <= 0 || code > 99) return Status(Code::INVALID, "Código de status de 1 a 99"_cps);
+  if (Status st = store::ABERTURA(s, kStatusTable); !st) return st;
+  xbase::Table* t = s.table(kStatusTable);
+  auto found = find_status(*t, code);
+  if (!found) return found.status();
+  const int fc = t->field_index("COD"), fd = t->field_index("DESCRICAO");
+  Status st = *found ? t->lock_record() : t->append_blank();
+  if (!st) return Status(Code::LOCKED, "Tabela de status em uso em outro terminal"_cps);
+  if (t->fields()[size_t(fc)].type == 'N') st = t->set_number(fc, Decimal(code));
+  else st = t->set_text(fc, two(code));
+  if (st && fd >= 0) st = t->set_text(fd, description);
+  if (st) st = t->commit();
+  Status unlocked = t->unlock();
+  if (st) st = t->flush();
+  return st ? unlocked : st;
+}
+
+Status remove_status_code(store::Session& s, int code) {
+  // A status still given to a taxpayer of this folder stays: the register would name a code the
+  // table no longer explains.
+  if (Status st = store::ABERTURA(s, kRegister); !st) return st;
+  xbase::Table* reg = s.table(kRegister);
+  const int es = reg->field_index("ESTATUS");
+  int users = 0;
+  if (Status st = reg->set_order(0); !st) return st;
+  for (Status st = reg->go_top(); !reg->eof(); st = reg->skip()) {
+    if (!st) return st;
+    users += int(reg->number(es).whole()) == code;
+  }
+  if (users)
+    return Status(Code::EXISTS, "Status "s + two(code) + " em uso por " + std::to_string(users) + " contribuinte(s) desta pasta");
+  if (Status st = store::ABERTURA(s, kStatusTable); !st) return st;
+  xbase::Table* t = s.table(kStatusTable);
+  auto found = find_status(*t, code);
+  if (!found) return found.status();
+  if (!*found) return Status(Code::NOT_FOUND, "Status "s + two(code) + " não cadastrado"_cps);
+  if (Status st = t->lock_record(); !st) return Status(Code::LOCKED, "Tabela de status em uso em outro terminal"_cps);
+  Status st = t->delete_record();
+  Status unlocked = t->unlock();
+  if (st) st = t->flush();
+  return st ? unlocked : st;
 }
 
 }  // namespace kardo::check

@@ -39,9 +39,13 @@ struct ReindexReport {
   std::vector<std::string> done;                               // folders packed and re-indexed
   std::vector<std::pair<std::string, base::Status>> failures;  // folder, why not
   int work_files_removed = 0;
+  int data_tables_packed = 0;              // tables of the data folder packed and re-indexed
+  std::vector<std::string> data_tables_left;  // "FILE: why" of those held elsewhere or failing
 };
 // REINDEXA: this terminal's work copies TMP_nn<tt> removed (not while they hold unsaved work),
-// then every listed folder that exists (the current one included) reorganised.
+// then every listed folder that exists (the current one included) reorganised, then the data
+// folder's own tables (lists, settings, reference tables) packed with their index files rebuilt,
+// each under an exclusive open; one held elsewhere for 5 seconds is left and named.
 ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm);
 
 // MUDA_CPF in the current declaration folder: `from` becomes `to` in every table (CPF, and
@@ -49,6 +53,15 @@ ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm);
 // NOT_FOUND "CPF original não encontrado. Confira o número digitado"; LOCKED when the
 // declaration is open on a terminal or a table is held.
 base::Status MUDA_CPF(store::Session& s, const std::string& from, const std::string& to);
+
+// MUDA_ESTATUS kind 1: the status ESTATUS of `cpf` in the current folder's register (0 clears
+// it). INVALID when the code is not in the status table; LOCKED when the declaration is open on
+// a terminal (its save would write its own status back) or the record is held.
+base::Status set_status(store::Session& s, const std::string& cpf, int code);
+// MUDA_ESTATUS kind 2: a status code (1 … 99) of the table STATUS added or its description
+// changed; removed only while no taxpayer of the current folder has it (EXISTS).
+base::Status store_status_code(store::Session& s, int code, const std::string& description);
+base::Status remove_status_code(store::Session& s, int code);
 
 // Completes a CPF change a crash interrupted in the current declaration folder (OK when none).
 base::Status complete_cpf_change(store::Session& s);

@@ -309,6 +309,27 @@ Status failed(store::Session& s, Folder& dst, const Marker& m, const Status& why
   return why;
 }
 
+// Starts a record in `to` holding the current record of `from`, fields matched by name (the
+// layouts of two folders may differ by a version): same type and size copied as stored,
+// otherwise converted; the caller commits.
+Status begin_copy(xbase::Table& from, xbase::Table& to) {
+  if (Status st = to.begin_append(); !st) return st;
+  for (size_t i = 0; i < to.fields().size(); ++i) {
+    const xbase::FieldInfo& b = to.fields()[i];
+    const int j = from.field_index(b.name);
+    if (j < 0) continue;
+    const xbase::FieldInfo& a = from.fields()[size_t(j)];
+    Status st;
+    if (a.type == b.type && a.width == b.width && a.decimals == b.decimals) st = to.set_raw(int(i), from.raw(j));
+    else if (a.type == 'N' && b.type == 'N') st = to.set_number(int(i), from.number(j));
+    else if (b.type == 'C') st = to.set_text(int(i), base::ALLTRIM(from.raw(j)));
+    else if (a.type == 'D' && b.type == 'D') st = to.set_date(int(i), from.date(j));
+    else if (a.type == 'L' && b.type == 'L') st = to.set_logical(int(i), from.logical(j));
+    if (!st) return st;
+  }
+  return {};
+}
+
 // A row's bytes, to be appended to the same table.
 using Row = std::string;
 std::vector<Row> rows_of(xbase::Table& t, const std::vector<uint32_t>& recnos) {
@@ -450,7 +471,7 @@ TransferLine FolderTransfer::transfer(const std::string& cpf) {
       if (!rows) return rows.status();
       for (uint32_t r : *rows) {
         if (Status st = from->go_to(r); !st) return st;
-        if (Status st = to->begin_append_from(*from); !st) return st;
+        if (Status st = begin_copy(*from, *to); !st) return st;
         if (Status st = to->commit(); !st) return st;
       }
       if (Status st = to->flush(); !st) return st;
@@ -458,7 +479,7 @@ TransferLine FolderTransfer::transfer(const std::string& cpf) {
     // The register last: until here the destination does not list the taxpayer.
     if (Status st = oreg->go_to(origin_record); !st) return st;
     if (!*in_dest) {
-      if (Status st = dreg->begin_append_from(*oreg); !st) return st;
+      if (Status st = begin_copy(*oreg, *dreg); !st) return st;
     } else {
       if (Status st = dreg->go_to(m.registers.begin()->first); !st) return st;
       if (x.o.parts == TransferParts::RURAL) {

@@ -576,8 +576,20 @@ int notes(Ctx& x, bool paint_only) {
     insert_before(row, 1);
     return true;
   };
-  g.on_key = [&x, &g, insert_before](ui::Ui& ui, int key, browse::GridCursor& c) {
+  // Enter on a finding of the check leaves the notes for the form where it is corrected: the
+  // grid ends as the function key of that form would end it.
+  int jump = 0;
+  g.on_leaves = [&jump](int key) { return key == k::ENTER && jump > 0; };
+  g.on_key = [&x, &g, insert_before, &jump](ui::Ui& ui, int key, browse::GridCursor& c) {
     switch (key) {
+      case k::ENTER: {
+        if (c.row >= g.row_count()) return false;
+        const R& r = g.record(c.row);
+        const int page = int(r.PAGINA.whole());
+        const bool separator = std::string_view(r.OBSERV).substr(0, 2) == "+-";
+        jump = !r.CODERR.is_zero() && !separator && page >= 1 && page <= 17 ? page : 0;
+        return false;
+      }
       case k::ALT | 'L': {
         if (c.row >= g.row_count()) return true;
         int n = ask_count(ui, "Insere", "linhas após esse Item."_cps);
@@ -600,7 +612,9 @@ int notes(Ctx& x, bool paint_only) {
       default: return common_keys(x, ui, key, c, g.row_count());
     }
   };
-  return x.run(g, 11, paint_only, "");
+  const int key = x.run(g, 11, paint_only, "");
+  if (key != k::ENTER || jump == 0) return key;
+  return jump <= 11 ? k::F(jump) : k::F12;  // the rural forms through the rural annex's key
 }
 
 // ---------------------------------------------------------------------------------------

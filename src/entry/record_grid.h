@@ -136,6 +136,7 @@ class RecordGrid : public browse::GridModel {
   std::function<bool(ui::Ui&, size_t)> on_remove;                 // Del on a shown row
   std::function<bool(ui::Ui&, size_t&)> on_insert;                // Ins on a shown row
   std::function<bool(ui::Ui&, int, browse::GridCursor&)> on_key;  // the grid's own keys
+  std::function<bool(int)> on_leaves;                              // more keys that leave it
   size_t frozen_columns = 0;
 
   // Rebuilds the shown rows after the vector changed.
@@ -207,6 +208,7 @@ class RecordGrid : public browse::GridModel {
     return true;
   }
   bool key(ui::Ui& ui, int key, browse::GridCursor& c) override { return on_key && on_key(ui, key, c); }
+  bool leaves(int key) const override { return on_leaves && on_leaves(key); }
 
   // Removes shown row `row` from the vector.
   void erase(size_t row) {

@@ -192,6 +192,8 @@ int run_reindex(BatchContext& c) {
   check::ReindexReport r = check::REINDEXA(c.session, yes_to_loss(c));
   for (const std::string& f : r.done) folder_line(c, f, {});
   for (const auto& [f, st] : r.failures) folder_line(c, f, st);
+  c.out << store::without_slash(c.session.folders.ARQDEF) << "\tdata tables packed\t" << r.data_tables_packed << "\n";
+  for (const std::string& left : r.data_tables_left) c.out << left.substr(0, left.find(':')) << "\tleft\t" << utf8(left.substr(left.find(':') + 2)) << "\n";
   store::close_all_but_mark(c.session);
   return r.failures.empty() ? BATCH_OK : BATCH_SOME_FAILED;
 }

@@ -575,8 +575,8 @@ void MENUSELECT(App& app, int command, int a, int b) {
       break;
     }
     case 27:
-      if (a == 3) check::PROTECTED_STATUS(app.ui, s);
-      else not_available(app);
+      check::MUDA_ESTATUS(app.ui, s, a);
+      store::close_all_but_mark(s);
       break;
     case 29:
       check::REINDEXA_SCREEN(app.ui, s);

@@ -1494,15 +1494,4 @@ Status Table::append_from(Table& from, const Predicate& keep) {
   return {};
 }
 
-Status Table::begin_append_from(Table& from) {
-  if (Status s = begin_append(); !s) return s;
-  for (size_t i = 0; i < fields().size(); ++i) {
-    int j = from.field_index(fields()[i].name);
-    if (j >= 0 && field_index(fields()[i].name) == int(i))
-      if (Status s = convert_field(from, j, *this, int(i)); !s)
-        return Status(s.code(), s.message() + " (record " + std::to_string(from.recno()) + " of " + from.path() + ")");
-  }
-  return {};
-}
-
 }  // namespace kardo::xbase

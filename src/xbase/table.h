@@ -174,10 +174,6 @@ class Table {
   // fields by name and converting between types (text, number, date, logical, memo).
   // DOES_NOT_FIT when a number does not fit its new field; rows before it stay appended.
   Status append_from(Table& from, const Predicate& keep = {});
-  // Starts a new record in the buffer (begin_append) holding the current record of `from`,
-  // fields matched by name and converted as append_from does; the caller may change fields
-  // before commit() adds it.
-  Status begin_append_from(Table& from);
 
   struct Impl;
 

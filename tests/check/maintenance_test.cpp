@@ -12,6 +12,7 @@
 #include "decl/demo.h"
 #include "decl/workset.h"
 #include "store/abertura.h"
+#include "store/configura.h"
 #include "store/store_test_util.h"
 #include "xbase/fault_env.h"
 
@@ -210,4 +211,107 @@ TEST(Maintenance, ChangeCpfSurvivesAStopAtEveryWriteStep) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status));
   verify(killed.path(), "SIGKILL");
+}
+
+// MUDA_ESTATUS kinds 1 and 2: a status given only from the office's list and never over an open
+// declaration; a code removed only while no taxpayer has it.
+TEST(Maintenance, StatusesFromTheOfficesList) {
+  Folder f(2);
+  {
+    auto t = xbase::Table::create(xbase::Env::posix(), f.dir.path() + "/STATUS.DBF",
+                                  {{"COD", 'N', 2, 0}, {"DESCRICAO", 'C', 30, 0}});
+    ASSERT_TRUE(t);
+  }
+  Terminal t(f.dir.path());
+  auto status_of = [&](const std::string& cpf) {
+    auto reg = xbase::Table::open(xbase::Env::posix(), table_path(f.dir.path(), 9), xbase::Share::SHARED, true);
+    for ((*reg)->go_top(); !(*reg)->eof(); (*reg)->skip(1))
+      if ((*reg)->text((*reg)->field_index("CPF")) == cpf) return int((*reg)->number((*reg)->field_index("ESTATUS")).whole());
+    return -1;
+  };
+  EXPECT_EQ(check::set_status(t.s, f.cpf(0), 5).code(), Code::INVALID);
+  ASSERT_TRUE(check::store_status_code(t.s, 5, "ENTREGUE"));
+  ASSERT_TRUE(check::store_status_code(t.s, 7, "PENDENTE"));
+  ASSERT_TRUE(check::store_status_code(t.s, 5, "TRANSMITIDA"));
+  EXPECT_EQ(store::status_descriptions(t.s), (std::map<int, std::string>{{5, "TRANSMITIDA"}, {7, "PENDENTE"}}));
+  EXPECT_EQ(check::store_status_code(t.s, 0, "X").code(), Code::INVALID);
+
+  ASSERT_TRUE(check::set_status(t.s, f.cpf(0), 5));
+  EXPECT_EQ(status_of(f.cpf(0)), 5);
+  EXPECT_EQ(check::set_status(t.s, "52998224725", 5).code(), Code::NOT_FOUND);
+  {
+    // The second taxpayer's declaration is open on terminal 07.
+    ASSERT_TRUE(store::ABERTURA(t.s, 9, true));
+    xbase::Table* reg = t.s.table(9);
+    reg->set_order(1);
+    ASSERT_TRUE(reg->seek(f.cpf(1)));
+    ASSERT_TRUE(reg->set_text(reg->field_index("NUSUAT"), "07"));
+    ASSERT_TRUE(reg->commit());
+    t.s.close_all();
+  }
+  const int was = status_of(f.cpf(1));
+  Status open = check::set_status(t.s, f.cpf(1), 7);
+  EXPECT_EQ(open.code(), Code::LOCKED);
+  EXPECT_NE(open.message().find("07"), std::string::npos);
+  EXPECT_EQ(status_of(f.cpf(1)), was);
+
+  EXPECT_EQ(check::remove_status_code(t.s, 5).code(), Code::EXISTS);
+  ASSERT_TRUE(check::remove_status_code(t.s, 7));
+  EXPECT_EQ(store::status_descriptions(t.s), (std::map<int, std::string>{{5, "TRANSMITIDA"}}));
+  EXPECT_EQ(check::remove_status_code(t.s, 7).code(), Code::NOT_FOUND);
+}
+
+// Re-indexing packs the data folder's own tables too, each under an exclusive open: a list
+// with a deleted row loses it and finds its rows through the rebuilt index; a table another
+// terminal holds is left whole and named.
+TEST(Maintenance, ReindexPacksTheDataFolderTables) {
+  Folder f(2);
+  auto rows = [&](const char* file, bool deleted) {
+    auto t = xbase::Table::open(xbase::Env::posix(), f.dir.path() + "/" + file, xbase::Share::SHARED, true);
+    (*t)->set_show_deleted(true);
+    int n = 0;
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) n += (*t)->deleted() == deleted;
+    return n;
+  };
+  {
+    Terminal t(f.dir.path());
+    for (int slot : {53, 74}) {  // AUXPAG and AUXFON
+      ASSERT_TRUE(store::ABERTURA(t.s, slot)) << slot;
+      xbase::Table* tb = t.s.table(slot);
+      for (const char* name : {"CLINICA A", "CLINICA B", "CLINICA C"}) {
+        ASSERT_TRUE(tb->append_blank());
+        ASSERT_TRUE(tb->set_text(tb->field_index("NOME"), name));
+        ASSERT_TRUE(tb->commit());
+        ASSERT_TRUE(tb->unlock());
+      }
+      t.s.close_slot(slot);
+    }
+  }
+  for (const char* file : {"/AUXPAG.DBF", "/AUXFON.DBF"}) {
+    auto tb = xbase::Table::open(xbase::Env::posix(), f.dir.path() + file, xbase::Share::EXCLUSIVE);
+    ASSERT_TRUE(tb);
+    ASSERT_TRUE((*tb)->go_to(2));
+    ASSERT_TRUE((*tb)->delete_record());
+  }
+  ASSERT_EQ(rows("AUXPAG.DBF", true), 1);
+  store::testing::OtherProcess other([&](store::testing::OtherProcess::Child& child) {
+    auto held = xbase::Table::open(xbase::Env::posix(), f.dir.path() + "/AUXFON.DBF", xbase::Share::SHARED);
+    child.ready(bool(held));
+    child.until_released();
+  });
+  Terminal t(f.dir.path());
+  check::ReindexReport r = check::REINDEXA(t.s, [](auto&, auto&) { return true; });
+  other.release();
+  EXPECT_GE(r.data_tables_packed, 1);
+  ASSERT_EQ(r.data_tables_left.size(), 1u);
+  EXPECT_EQ(r.data_tables_left[0].substr(0, 6), "AUXFON");
+  EXPECT_EQ(rows("AUXPAG.DBF", true), 0);
+  EXPECT_EQ(rows("AUXPAG.DBF", false), 2);
+  EXPECT_EQ(rows("AUXFON.DBF", true), 1);
+  ASSERT_TRUE(store::ABERTURA(t.s, 53));
+  xbase::Table* tb = t.s.table(53);
+  for (const char* name : {"CLINICA A", "CLINICA C"}) {
+    ASSERT_TRUE(tb->seek(name, true));
+    EXPECT_EQ(base::RTRIM(tb->raw(tb->field_index("NOME"))), name);
+  }
 }

@@ -220,5 +220,40 @@ TEST_F(HostsTest, KeyLeavingTheGridActsOnTheForm) {
   }
 }
 
+// In the notes of form 11, Enter on a finding of the check leaves for the form where it is
+// corrected; Enter on the operator's own note or on the separator edits as before.
+TEST_F(HostsTest, EnterOnAFindingGoesToItsForm) {
+  fresh();
+  ASSERT_TRUE(decl::MENUCOMUM(c, o, 62));
+  std::vector<std::string> keys = {"Tab", "Esc"};
+  size_t step = 0;
+  int finding = -1;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    if (step == 1) {
+      // In the notes: the check's rows are there now; go down to the first finding and press Enter.
+      for (size_t i = 0; i < o.d.IMP11.size() && finding < 0; ++i)
+        if (!o.d.IMP11[i].CODERR.is_zero() && std::string_view(o.d.IMP11[i].OBSERV).substr(0, 2) != "+-" &&
+            int(o.d.IMP11[i].PAGINA.whole()) >= 1 && int(o.d.IMP11[i].PAGINA.whole()) <= 11)
+          finding = int(i);
+      ASSERT_GE(finding, 1);
+      std::string moves;
+      for (int i = 0; i < finding; ++i) moves += "Down ";
+      b.keys(moves + "Enter");
+      ++step;
+      return;
+    }
+    if (step == 2) {
+      EXPECT_EQ(o.TELA, int(o.d.IMP11[size_t(finding)].PAGINA.whole()));
+      b.keys("Esc");
+      ++step;
+      return;
+    }
+    b.keys(keys[step == 0 ? 0 : 1]);
+    ++step;
+  });
+  GIRO(c, o);
+  EXPECT_EQ(step, 3u);
+}
+
 }  // namespace
 }  // namespace kardo::entry
