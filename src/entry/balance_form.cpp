@@ -8,6 +8,7 @@
 #include "base/mask.h"
 #include "base/xtext.h"
 #include "browse/grid.h"
+#include "check/screens.h"
 #include "entry/internal.h"
 #include "entry/monthly_forms.h"
 #include "tax/balance.h"
@@ -38,10 +39,9 @@ void refresh(decl::OpenDeclaration& o) {
   }
 }
 
-void run_check(FormRun& r) {
-  const base::Status st = tax::RUN_CHECK(r.o.d);
-  if (!st.ok()) r.ui().AVISOSN({st.message()}, base::BOX_ERROR);
-}
+// The consistency check over the open declaration: mode 2 ends with its summary box, mode 3
+// (automatic) leaves the findings in the notes of form 11 without a word.
+void run_check(FormRun& r, int mode) { check::check_open(r.ui(), r.c.s, r.o.d, mode); }
 
 void paint(FormRun& r) {
   tax::Calc* calc = r.o.tax.calc();
@@ -121,7 +121,7 @@ FormDef make_balance() {
     if (!ch.notice.empty()) r.ui().AVISOSN(ch.notice, ch.accepted ? base::BOX_INFO : base::BOX_ERROR);
     if (!ch.accepted) return false;
     r.o.CCONFERE = std::string(1, flag(v.text));
-    if (ch.run_check) run_check(r);
+    if (ch.run_check) run_check(r, flag(v.text) == 'S' ? 2 : 3);
     return true;
   };
   check.calc = 0;
@@ -184,7 +184,10 @@ int form_balance(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
   run.texts["CCONFERE"] = o.CCONFERE;
   run.reload();
   run.repaint();
-  if (flag(o.CCONFERE) == 'A') run_check(run);
+  if (flag(o.CCONFERE) == 'A') {
+    run_check(run, 3);
+    run.draw();
+  }
   int start = 0;
   for (;;) {
     const int key = read_fields(run, start);

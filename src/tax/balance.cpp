@@ -337,8 +337,4 @@ CheckChoice CCONFERE(const std::string& answer) {
   return c;
 }
 
-base::Status RUN_CHECK(const decl::Declaration&) {
-  return base::Status(base::Code::INVALID, "Função não disponível nesta versão."_cps);
-}
-
 }  // namespace kardo::tax

@@ -57,8 +57,5 @@ struct CheckChoice {
   bool accepted = true;                   // false: the field keeps the cursor
 };
 CheckChoice CCONFERE(const std::string& answer);
-// Starts the consistency check of the declaration from form 10. The check is not part of this
-// version: the answer is a failure with the system's "Função não disponível nesta versão.".
-base::Status RUN_CHECK(const decl::Declaration& d);
 
 }  // namespace kardo::tax

@@ -401,6 +401,58 @@ TEST_F(MonthlyFormsTest, BalanceTypedReceiptAndCheckChoice) {
   EXPECT_EQ(o.CCONFERE, "A");
 }
 
+// The check choice runs the consistency check over the open declaration: "S" with its summary
+// box (mode 2), "A" silently both when typed and whenever the form is shown (mode 3); "N" and a
+// refused answer never. The findings land in the notes of form 11, the operator's note kept.
+TEST_F(MonthlyFormsTest, BalanceCheckChoiceRunsTheCheck) {
+  struct Case {
+    const char* name;
+    const char* keys;     // typed into CCONFERE (one letter fills it; a box takes a key)
+    const char* stored;   // o.CCONFERE before the form is shown ("" = typed instead)
+    bool checked, box;
+  };
+  const Case cases[] = {
+      {"S typed", "S Enter", "", true, true},
+      {"A typed", "A Enter", "", true, false},
+      {"N typed", "N", "", false, false},
+      {"refused", "X Enter Esc", "", false, false},
+      {"A when shown", "Esc", "A", true, false},
+      {"N when shown", "Esc", "N", false, false},
+  };
+  for (const Case& t : cases) {
+    SetUp();
+    o.d.vars.CpfInvent = "12345678909";  // an executor without name: finding 28
+    o.d.vars.NomInvent = "";
+    store::imp11::Record note;
+    note.CPF = o.d.vars.CPF;
+    note.OBSERV = "NOTA";
+    o.d.IMP11 = {note};
+    const size_t boxes_before = h.boxes().size();
+    o.TELA = 10;
+    o.OPCIR_1 = 72;
+    o.CCONFERE = t.stored;
+    if (*t.stored) {
+      h.keys(t.keys);
+      form_balance(c, o, true);
+    } else {
+      FormRun run(c, o, balance_form());
+      run.draw();
+      h.keys(t.keys);
+      read_fields(run, run.index("CCONFERE"));
+    }
+    const bool found = std::any_of(o.d.IMP11.begin(), o.d.IMP11.end(),
+                                   [](const auto& r) { return r.CODERR.whole() == 28; });
+    EXPECT_EQ(found, t.checked) << t.name;
+    EXPECT_EQ(base::RTRIM(o.d.IMP11.front().OBSERV), "NOTA") << t.name;
+    bool box = false;
+    for (size_t i = boxes_before; i < h.boxes().size(); ++i)
+      for (const auto& l : h.boxes()[i].lines) box |= base::cp850_to_utf8(l).find("Veja a relação na tela 11") != std::string::npos;
+    EXPECT_EQ(box, t.box) << t.name;
+    EXPECT_FALSE(showed("não disponível")) << t.name;
+    EXPECT_EQ(h.pending(), 0u) << t.name;
+  }
+}
+
 TEST_F(MonthlyFormsTest, BalanceDetailListAndEmptyList) {
   o.TELA = 10;
   o.OPCIR_1 = 72;

@@ -97,7 +97,6 @@ TEST(WealthBalance, FeeEstimateAndCheckChoice) {
   EXPECT_TRUE(CCONFERE("A").run_check);
   EXPECT_FALSE(CCONFERE("A").notice.empty());
   EXPECT_FALSE(CCONFERE("X").accepted);
-  EXPECT_FALSE(RUN_CHECK(kardo::decl::Declaration{}));
 }
 
 }  // namespace
