@@ -294,6 +294,18 @@ TEST_F(GridsTest, LossesSetTheSalesLossesToTheirTotal) {
   o.d.IMP14 = {l, l};
   edita(13, "Del S Esc");
   EXPECT_EQ(o.d.vars.PREJVEN1, Decimal(300));
+  // From an asset grid with Alt+F6: a typed value gives way to the list's total, a line typed
+  // there counts as soon as the list is left.
+  o.d.IMP14.clear();
+  o.d.vars.PREJVEN1 = Decimal(999);
+  add_asset(10, "CASA");
+  h.keys("Alt+F6");
+  h.type("CARRO");
+  edita(5, "Enter Right 2 5 0 Enter Esc Esc");
+  ASSERT_EQ(o.d.IMP14.size(), 1u);
+  EXPECT_EQ(base::RTRIM(o.d.IMP14[0].DESCRICAO), "CARRO");
+  EXPECT_EQ(o.d.vars.PREJVEN1, Decimal(250));
+  EXPECT_EQ(h.pending(), 0u);
 }
 
 TEST_F(GridsTest, MostraPaintsWithoutReadingKeys) {
