@@ -1138,7 +1138,16 @@ void GainEntry::run(int mode, int number) {
   for (;;) {
     ui::Reader::Options options;
     options.start = start;
-    options.on_key = [this](int key, ui::Reader& r) { return declaration_key(c_, o_, key, &r); };
+    options.on_key = [this](int key, ui::Reader& r) {
+      AltU alt_u;
+      // The sale value opens the reais/dollar converter at the month of the sale.
+      const size_t i = size_t(r.current());
+      if (i < defs_.size() && defs_[i].field == f7::VAL_ALI) {
+        alt_u.kind = AltU::CONVERTER;
+        if (!g_.DATA_ALI.empty()) alt_u.month = g_.DATA_ALI.month();
+      }
+      return declaration_key(c_, o_, key, &r, alt_u);
+    };
     ui::Reader reader(ui(), fields, std::move(options));
     const int key = reader.run();
     start = reader.current();

@@ -3,6 +3,7 @@
 #include "entry/forms.h"
 #include "entry/gains_form.h"
 #include "entry/internal.h"
+#include "entry/monthly.h"
 #include "entry/monthly_forms.h"
 #include "term/keys.h"
 #include "ui/menubar.h"
@@ -62,7 +63,45 @@ int dispatch(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
 
 }  // namespace
 
-bool declaration_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key, ui::Reader* reader) {
+namespace {
+
+// Alt+U on the field being edited.
+void alt_u_key(decl::ScreenContext& c, ui::Reader& reader, const AltU& what) {
+  ui::Field& f = reader.field();
+  if (f.kind != ui::Field::Kind::NUMBER || f.width < 10) {
+    c.ui.refuse();
+    return;
+  }
+  switch (what.kind) {
+    case AltU::CTRL_ENTER_FIRST:
+      c.ui.AVISOSN({"Tecle antes CTRL ENTER para acionar o conversor mensal do DOLAR"});
+      return;
+    case AltU::CONVERTER:
+      if (std::optional<base::Decimal> reais = CONVERSOR(c.ui, f.number, what.month)) f.number = reais->truncated(f.decimals);
+      break;
+    case AltU::MONTHS: {
+      // The months live only in the window: their total becomes the field's value, and a
+      // window left without months keeps the value.
+      std::array<base::Decimal, 12> months{};
+      MonthlyOptions options;
+      options.line_amount = f.number;
+      const base::Decimal total = VALORES_MENSAIS(c.ui, months, options);
+      if (std::any_of(months.begin(), months.end(), [](const base::Decimal& m) { return !m.is_zero(); }))
+        f.number = total.truncated(f.decimals);
+      break;
+    }
+  }
+  reader.reload();
+}
+
+}  // namespace
+
+bool declaration_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key, ui::Reader* reader, AltU alt_u) {
+  if (key == k::alt('U')) {
+    if (!reader) return false;
+    alt_u_key(c, *reader, alt_u);
+    return true;
+  }
   if (key == k::alt('W')) {
     decl::SAL_DEC(c, o);
     return true;
@@ -111,7 +150,7 @@ bool menu_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key) {
 ui::Reader::Options form_options() {
   ui::Reader::Options options;
   options.is_exit_key = [](int key) {
-    return key != k::alt('W') && key != k::alt('H') && key != k::alt('S') && key != k::alt('K') &&
+    return key != k::alt('W') && key != k::alt('H') && key != k::alt('S') && key != k::alt('K') && key != k::alt('U') &&
            (ui::Reader::usual_exit_key(key) || key == k::SHIFT_TAB);
   };
   return options;
@@ -122,7 +161,12 @@ int read_fields(FormRun& run, int start) {
     ui::Reader::Options options = form_options();
     options.on_key = [&run](int key, ui::Reader& r) {
       run.o.clock.key_pressed(run.o.d.vars, run.c.s.clock(), int(run.c.s.define.TEMP_DES.whole()));
-      return declaration_key(run.c, run.o, key, &r);
+      AltU alt_u;
+      // The complementary tax of the computation is converted month by month from Ctrl+Enter.
+      if (run.def.number == 7 && size_t(r.current()) < run.def.fields.size() &&
+          run.def.fields[size_t(r.current())].name == "I13_31")
+        alt_u.kind = AltU::CTRL_ENTER_FIRST;
+      return declaration_key(run.c, run.o, key, &r, alt_u);
     };
     // The clock runs and a due automatic save is made while the cursor waits in a field.
     options.idle_ms = 1000;

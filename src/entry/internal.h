@@ -6,10 +6,19 @@
 
 namespace kardo::entry {
 
+// What Alt+U does on the field being edited: the monthly values window (its total into the
+// field), the reais/dollar converter (a sale value; the month whose rate converts), or only
+// the advice to open the monthly dollar converter with Ctrl+Enter first.
+struct AltU {
+  enum Kind { MONTHS, CONVERTER, CTRL_ENTER_FIRST } kind = MONTHS;
+  int month = 12;  // the converter's month
+};
+
 // The keys the open declaration binds on every form: Alt+W saves, Alt+H stops the work clock,
 // Alt+S opens the calculator (its result goes into the field being edited when there is one),
-// Alt+K the calculator. True when the key was handled.
-bool declaration_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key, ui::Reader* reader);
+// Alt+K the calculator, Alt+U on a number field at least 10 wide opens what `alt_u` says
+// (refused elsewhere). True when the key was handled.
+bool declaration_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key, ui::Reader* reader, AltU alt_u = {});
 
 // A key that ended a form read which opens the top bar (Alt + a menu letter), Alt+F or Alt+T:
 // the choice goes through MENUCOMUM. True when the form must end: TECLAMUDA (another form was

@@ -1,5 +1,6 @@
 #include "entry/monthly.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "base/mask.h"
 #include "base/xtext.h"
 #include "browse/grid.h"
+#include "ui/field.h"
 #include "tax/dollar.h"
 
 namespace kardo::entry {
@@ -98,6 +100,77 @@ Decimal VALORES_MENSAIS(ui::Ui& ui, std::array<Decimal, 12>& months, const Month
   Decimal total;
   for (size_t m = 0; m < 12; ++m) total = total + months[m] + (o.employer ? second(m) : Decimal());
   return total;
+}
+
+std::optional<Decimal> CONVERSOR(ui::Ui& ui, Decimal reais, int month, const Decimal* dollar_rates) {
+  const Decimal* rates = dollar_rates ? dollar_rates : tax::TAB_DOLAR;
+  month = std::clamp(month, 1, 12);
+  auto rate = [&](int m) { return rates[m - 1]; };
+  auto to_dollars = [&](const Decimal& r, int m) { return rate(m).is_zero() ? Decimal() : (r / rate(m)).truncated(2); };
+  auto to_reais = [&](const Decimal& d, int m) { return (d * rate(m)).rounded(2); };
+
+  ui::Dialog box(ui, {8, 20, 15, 59}, "Conversor Real x Dólar"_cps);
+  const unsigned char text = static_cast<unsigned char>(ui.colours().COR_TEL1);
+  ui.screen().write(10, 23, "Valor em Reais", text);
+  ui.screen().write(11, 23, "Valor em Dólares"_cps, text);
+  ui.screen().write(12, 23, "Mês (1 a 12)"_cps, text);
+  auto show_rate = [&](int m) {
+    const std::string shown = base::Mask::parse("@E 9.9999").format(rate(m), 6, 4);
+    ui.screen().write(13, 23, base::PADR("Dólar do mês "_cps + shown, 34), text);
+  };
+  show_rate(month);
+  std::vector<ui::Field> f;
+  f.push_back(ui::Field::Number(10, 42, reais, 14, 2, "@E 999,999,999.99"));
+  f.push_back(ui::Field::Number(11, 42, to_dollars(reais, month), 14, 2, "@E 999,999,999.99"));
+  f.push_back(ui::Field::Number(12, 42, Decimal(month), 2, 0, "@Z 99"));
+  // A value passed over unchanged converts nothing (dollars cut to cents would not give the
+  // same reais back).
+  bool from_dollars = false;  // the dollars were typed last
+  Decimal shown_reais = f[0].number, shown_dollars = f[1].number;
+  ui::Reader* reader = nullptr;
+  auto settle = [&] {
+    shown_reais = f[0].number;
+    shown_dollars = f[1].number;
+    if (reader) reader->show_others();
+  };
+  f[0].valid = [&](ui::Field& v) {
+    if (v.number == shown_reais) return true;
+    from_dollars = false;
+    f[1].number = to_dollars(v.number, month);
+    f[0].number = v.number;
+    settle();
+    return true;
+  };
+  f[1].valid = [&](ui::Field& v) {
+    if (v.number == shown_dollars) return true;
+    from_dollars = true;
+    f[0].number = to_reais(v.number, month);
+    f[1].number = v.number;
+    settle();
+    return true;
+  };
+  f[2].valid = [&](ui::Field& v) {
+    const int m = int(v.number.whole());
+    if (m < 1 || m > 12) {
+      ui.AVISOSN({"Informe um mês de 1 a 12."_cps}, base::BOX_ERROR);
+      return false;
+    }
+    month = m;
+    if (from_dollars)
+      f[0].number = to_reais(f[1].number, month);
+    else
+      f[1].number = to_dollars(f[0].number, month);
+    show_rate(month);
+    settle();
+    return true;
+  };
+  ui::Reader::Options options;
+  options.confirm = true;
+  ui::Reader r(ui, f, std::move(options));
+  reader = &r;
+  const int key = r.run();
+  if (key == k::ESC) return std::nullopt;
+  return f[0].number;
 }
 
 }  // namespace kardo::entry

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "base/decimal.h"
 #include "ui/ui.h"
@@ -30,5 +31,13 @@ struct MonthlyOptions {
 // dollar column is reais ÷ the month's rate cut to cents; after Alt+L it can be typed and
 // gives reais = dollars × rate, rounded to cents.
 base::Decimal VALORES_MENSAIS(ui::Ui& ui, std::array<base::Decimal, 12>& months, const MonthlyOptions& options);
+
+// The reais/dollar converter (Alt+U on a sale value): reais, dollars and the month (1 … 12)
+// whose rate converts them. Typing reais gives dollars = reais ÷ rate cut to cents, typing
+// dollars gives reais = dollars × rate rounded to cents; a new month converts again from
+// whichever of the two was typed last. Returns the reais when the operator goes past the last
+// field, nothing on Esc.
+std::optional<base::Decimal> CONVERSOR(ui::Ui& ui, base::Decimal reais, int month,
+                                       const base::Decimal* dollar_rates = nullptr);
 
 }  // namespace kardo::entry

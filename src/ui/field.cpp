@@ -101,6 +101,11 @@ int Reader::next_index(int from, int step) const {
   return -1;
 }
 
+void Reader::show_others() {
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (int(i) != current_) show(i, false);
+}
+
 Field& Reader::field() {
   commit();
   return fields_[size_t(current_)];

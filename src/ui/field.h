@@ -103,6 +103,8 @@ class Reader {
   // it can be; after changing its value call reload() to show it.
   Field& field();
   void reload();
+  // Shows the other fields again from their values (a check that changed them).
+  void show_others();
   // The calculator over the current field: a number field receives the result, a text
   // field gets it appended after a blank.
   void calculator_into_field();

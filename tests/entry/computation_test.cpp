@@ -63,6 +63,13 @@ TEST_F(ComputationTest, SimulatorsShowTheFiguresForTheValuesTyped) {
   });
 }
 
+TEST_F(ComputationTest, AltUOnTheComplementaryTaxAsksForCtrlEnterFirst) {
+  o.d.vars.I13_31 = Decimal(40);
+  read(computation_form(false), "I13_31", "Alt+U Enter Esc");
+  EXPECT_TRUE(showed("Tecle antes CTRL ENTER para acionar o conversor mensal do DOLAR"));
+  EXPECT_EQ(o.d.vars.I13_31, Decimal(40));
+}
+
 TEST_F(ComputationTest, OlderMenuStyleShowsTheFormIndexLine) {
   struct Case {
     const char* style;

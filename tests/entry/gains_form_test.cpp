@@ -122,6 +122,20 @@ TEST_F(GainsFormTest, PropertySoldWithTwoLotsIsComputedShownStoredAndPaidByItsDa
   EXPECT_EQ((*slips)[0].code, "4600");
 }
 
+// Alt+U on the sale value opens the reais/dollar converter at the month of the sale: 100,000
+// dollars in June (3.6753) come back as 367,530.00 reais into the field.
+TEST_F(GainsFormTest, SaleValueTypedInDollarsThroughTheConverter) {
+  std::string keys = kPropertyFields;
+  const std::string typed = "5 0 0 0 0 0 Enter Enter ";
+  ASSERT_NE(keys.find(typed), std::string::npos);
+  keys.replace(keys.find(typed), typed.size(), "Alt+U Enter 1 0 0 0 0 0 Enter Enter Enter Enter ");
+  h.keys(keys + "Right Right Right Right Right Right Right 1 0 0 0 0 0 Enter Esc Esc");
+  GANHO3(c, o, 1, false, false, 0);
+  ASSERT_EQ(o.d.IMP07.size(), 1u);
+  EXPECT_EQ(o.d.IMP07[0].VAL_ALI, Decimal(367530));
+  EXPECT_EQ(h.pending(), 0u);
+}
+
 // One cash sale of each other kind typed on its screen: the gain and the tax stored.
 TEST_F(GainsFormTest, EachKindTypedGivesItsGainAndTax) {
   struct Case {

@@ -453,6 +453,35 @@ TEST_F(MonthlyFormsTest, BalanceCheckChoiceRunsTheCheck) {
   }
 }
 
+// Alt+U on a form's amount opens the monthly values, whose total goes into the field (a
+// window left without months keeps the value); a field narrower than 10 refuses it.
+TEST_F(MonthlyFormsTest, AltUOnAFormFieldOpensTheMonthlyValues) {
+  o.d.vars.OUTREC = D("700");
+  {
+    FormRun run(c, o, balance_form());
+    run.draw();
+    h.keys("Alt+U Esc Enter Esc");
+    read_fields(run, run.index("OUTREC"));
+  }
+  EXPECT_EQ(o.d.vars.OUTREC, D("700"));
+  {
+    FormRun run(c, o, balance_form());
+    run.draw();
+    h.keys("Alt+U 1 0 0 Enter Down 5 0 Enter Esc Enter Esc");
+    read_fields(run, run.index("OUTREC"));
+  }
+  EXPECT_EQ(o.d.vars.OUTREC, D("150"));
+  h.clear_tones();
+  {
+    FormRun run(c, o, balance_form());
+    run.draw();
+    h.keys("Alt+U Esc");
+    read_fields(run, run.index("INDALERTA"));
+  }
+  EXPECT_FALSE(h.tones().empty());
+  EXPECT_EQ(h.pending(), 0u);
+}
+
 TEST_F(MonthlyFormsTest, BalanceDetailListAndEmptyList) {
   o.TELA = 10;
   o.OPCIR_1 = 72;

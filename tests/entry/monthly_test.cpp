@@ -73,3 +73,46 @@ TEST_F(MonthlyTest, FinalDeclarationStopsAtItsMonthAndAltBCompletesTheAmount) {
 
 }  // namespace
 }  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+// The reais/dollar converter: each row converts at the month's rate; whichever of reais or
+// dollars was typed last is kept when the month changes; Esc gives nothing back.
+TEST_F(MonthlyTest, ConverterBetweenReaisAndDollars) {
+  struct Case {
+    const char* name;
+    const char* start;  // the field's value
+    int month;
+    const char* keys;
+    const char* reais;  // returned; "" = nothing (Esc)
+    const char* shown;  // on the screen or in a box; "" = not looked at
+  };
+  const Case cases[] = {
+      // 1,000.00 in March (3.2208): 310.48 dollars shown, the reais kept.
+      {"reais kept", "1000", 3, "Enter Enter Enter", "1000", "310,48"},
+      // 100 dollars in January (3.3182) → 331.82 reais.
+      {"dollars typed", "0", 1, "Enter 1 0 0 Enter Enter", "331.82", "331,82"},
+      // Dollars typed, then the month changed to December (3.7924): reais follow the dollars.
+      {"dollars then month", "0", 1, "Enter 1 0 0 Enter 1 2 Enter", "379.24", ""},
+      // Reais typed, then October: the reais stay as typed.
+      {"reais then month", "0", 1, "1 0 0 0 Enter Enter 1 0 Enter", "1000", ""},
+      // A month outside 1 … 12 is refused and the cursor stays; Esc abandons.
+      {"month refused then Esc", "500", 5, "Enter Enter 1 3 Enter Enter Esc", "", "Informe um mês de 1 a 12."},
+  };
+  for (const Case& t : cases) {
+    h.keys(t.keys);
+    const std::optional<Decimal> got = CONVERSOR(ui, dec(t.start), t.month);
+    if (*t.reais)
+      EXPECT_EQ(got, std::optional<Decimal>(dec(t.reais))) << t.name;
+    else
+      EXPECT_FALSE(got) << t.name;
+    if (*t.shown) {
+      EXPECT_TRUE(h.shown().shows(t.shown) || showed(t.shown)) << t.name;
+    }
+    EXPECT_EQ(h.pending(), 0u) << t.name;
+  }
+}
+
+}  // namespace
+}  // namespace kardo::entry
