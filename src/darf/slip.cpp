@@ -44,6 +44,25 @@ std::string digits_of(std::string_view s) {
   return r;
 }
 
+// The person a row belongs to, from its CPF field: empty for the holder (blank or the
+// holder's own CPF), else the dependant's CPF digits.
+std::string person_of(const decl::Declaration& d, std::string_view cpf) {
+  std::string who = digits_of(cpf);
+  return who == digits_of(d.vars.CPF) ? std::string() : who;
+}
+
+// A dependant's slip carries the dependant's name (from the dependants list) and CPF.
+void as_dependant(Slip& s, const decl::Declaration& d, const std::string& cpf) {
+  s.cpf = cpf;
+  for (const auto& dep : d.IMP03)
+    if (digits_of(dep.CPFDEPEN) == cpf) s.name = base::PADR(base::RTRIM(dep.NOMEDEPEN), 35);
+}
+
+bool is_gain(const store::imp07::Record& g) { return g.RVAR_NRO.is_zero() && g.TIPO_BEM.whole() != 4; }
+bool is_variable(const store::imp07::Record& g, bool funds) {
+  return g.TIPO_BEM.whole() == 4 && (flag(g.DAY_TRADE) == '3') == funds;
+}
+
 Slip base_slip(const decl::Declaration& d, const Request& r) {
   Slip s;
   s.name = base::PADR(base::RTRIM(d.vars.NOMECONTR), 35);
@@ -111,12 +130,8 @@ base::Result<std::vector<Slip>> carne_leao(const decl::Declaration& d, const Sel
   if (Status st = bad_range(r, 12); !st) return st;
   const store::imp12::Record* rec = nullptr;
   for (const auto& row : d.IMP12)
-    if (std::string(base::ALLTRIM(row.CPFdepen)) == r.dependant) rec = &row;
+    if (person_of(d, row.CPFdepen) == r.dependant) rec = &row;
   if (!rec) return refusal(r.dependant.empty() ? "Não há carnê Leão a pagar nesse mês."_cps : "Esse dependente não tem rendimentos!"_cps);
-  std::string name = base::PADR(base::RTRIM(d.vars.NOMECONTR), 35);
-  if (!r.dependant.empty())
-    for (const auto& dep : d.IMP03)
-      if (std::string(base::ALLTRIM(dep.CPFDEPEN)) == r.dependant) name = base::PADR(base::RTRIM(dep.NOMEDEPEN), 35);
   auto [first, last] = months_of(r);
   // For several months the first month with tax to pay starts the range.
   if (r.last && r.last != r.first)
@@ -132,8 +147,7 @@ base::Result<std::vector<Slip>> carne_leao(const decl::Declaration& d, const Sel
                                          : "Não há carnê Leão a pagar nesse mês."_cps);
     }
     Slip s = base_slip(d, r);
-    s.name = name;
-    if (!r.dependant.empty()) s.cpf = r.dependant;
+    if (!r.dependant.empty()) as_dependant(s, d, r.dependant);
     s.period_number = m;
     s.code = "0190";
     s.period = MES_ANTER(m);
@@ -227,11 +241,16 @@ base::Result<std::vector<Slip>> month_slips(const decl::Declaration& d, const Se
 
 base::Result<std::vector<Slip>> gain(const decl::Declaration& d, const SelicTable& selic, const Request& r) {
   if (Status st = bad_range(r, 12); !st) return st;
+  // A dependant's slip takes only that dependant's gains; the holder's, any gain by number
+  // (a dependant's gain then goes out in the dependant's name).
+  if (!r.dependant.empty() &&
+      std::none_of(d.IMP07.begin(), d.IMP07.end(),
+                   [&](const auto& row) { return is_gain(row) && gain_owner(d, row) == r.dependant; }))
+    return refusal("Esse dependente não tem rendimentos!"_cps);
   const store::imp07::Record* g = nullptr;
-  for (const auto& row : d.IMP07) {
-    const int kind = int(row.TIPO_BEM.whole());
-    if (row.BEM_NRO.whole() == r.gain && row.RVAR_NRO.is_zero() && kind != 4) g = &row;
-  }
+  for (const auto& row : d.IMP07)
+    if (row.BEM_NRO.whole() == r.gain && is_gain(row) && (r.dependant.empty() || gain_owner(d, row) == r.dependant))
+      g = &row;
   if (!g) return refusal("Não existe ganho com esse número"_cps);
   const bool instalments = flag(g->VEN_PRAZO) == 'S';
   const int sale_month = g->DATA_ALI.empty() ? 0 : int(g->DATA_ALI.month());
@@ -263,12 +282,7 @@ base::Result<std::vector<Slip>> gain(const decl::Declaration& d, const SelicTabl
                      {"O Imposto desse Ganho de Capital já está lançado como pago."_cps,
                       "Não há Ganho de Capital a pagar nesse mês."_cps, "Não há DARF a pagar nesse ganho"_cps},
                      [&](Slip& s, const Month& mo, int m) {
-                       if (std::string holder(base::ALLTRIM(g->CPFALIEN)); !holder.empty() && holder != s.cpf) {
-                         s.cpf = holder;
-                         for (const auto& dep : d.IMP03)
-                           if (std::string(base::ALLTRIM(dep.CPFDEPEN)) == holder)
-                             s.name = base::PADR(base::RTRIM(dep.NOMEDEPEN), 35);
-                       }
+                       if (std::string owner = gain_owner(d, *g); !owner.empty()) as_dependant(s, d, owner);
                        s.code = abroad ? "8553" : "4600";
                        s.period = g->DATA_ALI;
                        s.due = flag(d.vars.DecFinal) == 'S' ? base::DDIAENTRA : ULTIMO_DIA(m, base::NANOANTER);
@@ -283,18 +297,22 @@ base::Result<std::vector<Slip>> variable(const decl::Declaration& d, const Selic
   if (Status st = bad_range(r, 12); !st) return st;
   const bool funds = r.kind == FUND;
   bool any = false;
+  // Each person's statements are their own: the holder's slip never adds a dependant's.
+  auto mine = [&](const store::imp07::Record& row) { return person_of(d, row.CPF_DEPE) == r.dependant; };
   auto row_value = [&](int rvar, char day_trade, int m) {  // day_trade ' ': any
     Decimal sum;
     for (const auto& row : d.IMP07) {
-      if (row.TIPO_BEM.whole() != 4 || row.RVAR_NRO.whole() != rvar) continue;
+      if (row.TIPO_BEM.whole() != 4 || row.RVAR_NRO.whole() != rvar || !mine(row)) continue;
       if (day_trade != ' ' && flag(row.DAY_TRADE) != day_trade) continue;
       sum += *store::GainMonths(row).REC_MES[size_t(m - 1)];
     }
     return sum;
   };
   for (const auto& row : d.IMP07)
-    if (row.TIPO_BEM.whole() == 4 && (flag(row.DAY_TRADE) == '3') == funds) any = true;
-  if (!any) return refusal("Esse contribuinte não tem Ganho em Renda Variável"_cps);
+    if (is_variable(row, funds) && mine(row)) any = true;
+  if (!any)
+    return refusal(r.dependant.empty() ? "Esse contribuinte não tem Ganho em Renda Variável"_cps
+                                       : "Esse dependente não tem rendimentos!"_cps);
   auto month_of = [&](int m) -> Month {
     if (funds) return {row_value(3, '3', m), {}, {}, row_value(5, '3', m), row_value(6, '3', m)};
     Decimal base = row_value(16, '1', m) + row_value(16, '2', m);
@@ -306,6 +324,7 @@ base::Result<std::vector<Slip>> variable(const decl::Declaration& d, const Selic
                       "Não há Ganho em Renda Variável a pagar nesse mês."_cps,
                       "Não há Ganho em Renda Variável a pagar nesse mês."_cps},
                      [&](Slip& s, const Month& mo, int m) {
+                       if (!r.dependant.empty()) as_dependant(s, d, r.dependant);
                        s.code = "6015";
                        s.period = MES_ANTER(m);
                        s.due = ULTIMO_DIA(m, base::NANOANTER);
@@ -425,6 +444,27 @@ base::Result<std::vector<Slip>> FAZ_O_DARF(const decl::Declaration& d, const Sel
     case CURRENCY: return currency(d, selic, r);
     default: return refusal("Tipo de DARF inválido"_cps);
   }
+}
+
+std::string gain_owner(const decl::Declaration& d, const store::imp07::Record& g) { return person_of(d, g.CPFALIEN); }
+
+People people_of(const decl::Declaration& d, int kind) {
+  People p;
+  auto add = [&](const std::string& who) {
+    if (who.empty())
+      p.holder = true;
+    else if (std::find(p.dependants.begin(), p.dependants.end(), who) == p.dependants.end())
+      p.dependants.push_back(who);
+  };
+  if (kind == CARNE_LEAO)
+    for (const auto& r : d.IMP12) add(person_of(d, r.CPFdepen));
+  if (kind == GAIN)
+    for (const auto& g : d.IMP07)
+      if (is_gain(g)) add(gain_owner(d, g));
+  if (kind == VARIABLE || kind == FUND)
+    for (const auto& g : d.IMP07)
+      if (is_variable(g, kind == FUND)) add(person_of(d, g.CPF_DEPE));
+  return p;
 }
 
 }  // namespace kardo::darf

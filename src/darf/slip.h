@@ -32,7 +32,7 @@ struct Request {
   int kind = QUOTA;
   int first = 0, last = 0;  // quotas (kind 1) or months (2–5); 0: the default; last 0: = first
   int gain = 0;             // BEM_NRO of the gain (kind 3)
-  std::string dependant;    // CPF digits of the dependant (kind 2); empty: the holder
+  std::string dependant;    // CPF digits of the dependant (kinds 2–5); empty: the holder
   base::Date paid;          // the payment date; a weekend moves to the Monday after it
   // DAT_VENC: the due dates of quotas 1 … 8 (DEFINE VCTO1 … VCTO8).
   std::array<base::Date, 8> quota_due{};
@@ -61,6 +61,18 @@ struct Slip {
 // range; kind 7 one per donation). A refusal (no such quota or gain, nothing to pay) is a
 // failure whose message is the system's text, lines joined by '\n'.
 base::Result<std::vector<Slip>> FAZ_O_DARF(const decl::Declaration& d, const SelicTable& selic, const Request& r);
+
+// Whose records a monthly kind (2–5) finds in the declaration: the holder's and the
+// dependants' (CPF digits, in the order met) — carnê-leão matrices, capital gains, or the
+// variable-income or fund statements.
+struct People {
+  bool holder = false;
+  std::vector<std::string> dependants;
+};
+People people_of(const decl::Declaration& d, int kind);
+
+// The person a capital gain belongs to: empty for the holder, else the dependant's CPF digits.
+std::string gain_owner(const decl::Declaration& d, const store::imp07::Record& g);
 
 // The default payment date of the DARF window for kinds 2–5: the last business day of the
 // current month.

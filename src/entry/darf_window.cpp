@@ -247,12 +247,13 @@ bool window(decl::ScreenContext& c, const decl::Declaration& d, const darf::Seli
   }
 }
 
-// Kind 2: the holder's or a dependant's carnê-leão. Empty: the holder; nullopt: given up.
-std::optional<std::string> carne_leao_holder(ui::Ui& ui, const decl::Declaration& d) {
-  bool holder = false, dependant = false;
-  for (const auto& r : d.IMP12) (base::is_blank(r.CPFdepen) ? holder : dependant) = true;
-  if (!dependant) return std::string();
-  if (holder && yes(ui, {"Responda com Sim para Darf do Titular", " Não para Darf do Dependente."_cps})) return std::string();
+// Kinds 2–5: the holder's or a dependant's slip, among the people with records of the kind
+// (carnê-leão, gains, variable income, funds). Empty: the holder; nullopt: given up.
+std::optional<std::string> holder_or_dependant(ui::Ui& ui, const decl::Declaration& d, int kind) {
+  const darf::People people = darf::people_of(d, kind);
+  if (people.dependants.empty()) return std::string();
+  if (people.holder && yes(ui, {"Responda com Sim para Darf do Titular", " Não para Darf do Dependente."_cps}))
+    return std::string();
   for (;;) {
     base::Mens m;
     m.mode = 4;
@@ -264,8 +265,7 @@ std::optional<std::string> carne_leao_holder(ui::Ui& ui, const decl::Declaration
     for (char ch : ui.MENS(m))
       if (std::isdigit(static_cast<unsigned char>(ch))) cpf += ch;
     if (cpf.empty()) return std::nullopt;
-    for (const auto& r : d.IMP12)
-      if (std::string(base::ALLTRIM(r.CPFdepen)) == cpf) return cpf;
+    if (std::find(people.dependants.begin(), people.dependants.end(), cpf) != people.dependants.end()) return cpf;
     error(ui, {"Esse dependente não tem rendimentos!"_cps});
   }
 }
@@ -333,8 +333,8 @@ bool FAZ_O_DARF(decl::ScreenContext& c, const decl::Declaration& d, DarfRun& run
   req.quota_due = run.quota_due;
   // Kinds 2–5 are paid by the last business day of the current month unless the operator says otherwise.
   req.paid = kind >= 2 && kind <= 5 ? darf::default_payment_date(ui.clock().today()) : run.paid;
-  if (kind == darf::CARNE_LEAO) {
-    auto who = carne_leao_holder(ui, d);
+  if (kind >= darf::CARNE_LEAO && kind <= darf::FUND) {
+    auto who = holder_or_dependant(ui, d, kind);
     if (!who) return true;
     req.dependant = *who;
   }
@@ -343,7 +343,8 @@ bool FAZ_O_DARF(decl::ScreenContext& c, const decl::Declaration& d, DarfRun& run
       auto n = ask_number(ui, "Número do ganho: "_cps, 0, 2);
       if (!n) return true;
       const bool exists = std::any_of(d.IMP07.begin(), d.IMP07.end(), [&](const store::imp07::Record& g) {
-        return int(g.BEM_NRO.whole()) == *n && g.RVAR_NRO.is_zero() && int(g.TIPO_BEM.whole()) != 4;
+        return int(g.BEM_NRO.whole()) == *n && g.RVAR_NRO.is_zero() && int(g.TIPO_BEM.whole()) != 4 &&
+               (req.dependant.empty() || darf::gain_owner(d, g) == req.dependant);
       });
       if (exists) {
         req.gain = *n;

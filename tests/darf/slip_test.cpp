@@ -254,3 +254,91 @@ TEST(DarfEca, ReferenceAndDeadline) {
 
 }  // namespace
 }  // namespace kardo::darf
+
+namespace kardo::darf {
+namespace {
+
+// A dependant's slips of kinds 2–5 take only that dependant's records, in the dependant's
+// name and CPF; the holder's variable-income slip no longer adds the dependants' months.
+TEST(DarfDependants, EachKindTakesOnlyThePersonsRecords) {
+  const std::string dep = "52998224725", other = "39053344705";
+  decl::Declaration d = taxpayer();
+  store::imp03::Record child;
+  child.CPFDEPEN = "529.982.247-25";  // punctuated as typed
+  child.NOMEDEPEN = "JOAO DA SILVA";
+  child.CODIDEPEN = Decimal(21);
+  d.IMP03.push_back(child);
+  store::imp12::Record holder_leao, dep_leao;
+  holder_leao.I2_603 = dec("500");
+  dep_leao.CPFdepen = dep;
+  dep_leao.I2_603 = dec("100");
+  d.IMP12 = {holder_leao, dep_leao};
+  store::imp07::Record house = gain(1, 1);  // the holder's
+  house.VEN_PRAZO = "N";
+  house.DATA_ALI = Date(2018, 5, 10);
+  house.VAL_IMPOSV = dec("900");
+  store::imp07::Record car = gain(3, 2);    // the dependant's
+  car.CPFALIEN = dep;
+  car.VEN_PRAZO = "N";
+  car.DATA_ALI = Date(2018, 5, 10);
+  car.VAL_IMPOSV = dec("300");
+  d.IMP07 = {house, car};
+  auto row = [&](const std::string& person, int rvar, const char* day_trade, const char* value) {
+    store::imp07::Record g = gain(0, 4);
+    g.CPFALIEN = "";
+    g.CPF_DEPE = person;
+    g.RVAR_NRO = Decimal(rvar);
+    g.DAY_TRADE = day_trade;
+    *store::GainMonths(g).REC_MES[2] = dec(value);  // March
+    d.IMP07.push_back(g);
+  };
+  row("", 27, "1", "225"), row(dep, 27, "1", "45"), row(dep, 5, "3", "70");
+
+  struct Case {
+    const char* name;
+    int kind;
+    std::string person;
+    int month, gain;
+    const char* principal;  // "" = refused with `refusal`
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"carnê-leão", CARNE_LEAO, dep, 3, 0, "100", ""},
+      {"gain", GAIN, dep, 0, 3, "300", ""},
+      {"holder's gain asked as the dependant's", GAIN, dep, 0, 1, "", "Não existe ganho com esse número"},
+      {"variable income", VARIABLE, dep, 3, 0, "45", ""},
+      {"holder's variable income alone", VARIABLE, "", 3, 0, "225", ""},
+      {"fund", FUND, dep, 3, 0, "70", ""},
+      {"holder without funds", FUND, "", 3, 0, "", "Esse contribuinte não tem Ganho em Renda Variável"},
+      {"dependant without gains", GAIN, other, 0, 3, "", "Esse dependente não tem rendimentos!"},
+      {"dependant without funds", FUND, other, 3, 0, "", "Esse dependente não tem rendimentos!"},
+  };
+  for (const Case& t : cases) {
+    Request r = request(t.kind, {2018, 6, 29});
+    r.dependant = t.person;
+    r.first = t.month;
+    r.gain = t.gain;
+    auto s = FAZ_O_DARF(d, rates(), r);
+    if (!*t.principal) {
+      ASSERT_FALSE(s) << t.name;
+      EXPECT_EQ(s.status().message(), base::utf8_to_cp850(t.refusal)) << t.name;
+      continue;
+    }
+    ASSERT_TRUE(s) << t.name << ": " << s.status().message();
+    ASSERT_EQ(s->size(), 1u) << t.name;
+    EXPECT_EQ((*s)[0].principal, dec(t.principal)) << t.name;
+    EXPECT_EQ((*s)[0].cpf, t.person.empty() ? "11144477735" : t.person) << t.name;
+    EXPECT_EQ(base::RTRIM((*s)[0].name), t.person.empty() ? "MARIA DA SILVA" : "JOAO DA SILVA") << t.name;
+  }
+
+  // Who the DARF menu offers for each kind.
+  EXPECT_EQ(people_of(d, GAIN).dependants, std::vector<std::string>{dep});
+  EXPECT_TRUE(people_of(d, GAIN).holder);
+  EXPECT_FALSE(people_of(d, FUND).holder);
+  EXPECT_EQ(people_of(d, FUND).dependants, std::vector<std::string>{dep});
+  EXPECT_TRUE(people_of(d, VARIABLE).holder);
+  EXPECT_EQ(people_of(d, CARNE_LEAO).dependants, std::vector<std::string>{dep});
+}
+
+}  // namespace
+}  // namespace kardo::darf

@@ -12,6 +12,7 @@
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/install.h"
+#include "store/monthly.h"
 #include "store/store_test_util.h"
 #include "term/headless.h"
 #include "term/keys.h"
@@ -118,6 +119,42 @@ TEST_F(DarfWindowTest, PaymentDateRules) {
   }
   EXPECT_TRUE(boxed("O dia p/ pagamento deve ser maior ou igual a 02/01/2020"));
   EXPECT_TRUE(boxed("O dia lançado para pagamento é um Sabado"));
+}
+
+// Variable income of a dependant only: no holder question, the dependant's CPF asked (one
+// without statements refused), the slip in the dependant's name and CPF.
+TEST_F(DarfWindowTest, DependantsVariableIncomeSlip) {
+  std::erase_if(d.IMP07, [](const store::imp07::Record& g) { return g.TIPO_BEM.whole() == 4; });
+  store::imp03::Record child;
+  child.CPF = d.vars.CPF;
+  child.CODIDEPEN = Decimal(21);
+  child.CPFDEPEN = "52998224725";
+  child.NOMEDEPEN = "FILHO DO DARF";
+  d.IMP03.push_back(child);
+  for (auto [rvar, value] : {std::pair{16, "1000"}, std::pair{27, "150"}}) {
+    store::imp07::Record g;
+    g.CPF = d.vars.CPF;
+    g.TIPO_BEM = Decimal(4);
+    g.DAY_TRADE = "1";
+    g.CPF_DEPE = "52998224725";
+    g.RVAR_NRO = Decimal(rvar);
+    *store::GainMonths(g).REC_MES[2] = *Decimal::parse(value);
+    d.IMP07.push_back(g);
+  }
+  std::string slip;
+  h.keys("Down Down Down Enter Enter "          // 6015 variable income, one month
+         "3 9 0 5 3 3 4 4 7 0 5 Enter Enter "  // a CPF without statements: refused
+         "5 2 9 9 8 2 2 4 7 2 5 Enter 3 Enter");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    if (slip.empty()) {
+      slip = shown();
+      b.keys("Esc Esc");
+    }
+  });
+  DARF(c, d);
+  EXPECT_TRUE(boxed("Esse dependente não tem rendimentos!"));
+  for (const char* want : {"FILHO DO DARF", "529.982.247-25", "6015", "150,00"})
+    EXPECT_NE(slip.find(want), std::string::npos) << want << "\n" << slip;
 }
 
 TEST_F(DarfWindowTest, StaleRatesAreToldOnTheStatusLine) {
