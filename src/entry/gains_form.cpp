@@ -16,6 +16,7 @@
 #include "entry/form.h"
 #include "entry/grid_parts.h"
 #include "entry/internal.h"
+#include "entry/postcode.h"
 #include "entry/record_grid.h"
 #include "ids/checks.h"
 #include "store/monthly.h"
@@ -87,15 +88,6 @@ std::vector<std::string> natures(int kind, bool abroad, bool final_estate) {
 
 std::string default_nature(int kind) {
   return kind == 3 ? "Acoes" : kind == 5 ? "Dolar (Estados Unidos)" : "Venda";
-}
-
-// TIPOPART of a shareholding from its kind of participation: shares 1, real-estate fund
-// quotas 3, quotas and the other funds 2.
-Decimal participation_type(std::string_view nature) {
-  const std::string n = trimmed(nature);
-  if (n == "Acoes") return Decimal(1);
-  if (n.starts_with("FII")) return Decimal(3);
-  return Decimal(2);
 }
 
 // A field of the gain screen: a field of the gain record with its label and rules. Its place
@@ -440,11 +432,24 @@ void GainEntry::define_fields() {
     p.check = [this](ui::Field& f) { return CHECK_PARTE(f); };
     auto& street = add(f7::RUAIMO, "Logr.", "@!");
     street.new_row = true;
+    street.check = [this](ui::Field& f) { return street_type_lookup(c_, f); };
     add(f7::ENDEIMO, "End.", "@S23");
     add(f7::NUMIMO, "Nº"_cps).new_row = true;
     add(f7::COMPIMO, "Compl.", "@S20");
     add(f7::BAIRIMO, "Bairro").new_row = true;
-    add(f7::CEPIMO, "CEP", "@R 99999-999");
+    // The postcode directory fills the property's address (a whole town's postcode: state
+    // and city only).
+    add(f7::CEPIMO, "CEP", "@R 99999-999").changed = [this] {
+      std::optional<PostcodeAddress> a = BUSCA_CEP(c_, g_.CEPIMO, g_.BAIRIMO);
+      if (!a) return;
+      g_.UFIMO = base::PADR(a->uf, 2);
+      g_.MUNICIMO = base::PADR(a->city, 30);
+      if (!a->whole_town) {
+        g_.RUAIMO = base::PADR(a->street_type, 11);
+        g_.ENDEIMO = base::PADR(a->street, 30);
+        g_.BAIRIMO = base::PADR(a->district, 20);
+      }
+    };
     auto& uf = add(f7::UFIMO, "UF", "@!");
     uf.new_row = true;
     uf.check = [this](ui::Field& f) {
@@ -499,6 +504,7 @@ void GainEntry::define_fields() {
     instalments();
     auto& country = add(f7::CODEXTE, "País"_cps, "@!");
     country.new_row = true;
+    country.check = [this](ui::Field& f) { return code_lookup(c_, f, 60, 1, "CODPAIS", "NOMPAIS", "m->CODPAIS"); };
     deferred_listed();
     earlier_gain();
     earlier_values();
@@ -522,7 +528,7 @@ void GainEntry::define_fields() {
       return true;
     };
     nature("Participação"_cps);
-    defs_.back().changed = [this] { g_.TIPOPART = participation_type(g_.NATUOPER); };
+    defs_.back().changed = [this] { g_.TIPOPART = gains::participation_type(g_.NATUOPER); };
     buyer();
     dates(false);
     description("Sociedade", "@S36");

@@ -113,14 +113,7 @@ bool bank_check(FormRun& r, ui::Field& f) {
   return true;
 }
 
-bool street_type_check(FormRun& r, ui::Field& f) {
-  if (base::ALLTRIM(f.text).empty()) return true;
-  if (lookup_row(r.c.s, 65, 1, f.text, {"NOMELOGRA"})) return true;
-  auto chosen = pick(r.c, "M->TIPOEND");
-  if (!chosen || !chosen->count("NOMELOGRA")) return false;
-  f.text = base::PADR((*chosen)["NOMELOGRA"], size_t(f.width));
-  return true;
-}
+bool street_type_check(FormRun& r, ui::Field& f) { return street_type_lookup(r.c, f); }
 
 // In Brazil the municipality is looked up by name and state; it fills the code and clears the
 // country and the embassy. Abroad it is free text.
@@ -145,17 +138,7 @@ bool town_check(FormRun& r, ui::Field& f) {
 
 bool code_check(FormRun& r, ui::Field& f, int slot, int order, const char* code_field, const char* name_field,
                 std::string_view asking, std::string Vars::*name_var) {
-  const std::string code(base::ALLTRIM(f.text));
-  if (code.empty()) return true;
-  auto row = lookup_row(r.c.s, slot, order, base::PADL(code, size_t(f.width), '0'), {code_field, name_field});
-  if (!row) {
-    auto chosen = pick(r.c, asking);
-    if (!chosen || !chosen->count(code_field)) return false;
-    row = chosen;
-  }
-  f.text = base::PADR((*row)[code_field], size_t(f.width));
-  if (name_var) r.v().*name_var = (*row)[name_field];
-  return true;
+  return code_lookup(r.c, f, slot, order, code_field, name_field, asking, name_var ? &(r.v().*name_var) : nullptr);
 }
 
 bool text_lookup(FormRun& r, ui::Field& f, int slot, const char* code_field, const char* name_field, std::string_view asking,

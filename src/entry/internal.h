@@ -79,6 +79,16 @@ std::optional<std::map<std::string, std::string>> lookup_row(store::Session& s, 
 // One of the 27 state codes, or "EX" when `abroad_too`.
 bool valid_state(std::string_view uf, bool abroad_too);
 
+// A street type ("RUA", "AV"…): blank, or found in the street-type table, or chosen from its
+// pick list (Esc keeps the cursor in the field).
+bool street_type_lookup(decl::ScreenContext& c, ui::Field& f);
+
+// A code looked up in reference table `slot` (order `order`, the code padded with zeros to the
+// field's width); not found: its pick list `asking`. The field takes the code; `name`, when
+// given, the row's `name_field`. Blank passes; Esc on the list keeps the cursor in the field.
+bool code_lookup(decl::ScreenContext& c, ui::Field& f, int slot, int order, const char* code_field,
+                 const char* name_field, std::string_view asking, std::string* name = nullptr);
+
 }  // namespace kardo::entry
 
 namespace kardo::entry {

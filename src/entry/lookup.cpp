@@ -10,6 +10,8 @@
 
 namespace kardo::entry {
 
+using namespace base::literals;
+
 namespace {
 
 template <class Key>
@@ -67,6 +69,30 @@ bool valid_state(std::string_view uf, bool abroad_too) {
   const std::string u(base::UPPER(base::ALLTRIM(uf)));
   if (abroad_too && u == "EX") return true;
   return std::find(std::begin(states), std::end(states), u) != std::end(states);
+}
+
+bool street_type_lookup(decl::ScreenContext& c, ui::Field& f) {
+  if (base::ALLTRIM(f.text).empty()) return true;
+  if (lookup_row(c.s, 65, 1, f.text, {"NOMELOGRA"})) return true;
+  auto chosen = pick(c, "M->TIPOEND");
+  if (!chosen || !chosen->count("NOMELOGRA")) return false;
+  f.text = base::PADR((*chosen)["NOMELOGRA"], size_t(f.width));
+  return true;
+}
+
+bool code_lookup(decl::ScreenContext& c, ui::Field& f, int slot, int order, const char* code_field,
+                 const char* name_field, std::string_view asking, std::string* name) {
+  const std::string code(base::ALLTRIM(f.text));
+  if (code.empty()) return true;
+  auto row = lookup_row(c.s, slot, order, base::PADL(code, size_t(f.width), '0'), {code_field, name_field});
+  if (!row) {
+    auto chosen = pick(c, asking);
+    if (!chosen || !chosen->count(code_field)) return false;
+    row = chosen;
+  }
+  f.text = base::PADR((*row)[code_field], size_t(f.width));
+  if (name) *name = (*row)[name_field];
+  return true;
 }
 
 }  // namespace kardo::entry

@@ -326,6 +326,14 @@ Bands FAIXAIMP(Decimal earlier, Decimal current) {
   return b;
 }
 
+Decimal participation_type(std::string_view nature) {
+  const std::string_view n = base::ALLTRIM(nature);
+  if (n.starts_with("Acoes")) return Decimal(1);
+  if (n.starts_with("FII")) return Decimal(3);
+  if (n.starts_with("Outro")) return Decimal(4);
+  return Decimal(2);
+}
+
 Decimal small_value_limit(const Gain& g) { return shares(g) ? Decimal(20000) : Decimal(35000); }
 
 Rate VALIMP(const Gain& g, Decimal t) {

@@ -64,6 +64,10 @@ struct Bands {
 };
 Bands FAIXAIMP(base::Decimal earlier, base::Decimal current);
 
+// The shareholding sub-type TIPOPART of a participation's nature: "Acoes" 1 (shares),
+// "FII…" 3 (real-estate funds), "Outro…" 4, any other (quotas, the other funds) 2.
+base::Decimal participation_type(std::string_view nature);
+
 // The small-value exemption limit of a gain: 20,000.00 for shares (kind 3, TIPOPART 1),
 // 35,000.00 for any other kind or sub-type; the sale value may equal it.
 base::Decimal small_value_limit(const Gain& g);

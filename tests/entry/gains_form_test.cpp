@@ -10,6 +10,7 @@
 #include "darf/slip.h"
 #include "decl/demo.h"
 #include "entry/forms.h"
+#include "entry/internal.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/install.h"
@@ -134,6 +135,70 @@ TEST_F(GainsFormTest, SaleValueTypedInDollarsThroughTheConverter) {
   ASSERT_EQ(o.d.IMP07.size(), 1u);
   EXPECT_EQ(o.d.IMP07[0].VAL_ALI, Decimal(367530));
   EXPECT_EQ(h.pending(), 0u);
+}
+
+// Shareholdings: a nature of transfer outside 1–4 opens its menu, an empty kind of participation
+// its list; the sub-type follows the choice (the Law 11.033 tax is asked for shares only).
+TEST_F(GainsFormTest, ShareholdingPickBoxesSetTheNatureAndSubType) {
+  struct Case {
+    const char* keys;  // nature of transfer, then the participation list (Ctrl+Y empties "Acoes")
+    const char* transfer;
+    const char* nature;
+    bool law_11033;
+  } cases[] = {
+      {"7 Down Enter Ctrl+Y Enter Enter", "2", "Acoes", true},
+      {"4 Ctrl+Y Enter Down Down Enter", "4", "FII (Fundo Inves.Imobi", false},  // shown in 22 columns
+      {"9 Down Down Enter Ctrl+Y Enter Down Down Down Down Down Down Enter", "3", "Outros", false},
+  };
+  for (const Case& t : cases) {
+    o.d.IMP07.clear();
+    std::string screen;
+    h.keys(t.keys);
+    h.when_idle([&](term::HeadlessBackend& b) {
+      if (!screen.empty()) return;
+      for (int r = 0; r < 25; ++r) screen += base::cp850_to_utf8(h.shown().row_text(r)) + "\n";
+      b.keys("Esc S");  // leave without a buyer: the gain is dropped
+    });
+    GANHO3(c, o, 3, false, false, 0);
+    h.when_idle({});
+    EXPECT_NE(screen.find(std::string("transferência ") + t.transfer), std::string::npos) << t.nature << "\n" << screen;
+    EXPECT_NE(screen.find(t.nature), std::string::npos) << t.nature << "\n" << screen;
+    EXPECT_EQ(screen.find("Imposto Lei 11.033") != std::string::npos, t.law_11033) << t.nature << "\n" << screen;
+    EXPECT_TRUE(o.d.IMP07.empty()) << t.nature;
+    EXPECT_EQ(h.pending(), 0u) << t.nature;
+  }
+}
+
+// The property's address: a street type not in the table opens its list (Enter takes the first
+// row), the postcode is kept as typed; a country code is looked up in the country table, or its
+// list offered.
+TEST_F(GainsFormTest, AddressAndCountryLookUps) {
+  std::string keys = kPropertyFields;
+  const std::string address = "Enter Enter Enter Enter Enter Enter Enter Enter ";
+  ASSERT_NE(keys.find(address), std::string::npos);
+  keys.replace(keys.find(address), address.size(), "X Y Z Enter Enter Enter Enter Enter Enter 0 1 3 1 0 1 0 0 Enter Enter ");
+  h.keys(keys + "Right Right Right Right Right Right Right 1 0 0 0 0 0 Enter Esc Esc");
+  GANHO3(c, o, 1, false, false, 0);
+  ASSERT_EQ(o.d.IMP07.size(), 1u);
+  const std::string street(base::RTRIM(o.d.IMP07[0].RUAIMO));
+  EXPECT_NE(street, "XYZ");
+  EXPECT_TRUE(lookup_row(s, 65, 1, street, {"NOMELOGRA"})) << street;
+  EXPECT_EQ(base::RTRIM(o.d.IMP07[0].CEPIMO), "01310100");
+  EXPECT_EQ(h.pending(), 0u);
+
+  std::string name;
+  ui::Field country = ui::Field::Text(5, 5, "105", 3);
+  EXPECT_TRUE(code_lookup(c, country, 60, 1, "CODPAIS", "NOMPAIS", "m->CODPAIS", &name));
+  EXPECT_EQ(base::RTRIM(country.text), "105");
+  EXPECT_FALSE(name.empty());
+  country.text = "998";
+  h.keys("Enter");  // not a country: the list, its first row taken
+  EXPECT_TRUE(code_lookup(c, country, 60, 1, "CODPAIS", "NOMPAIS", "m->CODPAIS", &name));
+  EXPECT_NE(base::RTRIM(country.text), "998");
+  EXPECT_TRUE(lookup_row(s, 60, 1, country.text, {"NOMPAIS"}));
+  country.text = "998";
+  h.keys("Esc");  // the list left: refused
+  EXPECT_FALSE(code_lookup(c, country, 60, 1, "CODPAIS", "NOMPAIS", "m->CODPAIS", &name));
 }
 
 // One cash sale of each other kind typed on its screen: the gain and the tax stored.

@@ -295,3 +295,17 @@ TEST(EarlierYearSale, SmallValueSaleWithoutTaxableShare) {
 
 }  // namespace
 }  // namespace kardo::gains
+
+namespace kardo::gains {
+namespace {
+
+TEST(Shareholdings, SubTypeFromTheNatureOfTheParticipation) {
+  const std::pair<const char*, int> cases[] = {
+      {"Acoes", 1}, {"Quotas", 2}, {"FII (Fundo Inves.Imobiliario)", 3}, {"Fundos de Inves.Participacoes", 2},
+      {"FI.Cotas de Inv.Fundos Partic", 2}, {"FInves em Empresas Emergentes", 2}, {"Outros", 4}, {"", 2},
+  };
+  for (const auto& [nature, sub] : cases) EXPECT_EQ(participation_type(nature), base::Decimal(sub)) << nature;
+}
+
+}  // namespace
+}  // namespace kardo::gains
