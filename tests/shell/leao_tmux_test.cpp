@@ -1,0 +1,150 @@
+// The real program under tmux: carnê-leão months typed on tela 2 for the holder show their due
+// tax and reach the computation form; after saving, `kardo --batch summary` holds the same
+// months and `kardo --batch darf` makes the month's slip of the amount shown.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "term/tmux_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kardo::tmux::eventually;
+using kardo::tmux::run;
+
+class LeaoTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "kardo-leao-test-" + std::to_string(getpid());
+    data_ = fs::temp_directory_path() / socket_;
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    const std::string k = std::string(KARDO_PROGRAM) + " --batch ";
+    ASSERT_EQ(system((k + "init --data " + data_.string() + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(system((k + "demo --data " + data_.string() + " --taxpayers 1 >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
+  }
+  void TearDown() override {
+    if (!socket_.empty()) system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    if (!data_.empty()) fs::remove_all(data_);
+  }
+  std::string tmux() const { return "tmux -L " + socket_; }
+  void start() {
+    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s g \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                            "TERM=tmux-256color DIR2019=" + data_.string() + " " + KARDO_PROGRAM +
+                            " 05; echo kardo-ended; sleep 30\"";
+    int rc = system(cmd.c_str());
+    for (int i = 0; i < 3 && rc != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      rc = system(cmd.c_str());
+    }
+    ASSERT_EQ(rc, 0) << cmd;
+  }
+  std::string screen() { return run(tmux() + " capture-pane -p -t g"); }
+  void keys(const std::string& k) {
+    ASSERT_EQ(system((tmux() + " send-keys -t g " + k).c_str()), 0) << k;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  void text(const std::string& t) { keys("-l '" + t + "'"); }
+  bool wait_for(const std::string& what) {
+    return eventually([&] { return screen().find(what) != std::string::npos; });
+  }
+  // The screen row that starts with `label` inside the frame ("│03-Mar│…").
+  std::string row_of(const std::string& label) {
+    const std::string s = screen();
+    const size_t at = s.find(label);
+    if (at == std::string::npos) return {};
+    const size_t end = s.find('\n', at);
+    return s.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  // The last amount of a matrix row (its due tax, "L. DEVIDO").
+  static std::string last_amount(const std::string& row) {
+    std::string last;
+    static const std::regex amount("[0-9.]+,[0-9]{2}");
+    for (auto it = std::sregex_iterator(row.begin(), row.end(), amount); it != std::sregex_iterator(); ++it)
+      last = it->str();
+    return last;
+  }
+  // "1.234,56" → "1234.56", as the batch lines write amounts.
+  static std::string batch_form(std::string shown) {
+    std::string out;
+    for (char ch : shown)
+      if (ch != '.') out += ch == ',' ? '.' : ch;
+    return out;
+  }
+
+  std::string socket_;
+  fs::path data_;
+};
+
+TEST_F(LeaoTmux, MonthsTypedOnTelaTwoMatchTheBatchSummaryAndDarf) {
+  const std::string cpf = "00000000191";  // the demo folder's first taxpayer
+  start();
+  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  keys("M-i");
+  ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
+  text(cpf);
+  keys("Enter");
+  ASSERT_TRUE(wait_for("p.Jur")) << screen();
+  keys("F2");
+  ASSERT_TRUE(wait_for("Rendimento do Titular")) << screen();
+  // Alt+A turns the modes round, each with its explanation, up to "only the totals".
+  for (int i = 0; i < 4 && screen().find("2)SÓ OS TOTAIS") == std::string::npos; ++i) {
+    keys("M-a");
+    ASSERT_TRUE(wait_for("OK")) << screen();
+    keys("Enter");
+  }
+  ASSERT_TRUE(wait_for("2)SÓ OS TOTAIS")) << screen();
+
+  // March 3,000.00 and June 5,000.00 of income from individuals.
+  keys("Down Down");
+  text("3000");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("95,20")) << screen();
+  keys("Down Down Down");
+  text("5000");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("505,64")) << screen();
+  const std::string march = last_amount(row_of("03-Mar")), june = last_amount(row_of("06-Jun"));
+  const std::string total = last_amount(row_of("Totais│"));
+  ASSERT_EQ(march, "95,20") << screen();
+  ASSERT_FALSE(total.empty()) << screen();
+
+  // The computation form counts the income and the carnê-leão.
+  keys("F7");
+  ASSERT_TRUE(wait_for("Carnê Leão recolhido")) << screen();
+  EXPECT_NE(row_of("Carnê Leão recolhido").find(total), std::string::npos) << screen();
+
+  keys("M-t");  // save and leave
+  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+
+  const std::string summary =
+      run(std::string(KARDO_PROGRAM) + " --batch summary --data " + data_.string() + " --cpf " + cpf + " 2>/dev/null");
+  // LEAO, CPF (blank: the holder), month, I2_1 … I2_7: column 6 is the due tax.
+  auto leao = [&](const std::string& mm) {
+    std::smatch m;
+    const std::regex line("LEAO\t\t" + mm + "\t([^\t]*)\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t([^\t]*)\t");
+    return std::regex_search(summary, m, line) ? std::make_pair(m[1].str(), m[2].str())
+                                               : std::make_pair(std::string(), std::string());
+  };
+  EXPECT_EQ(leao("03"), std::make_pair(std::string("3000.00"), batch_form(march))) << summary;
+  EXPECT_EQ(leao("06"), std::make_pair(std::string("5000.00"), batch_form(june))) << summary;
+  EXPECT_EQ(leao("13").second, batch_form(total)) << summary;
+  EXPECT_NE(summary.find("I13_29 " + batch_form(total)), std::string::npos) << summary;
+
+  const std::string darf = run(std::string(KARDO_PROGRAM) + " --batch darf --data " + data_.string() + " --cpf " +
+                               cpf + " --kind 2 --month 6 --paid 31/07/2018 2>/dev/null");
+  EXPECT_NE(darf.find("IMPO_REAL\t" + batch_form(june)), std::string::npos) << darf;
+  EXPECT_NE(darf.find("VAL_TOTAL\t" + batch_form(june)), std::string::npos) << darf;
+  EXPECT_NE(darf.find("DF_VCTO\t31/07/2018"), std::string::npos) << darf;
+}
+
+}  // namespace
