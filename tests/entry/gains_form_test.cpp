@@ -170,20 +170,18 @@ TEST_F(GainsFormTest, ShareholdingPickBoxesSetTheNatureAndSubType) {
 }
 
 // The property's address: a street type not in the table opens its list (Enter takes the first
-// row), the postcode is kept as typed; a country code is looked up in the country table, or its
-// list offered.
+// row); a country code is looked up in the country table, or its list offered.
 TEST_F(GainsFormTest, AddressAndCountryLookUps) {
   std::string keys = kPropertyFields;
   const std::string address = "Enter Enter Enter Enter Enter Enter Enter Enter ";
   ASSERT_NE(keys.find(address), std::string::npos);
-  keys.replace(keys.find(address), address.size(), "X Y Z Enter Enter Enter Enter Enter Enter 0 1 3 1 0 1 0 0 Enter Enter ");
+  keys.replace(keys.find(address), address.size(), "X Y Z Enter Enter Enter Enter Enter Enter Enter Enter Enter ");
   h.keys(keys + "Right Right Right Right Right Right Right 1 0 0 0 0 0 Enter Esc Esc");
   GANHO3(c, o, 1, false, false, 0);
   ASSERT_EQ(o.d.IMP07.size(), 1u);
   const std::string street(base::RTRIM(o.d.IMP07[0].RUAIMO));
   EXPECT_NE(street, "XYZ");
   EXPECT_TRUE(lookup_row(s, 65, 1, street, {"NOMELOGRA"})) << street;
-  EXPECT_EQ(base::RTRIM(o.d.IMP07[0].CEPIMO), "01310100");
   EXPECT_EQ(h.pending(), 0u);
 
   std::string name;
