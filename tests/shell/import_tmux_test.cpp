@@ -1,6 +1,7 @@
-// The real program under tmux: main menu, Importação, "Kardo18" over a last-year folder built
-// here; the folders typed, one taxpayer marked, the questions answered, the counts shown; the
-// taxpayer then read back from this year's register by an independent reader.
+// The real program under tmux, main menu › Importação: "Kardo18" over a last-year folder built
+// here, and "Receita 2018 ou 2019" over a declaration file written here; the folders typed, one
+// taxpayer marked, the questions answered, the counts shown; the taxpayer then read back from
+// this year's register by an independent reader.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "import/fixture.h"
 #include "import/last_year_fixture.h"
 #include "term/tmux_util.h"
 
@@ -18,11 +20,11 @@ namespace fs = std::filesystem;
 using kardo::tmux::eventually;
 using kardo::tmux::run;
 
-class ConvertTmux : public ::testing::Test {
+class ImportTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "kardo-convert-test-" + std::to_string(getpid());
+    socket_ = "kardo-import-test-" + std::to_string(getpid());
     root_ = fs::temp_directory_path() / socket_;
     fs::remove_all(root_);
     fs::create_directories(root_ / "dados");
@@ -32,6 +34,10 @@ class ConvertTmux : public ::testing::Test {
     t.asset("12345678909", 1, 41, "Poupanca", "100", "200");
     t.taxpayer("98765432100", "BRUNO LIMA");
     t.write((root_ / "IR2018").string());
+    fs::create_directories(root_ / "origem");
+    kardo::import::testing::DecFile dec;
+    dec.identification("12345678909", "Ana Souza");
+    dec.write((root_ / "origem" / "12345678909.DEC").string());
     const std::string k = std::string(KARDO_PROGRAM) + " --batch ";
     ASSERT_EQ(system((k + "init --data " + (root_ / "dados").string() + " >/dev/null 2>&1").c_str()), 0);
     ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
@@ -62,11 +68,19 @@ class ConvertTmux : public ::testing::Test {
     return eventually([&] { return screen().find(what) != std::string::npos; });
   }
 
+  // An independent reader of this year's register: the live rows of `cpf`, and all rows.
+  std::string registered(const std::string& cpf) {
+    const std::string reader =
+        "python3 -c \"import struct,sys;d=open(sys.argv[1],'rb').read();n,h,l=struct.unpack('<IHH',d[4:12]);"
+        "print(sum(1 for i in range(n) if d[h+i*l:h+i*l+1]==b' ' and d[h+i*l+1:h+i*l+12]==sys.argv[2].encode()),n)\" ";
+    return run(reader + (root_ / "dados" / "IMP0919.DBF").string() + " " + cpf);
+  }
+
   std::string socket_;
   fs::path root_;
 };
 
-TEST_F(ConvertTmux, ConvertsOneTaxpayerFromTheMenu) {
+TEST_F(ImportTmux, ConvertsOneTaxpayerFromTheMenu) {
   start();
   ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
   keys("M-d");
@@ -90,11 +104,28 @@ TEST_F(ConvertTmux, ConvertsOneTaxpayerFromTheMenu) {
   keys("Enter");
   keys("Escape");
 
-  // An independent reader of this year's register: the row of the taxpayer marked, and only it.
-  const std::string reader =
-      "python3 -c \"import struct,sys;d=open(sys.argv[1],'rb').read();n,h,l=struct.unpack('<IHH',d[4:12]);"
-      "print(sum(1 for i in range(n) if d[h+i*l:h+i*l+1]==b' ' and d[h+i*l+1:h+i*l+12]==sys.argv[2].encode()),n)\" ";
-  EXPECT_EQ(run(reader + (root_ / "dados" / "IMP0919.DBF").string() + " 12345678909"), "1 1\n");
+  EXPECT_EQ(registered("12345678909"), "1 1\n");
+}
+
+TEST_F(ImportTmux, ImportsTheOfficialFileFromTheMenu) {
+  start();
+  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  keys("M-d");
+  keys("i");
+  ASSERT_TRUE(wait_for("Receita 2018 ou 2019")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Pasta de origem:")) << screen();
+  text((root_ / "origem").string());
+  keys("Enter Enter");
+  ASSERT_TRUE(wait_for("12345678909.DEC")) << screen();
+  keys("S");
+  keys("Escape");
+  ASSERT_TRUE(wait_for("cadastro incompleto?")) << screen();
+  keys("S");
+  ASSERT_TRUE(wait_for("Importados: 1")) << screen();
+  keys("Enter");
+  keys("Escape");
+  EXPECT_EQ(registered("12345678909"), "1 1\n");
 }
 
 }  // namespace
