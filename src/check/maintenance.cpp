@@ -81,9 +81,9 @@ void pack_data_tables(store::Session& s, ReindexReport& report) {
                                 "HELPATXT", "LISERRO", "LISNOME", "OCUPACAO", "PRINTS", "STATUS", "TABPAIS",
                                 "TABEMBA", "TABMUNI", "TABLOGR", "UFIRM"};
   for (const char* pattern : names) {
-    const store::TableSpec* spec = store::find_table(store::resolve_name(pattern, s.NUSU));
-    if (!spec || spec->folder != store::Folder::Data) continue;
-    const std::string file = store::resolve_name(spec->name, s.NUSU);
+    const store::TableSpec* table_spec = store::find_table(store::resolve_name(pattern, s.NUSU));
+    if (!table_spec || table_spec->folder != store::Folder::Data) continue;
+    const std::string file = store::resolve_name(table_spec->name, s.NUSU);
     const std::string path = s.env.resolve_case(s.folders.ARQDEF + file + ".DBF");
     if (!s.env.exists(path)) continue;
     base::Result<std::unique_ptr<xbase::Table>> t = Status(Code::LOCKED, path);
@@ -95,9 +95,9 @@ void pack_data_tables(store::Session& s, ReindexReport& report) {
     Status st = t.status();
     // The index files that exist are attached, so packing rebuilds them from the rows; a
     // missing one is built by the next open.
-    for (size_t i = 0; st && i < spec->indexes.size(); ++i) {
-      if (spec->indexes[i].on_demand) continue;
-      const std::string base_name = spec->indexes[i].file.empty() ? file : store::resolve_name(spec->indexes[i].file, s.NUSU);
+    for (size_t i = 0; st && i < table_spec->indexes.size(); ++i) {
+      if (table_spec->indexes[i].on_demand) continue;
+      const std::string base_name = table_spec->indexes[i].file.empty() ? file : store::resolve_name(table_spec->indexes[i].file, s.NUSU);
       const std::string cdx = s.env.resolve_case(s.folders.ARQDEF + base_name + ".CDX");
       bool attached = false;
       for (int n = 1; n <= (*t)->index_count(); ++n) attached = attached || (*t)->index_path(n) == cdx;

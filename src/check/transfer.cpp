@@ -868,7 +868,7 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
 
   // What is copied and what a replacement removes, known before anything is written.
   struct Planned {
-    PartTable spec;
+    PartTable table_spec;
     std::vector<Row> rows;
     size_t dest_rows = 0;  // the destination's rows of the table left after the replacement
   };
@@ -878,30 +878,30 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
   m.cpfs = {p.destination};
   for (int n = 1; n <= 20; ++n) m.counts[n] = f.table(n)->record_count();
   bool monthly_totals = false;
-  for (const PartTable& spec : part_tables(p.kind, location, origin_rural)) {
-    xbase::Table* t = f.table(spec.n);
+  for (const PartTable& table_spec : part_tables(p.kind, location, origin_rural)) {
+    xbase::Table* t = f.table(table_spec.n);
     auto from = taxpayer_recnos(*t, p.origin);
     auto to = from ? taxpayer_recnos(*t, p.destination) : from;
     if (!to) return to.status();
-    Planned pl{spec, {}, 0};
+    Planned pl{table_spec, {}, 0};
     for (Row& r : rows_of(*t, *from))
-      if (spec.rows(*t, r)) pl.rows.push_back(std::move(r));
-    if (pl.rows.empty() && !spec.none.empty()) return not_transferred(spec.none);
+      if (table_spec.rows(*t, r)) pl.rows.push_back(std::move(r));
+    if (pl.rows.empty() && !table_spec.none.empty()) return not_transferred(table_spec.none);
     if (p.kind == PART_RURAL_CASH_BOOK && pl.rows.empty()) {
       if (!p.copy_monthly_totals || !p.copy_monthly_totals()) return not_transferred("");
       monthly_totals = true;
     }
     std::vector<Row> existing = rows_of(*t, *to);
     for (size_t i = 0; i < to->size(); ++i) {
-      if (!spec.rows(*t, existing[i])) continue;
-      if (!p.add || spec.always_replaced) m.deleted[spec.n].push_back((*to)[i]);
+      if (!table_spec.rows(*t, existing[i])) continue;
+      if (!p.add || table_spec.always_replaced) m.deleted[table_spec.n].push_back((*to)[i]);
       else ++pl.dest_rows;
     }
     plan.push_back(std::move(pl));
   }
   const bool rural_copied =
       rural_kind(p.kind) || (p.kind == PART_WHOLE && std::any_of(plan.begin(), plan.end(), [](const Planned& x) {
-        return x.spec.n >= 15 && x.spec.n <= 19 && !x.rows.empty();
+        return x.table_spec.n >= 15 && x.table_spec.n <= 19 && !x.rows.empty();
       }));
   // The rural totals record of the location, which the cash book and the monthly totals need.
   std::vector<uint32_t> dest_totals;
@@ -936,10 +936,10 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
       }
     }
     for (const Planned& pl : plan) {
-      xbase::Table* t = f.table(pl.spec.n);
+      xbase::Table* t = f.table(pl.table_spec.n);
       const int cpf = t->field_index("CPF"), alien = t->field_index("CPFALIEN");
-      const int line = pl.spec.line ? t->field_index(pl.spec.line) : -1;
-      const int item = pl.spec.item ? t->field_index(pl.spec.item) : -1;
+      const int line = pl.table_spec.line ? t->field_index(pl.table_spec.line) : -1;
+      const int item = pl.table_spec.item ? t->field_index(pl.table_spec.item) : -1;
       Decimal next((int(pl.dest_rows) + 1) * 10);
       for (const Row& r : pl.rows) {
         if (Status st = begin_row(*t, r); !st) return st;

@@ -149,17 +149,17 @@ FolhaParse parse_folha(std::string_view bytes) {
     st.visit([&](std::string_view, auto index, auto& member) {
       if (!why.empty()) return;
       const size_t i = size_t(index);
-      const store::FieldSpec& spec = Statement::fields()[i];
+      const store::FieldSpec& field = Statement::fields()[i];
       using M = std::decay_t<decltype(member)>;
       if constexpr (std::is_same_v<M, Decimal>) {
         std::string bad;
-        auto v = plain_number(f[i], spec.width, spec.decimals, &bad);
+        auto v = plain_number(f[i], field.width, field.decimals, &bad);
         if (!v)
           why = "campo "_cps + std::to_string(i + 1) + " (" + kContents[i] + ") " + bad + ": \"" + f[i] + "\"";
         else
           member = *v;
       } else if constexpr (std::is_same_v<M, std::string>) {
-        member = base::PADR(f[i], size_t(spec.width));
+        member = base::PADR(f[i], size_t(field.width));
       }
     });
     if (why.empty()) {
@@ -193,10 +193,10 @@ FolhaParse parse_folha(std::string_view bytes) {
 std::vector<std::string> folha_layout_lines() {
   std::vector<std::string> out = {"Conteudo            Tipo tamanho", std::string(33, '-')};
   for (size_t i = 0; i < kFields; ++i) {
-    const store::FieldSpec& spec = Statement::fields()[i];
-    std::string size = std::to_string(spec.width);
-    if (spec.decimals) size += "," + std::to_string(spec.decimals);
-    out.push_back(base::PADR(kContents[i], 21) + std::string(1, spec.type) + base::PADL(size, 7) + "   ");
+    const store::FieldSpec& field = Statement::fields()[i];
+    std::string size = std::to_string(field.width);
+    if (field.decimals) size += "," + std::to_string(field.decimals);
+    out.push_back(base::PADR(kContents[i], 21) + std::string(1, field.type) + base::PADL(size, 7) + "   ");
   }
   return out;
 }
