@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "term/tmux_util.h"
+#include "term/tmux_fixture.h"
 
 namespace {
 
@@ -19,46 +19,18 @@ namespace fs = std::filesystem;
 using kardo::tmux::eventually;
 using kardo::tmux::run;
 
-class GainsTmux : public ::testing::Test {
+class GainsTmux : public kardo::tmux::ProgramUnderTmux {
  protected:
+  GainsTmux() : ProgramUnderTmux("gains") {}
   void SetUp() override {
-    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "kardo-gains-test-" + std::to_string(getpid());
-    data_ = fs::temp_directory_path() / socket_;
-    fs::remove_all(data_);
-    fs::create_directories(data_);
-    const std::string k = std::string(KARDO_PROGRAM) + " --batch ";
-    ASSERT_EQ(system((k + "init --data " + data_.string() + " >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(system((k + "demo --data " + data_.string() + " --taxpayers 1 >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
+    ProgramUnderTmux::SetUp();
+    if (stopped()) return;
+    data_ = root_;
+    ASSERT_TRUE(batch(data_, "init"));
+    ASSERT_TRUE(batch(data_, "demo --taxpayers 1"));
   }
-  void TearDown() override {
-    if (!socket_.empty()) system((tmux() + " kill-server >/dev/null 2>&1").c_str());
-    if (!data_.empty()) fs::remove_all(data_);
-  }
-  std::string tmux() const { return "tmux -L " + socket_; }
-  void start() {
-    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s g \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                            "TERM=tmux-256color DIR2019=" + data_.string() + " " + KARDO_PROGRAM +
-                            " 05; echo kardo-ended; sleep 30\"";
-    int rc = system(cmd.c_str());
-    for (int i = 0; i < 3 && rc != 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      rc = system(cmd.c_str());
-    }
-    ASSERT_EQ(rc, 0) << cmd;
-  }
-  std::string screen() { return run(tmux() + " capture-pane -p -t g"); }
-  void keys(const std::string& k) {
-    ASSERT_EQ(system((tmux() + " send-keys -t g " + k).c_str()), 0) << k;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
-  void text(const std::string& t) { keys("-l '" + t + "'"); }
-  bool wait_for(const std::string& what) {
-    return eventually([&] { return screen().find(what) != std::string::npos; });
-  }
+  void start() { ProgramUnderTmux::start(data_, "05"); }
 
-  std::string socket_;
   fs::path data_;
 };
 

@@ -12,7 +12,7 @@
 
 #include "import/fixture.h"
 #include "import/last_year_fixture.h"
-#include "term/tmux_util.h"
+#include "term/tmux_fixture.h"
 
 namespace {
 
@@ -20,13 +20,12 @@ namespace fs = std::filesystem;
 using kardo::tmux::eventually;
 using kardo::tmux::run;
 
-class ImportTmux : public ::testing::Test {
+class ImportTmux : public kardo::tmux::ProgramUnderTmux {
  protected:
+  ImportTmux() : ProgramUnderTmux("import") {}
   void SetUp() override {
-    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "kardo-import-test-" + std::to_string(getpid());
-    root_ = fs::temp_directory_path() / socket_;
-    fs::remove_all(root_);
+    ProgramUnderTmux::SetUp();
+    if (stopped()) return;
     fs::create_directories(root_ / "dados");
     fs::create_directories(root_ / "instal18");
     kardo::import::testing::LastYearTables t;
@@ -38,35 +37,9 @@ class ImportTmux : public ::testing::Test {
     kardo::import::testing::DecFile dec;
     dec.identification("12345678909", "Ana Souza");
     dec.write((root_ / "origem" / "12345678909.DEC").string());
-    const std::string k = std::string(KARDO_PROGRAM) + " --batch ";
-    ASSERT_EQ(system((k + "init --data " + (root_ / "dados").string() + " >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
+    ASSERT_TRUE(batch(root_ / "dados", "init"));
   }
-  void TearDown() override {
-    if (!socket_.empty()) system((tmux() + " kill-server >/dev/null 2>&1").c_str());
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-  std::string tmux() const { return "tmux -L " + socket_; }
-  void start() {
-    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s c \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                            "TERM=tmux-256color DIR2019=" + (root_ / "dados").string() + " " + KARDO_PROGRAM +
-                            " 06; echo kardo-ended; sleep 30\"";
-    int rc = system(cmd.c_str());
-    for (int i = 0; i < 3 && rc != 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      rc = system(cmd.c_str());
-    }
-    ASSERT_EQ(rc, 0) << cmd;
-  }
-  std::string screen() { return run(tmux() + " capture-pane -p -t c"); }
-  void keys(const std::string& k) {
-    ASSERT_EQ(system((tmux() + " send-keys -t c " + k).c_str()), 0) << k;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
-  void text(const std::string& t) { keys("-l '" + t + "'"); }
-  bool wait_for(const std::string& what) {
-    return eventually([&] { return screen().find(what) != std::string::npos; });
-  }
+  void start() { ProgramUnderTmux::start(root_ / "dados", "06"); }
 
   // An independent reader of this year's register: the live rows of `cpf`, and all rows.
   std::string registered(const std::string& cpf) {
@@ -76,8 +49,6 @@ class ImportTmux : public ::testing::Test {
     return run(reader + (root_ / "dados" / "IMP0919.DBF").string() + " " + cpf);
   }
 
-  std::string socket_;
-  fs::path root_;
 };
 
 TEST_F(ImportTmux, ConvertsOneTaxpayerFromTheMenu) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "term/tmux_util.h"
+#include "term/tmux_fixture.h"
 
 namespace {
 
@@ -23,42 +23,17 @@ namespace fs = std::filesystem;
 using kardo::tmux::eventually;
 using kardo::tmux::run;
 
-class ReturnTmux : public ::testing::Test {
+class ReturnTmux : public kardo::tmux::ProgramUnderTmux {
  protected:
+  ReturnTmux() : ProgramUnderTmux("return", 0) {}
   void SetUp() override {
-    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "kardo-return-test-" + std::to_string(getpid());
-    data_ = fs::temp_directory_path() / socket_;
-    fs::remove_all(data_);
-    fs::create_directories(data_);
-    ASSERT_EQ(system((std::string(KARDO_PROGRAM) + " --batch init --data " + data_.string() + " >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(system((tmux() + " -f /dev/null start-server").c_str()), 0);
+    ProgramUnderTmux::SetUp();
+    if (stopped()) return;
+    data_ = root_;
+    ASSERT_TRUE(batch(data_, "init"));
   }
-  void TearDown() override {
-    if (!socket_.empty()) system((tmux() + " kill-server >/dev/null 2>&1").c_str());
-    if (!data_.empty()) fs::remove_all(data_);
-  }
-  std::string tmux() const { return "tmux -L " + socket_; }
-  void start() {
-    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s r \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                            "TERM=tmux-256color DIR2019=" + data_.string() + " " + KARDO_PROGRAM +
-                            " 07; echo kardo-ended; sleep 30\"";
-    // The server started empty in SetUp may be exiting just as the session is asked for.
-    int rc = system(cmd.c_str());
-    for (int i = 0; i < 3 && rc != 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      rc = system(cmd.c_str());
-    }
-    ASSERT_EQ(rc, 0) << cmd;
-  }
-  std::string screen() { return run(tmux() + " capture-pane -p -t r"); }
-  void keys(const std::string& k) { ASSERT_EQ(system((tmux() + " send-keys -t r " + k).c_str()), 0) << k; }
-  void text(const std::string& t) { keys("-l '" + t + "'"); }
-  bool wait_for(const std::string& what) {
-    return eventually([&] { return screen().find(what) != std::string::npos; });
-  }
+  void start() { ProgramUnderTmux::start(data_, "07"); }
 
-  std::string socket_;
   fs::path data_;
 };
 
