@@ -1,6 +1,7 @@
 #include "import/previous_year.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "base/codepage.h"
@@ -31,6 +32,55 @@ std::string file_of(int table) {
 
 }  // namespace
 
+// --- tables only read ---
+
+Status ReadOnlyTables::open(xbase::Env& env, int key, const std::string& path) {
+  auto t = xbase::Table::open(env, path, xbase::Share::SHARED, true);
+  if (!t) return t.status();
+  if (!(*t)->health()) return (*t)->health();
+  if ((*t)->field_index("CPF") < 0) return Status(Code::DAMAGED, path + ": no field CPF");
+  sources_[key].table = std::move(*t);
+  return {};
+}
+
+xbase::Table* ReadOnlyTables::table(int key) {
+  auto it = sources_.find(key);
+  return it == sources_.end() ? nullptr : it->second.table.get();
+}
+
+Status ReadOnlyTables::rows_of(int key, const std::string& cpf, std::vector<uint32_t>& out) {
+  out.clear();
+  auto it = sources_.find(key);
+  if (it == sources_.end()) return {};
+  Source& src = it->second;
+  if (!src.scanned) {
+    xbase::Table& t = *src.table;
+    const int f = t.field_index("CPF");
+    Status st = t.go_top();
+    for (; st && !t.eof(); st = t.skip()) src.rows[trim(t.raw(f))].push_back(t.recno());
+    if (!st) return st;
+    src.scanned = true;
+  }
+  auto r = src.rows.find(cpf);
+  if (r != src.rows.end()) out = r->second;
+  return {};
+}
+
+base::Result<std::vector<ListedTaxpayer>> ReadOnlyTables::listing(int key) {
+  std::vector<ListedTaxpayer> out;
+  xbase::Table* t = table(key);
+  if (!t) return out;
+  const int fc = t->field_index("CPF"), fn = t->field_index("NOMECONTR");
+  Status st = t->go_top();
+  for (; st && !t->eof(); st = t->skip()) {
+    std::string cpf(base::ALLTRIM(t->raw(fc)));
+    if (cpf.empty()) continue;
+    out.push_back({cpf, fn >= 0 ? trim(t->raw(fn)) : ""});
+  }
+  if (!st) return st;
+  return out;
+}
+
 // --- last year's folder ---
 
 LastYearFolder::~LastYearFolder() = default;
@@ -58,40 +108,18 @@ base::Result<std::unique_ptr<LastYearFolder>> LastYearFolder::open(xbase::Env& e
       if (n == 9) return Status(Code::NOT_FOUND, store::with_slash(folder) + file_of(9) + ": not found");
       continue;
     }
-    auto t = xbase::Table::open(env, path, xbase::Share::SHARED, true);
-    if (!t) return t.status();
-    if (!(*t)->health()) return (*t)->health();
-    if ((*t)->field_index("CPF") < 0) return Status(Code::DAMAGED, path + ": no field CPF");
-    f->sources_[n].table = std::move(*t);
+    if (Status st = f->tables_.open(env, n, path); !st) return st;
   }
   return f;
-}
-
-Status LastYearFolder::rows_of(int table, const std::string& cpf, std::vector<uint32_t>& out) {
-  out.clear();
-  auto it = sources_.find(table);
-  if (it == sources_.end()) return {};
-  Source& src = it->second;
-  if (!src.scanned) {
-    xbase::Table& t = *src.table;
-    const int f = t.field_index("CPF");
-    Status st = t.go_top();
-    for (; st && !t.eof(); st = t.skip()) src.rows[trim(t.raw(f))].push_back(t.recno());
-    if (!st) return st;
-    src.scanned = true;
-  }
-  auto r = src.rows.find(cpf);
-  if (r != src.rows.end()) out = r->second;
-  return {};
 }
 
 template <class R>
 Status LastYearFolder::read_rows(int table, const std::string& cpf, std::vector<R>& out) {
   out.clear();
   std::vector<uint32_t> rows;
-  if (Status st = rows_of(table, cpf, rows); !st) return st;
+  if (Status st = tables_.rows_of(table, cpf, rows); !st) return st;
   if (rows.empty()) return {};
-  xbase::Table& t = *sources_[table].table;
+  xbase::Table& t = *tables_.table(table);
   for (uint32_t n : rows) {
     if (Status st = t.go_to(n); !st) return st;
     R r;
@@ -101,19 +129,7 @@ Status LastYearFolder::read_rows(int table, const std::string& cpf, std::vector<
   return {};
 }
 
-base::Result<std::vector<LastYearFolder::Listed>> LastYearFolder::listing() {
-  std::vector<Listed> out;
-  xbase::Table& t = *sources_[9].table;
-  const int fc = t.field_index("CPF"), fn = t.field_index("NOMECONTR");
-  Status st = t.go_top();
-  for (; st && !t.eof(); st = t.skip()) {
-    std::string cpf(base::ALLTRIM(t.raw(fc)));
-    if (cpf.empty()) continue;
-    out.push_back({cpf, fn >= 0 ? trim(t.raw(fn)) : ""});
-  }
-  if (!st) return st;
-  return out;
-}
+base::Result<std::vector<LastYearFolder::Listed>> LastYearFolder::listing() { return tables_.listing(9); }
 
 Status LastYearFolder::read(const std::string& cpf, LastYear& y) {
   y = LastYear();
@@ -122,9 +138,9 @@ Status LastYearFolder::read(const std::string& cpf, LastYear& y) {
   if (reg.empty()) return Status(Code::NOT_FOUND, cpf + ": not in last year's register");
   y.reg = reg.front();
   std::vector<uint32_t> rows;
-  if (Status st = rows_of(1, cpf, rows); !st) return st;
+  if (Status st = tables_.rows_of(1, cpf, rows); !st) return st;
   if (!rows.empty()) {
-    xbase::Table& t = *sources_[1].table;
+    xbase::Table& t = *tables_.table(1);
     if (Status st = t.go_to(rows.front()); !st) return st;
     y.ret.emplace();
     if (Status st = store::read_record(t, *y.ret); !st) return st;
@@ -149,9 +165,212 @@ Status LastYearFolder::read(const std::string& cpf, LastYear& y) {
   return st;
 }
 
+// --- the cash-book program's folder ---
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string irm_file(int table) { return "IRM" + std::to_string(table) + ".DBF"; }
+
+IrmRow row_of(xbase::Table& t) {
+  IrmRow row;
+  const auto& fields = t.fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int f = int(i);
+    IrmRow::Cell c;
+    c.name = fields[i].name;
+    c.type = fields[i].type;
+    c.width = fields[i].width;
+    switch (c.type) {
+      case 'N':
+      case 'F':
+        c.number = t.number(f);
+        c.text = std::string(base::ALLTRIM(t.raw(f)));
+        break;
+      case 'D':
+        c.date = t.date(f);
+        c.text = std::string(base::ALLTRIM(t.raw(f)));
+        break;
+      case 'L':
+        c.logical = t.logical(f);
+        c.text = std::string(base::ALLTRIM(t.raw(f)));
+        break;
+      case 'M':
+        break;  // memo texts are not read
+      default:
+        c.text = trim(t.raw(f));
+    }
+    row.cells.push_back(std::move(c));
+  }
+  return row;
+}
+
+}  // namespace
+
+const IrmRow::Cell* IrmRow::find(std::string_view name) const {
+  for (const Cell& c : cells)
+    if (same_name(c.name, name)) return &c;
+  return nullptr;
+}
+
+std::string IrmRow::text(std::string_view name) const {
+  const Cell* c = find(name);
+  return c ? c->text : "";
+}
+
+Decimal IrmRow::number(std::string_view name) const {
+  const Cell* c = find(name);
+  if (!c) return {};
+  if (c->type == 'N' || c->type == 'F') return c->number;
+  if (c->type == 'C') return base::VAL(c->text);
+  return {};
+}
+
+base::Date IrmRow::date(std::string_view name) const {
+  const Cell* c = find(name);
+  return c ? c->date : base::Date();
+}
+
+bool IrmRow::flag(std::string_view name) const {
+  const Cell* c = find(name);
+  if (!c) return false;
+  if (c->type == 'L') return c->logical;
+  const std::string t(base::ALLTRIM(c->text));
+  return t == "S" || t == "s" || t == "T" || t == "t" || t == "Y" || t == "y";
+}
+
+std::string IrmFolder::table_file(xbase::Env& env, const std::string& folder, int table) {
+  const std::string path = env.resolve_case(store::with_slash(folder) + irm_file(table));
+  return env.exists(path) ? path : "";
+}
+
+std::string IrmFolder::first_missing(xbase::Env& env, const std::string& folder) {
+  for (int n = 1; n <= 6; ++n)
+    if (table_file(env, folder, n).empty()) return irm_file(n);
+  return "";
+}
+
+base::Result<std::unique_ptr<IrmFolder>> IrmFolder::open(xbase::Env& env, const std::string& folder) {
+  if (!store::is_folder(folder)) return Status(Code::PATH_NOT_FOUND, folder + ": folder not found");
+  if (std::string missing = first_missing(env, folder); !missing.empty())
+    return Status(Code::NOT_FOUND, store::with_slash(folder) + missing + ": not found");
+  std::unique_ptr<IrmFolder> f(new IrmFolder);
+  for (int n : {1, 2, 6, 7, 8, 9, 10, 11, 15, 16}) {
+    const std::string path = table_file(env, folder, n);
+    if (path.empty()) {
+      if (n == 9) return Status(Code::NOT_FOUND, store::with_slash(folder) + irm_file(9) + ": not found");
+      continue;
+    }
+    if (Status st = f->tables_.open(env, n, path); !st) return st;
+  }
+  return f;
+}
+
+base::Result<std::vector<IrmFolder::Listed>> IrmFolder::listing() { return tables_.listing(9); }
+
+Status IrmFolder::read_rows(int table, const std::string& cpf, std::vector<IrmRow>& out) {
+  out.clear();
+  std::vector<uint32_t> rows;
+  if (Status st = tables_.rows_of(table, cpf, rows); !st) return st;
+  xbase::Table* t = tables_.table(table);
+  for (uint32_t n : rows) {
+    if (Status st = t->go_to(n); !st) return st;
+    out.push_back(row_of(*t));
+  }
+  return {};
+}
+
+Status IrmFolder::read(const std::string& cpf, IrmTaxpayer& y) {
+  y = IrmTaxpayer();
+  std::vector<IrmRow> rows;
+  if (Status st = read_rows(9, cpf, rows); !st) return st;
+  if (rows.empty()) return Status(Code::NOT_FOUND, cpf + ": not in the cash-book program's register");
+  y.reg = std::move(rows.front());
+  if (Status st = read_rows(1, cpf, rows); !st) return st;
+  if (!rows.empty()) {
+    y.ret = std::move(rows.front());
+    y.monthly = y.ret->flag("SO_MENSAL");
+  }
+  Status st = read_rows(2, cpf, y.income);
+  if (st) st = read_rows(6, cpf, y.payments);
+  if (st) st = read_rows(7, cpf, y.gains);
+  if (st) st = read_rows(8, cpf, y.lots);
+  if (st) st = read_rows(10, cpf, y.rural_totals);
+  if (st) st = read_rows(11, cpf, y.estimates);
+  if (st) st = read_rows(15, cpf, y.properties);
+  if (st) st = read_rows(16, cpf, y.grid);
+  return st;
+}
+
 // --- one taxpayer ---
 
 namespace {
+
+// The register fields both sources give alike.
+void common_register(const store::imp09::Record& r, decl::Vars& v) {
+  v.CPF = trim(r.CPF);
+  v.NOMECONTR = r.NOMECONTR;
+  v.TIPOEND = r.TIPOEND;
+  v.ENDERECO = r.ENDERECO;
+  v.NUMERO = r.NUMERO;
+  v.COMPLEM = r.COMPLEM;
+  v.BAIRRO = r.BAIRRO;
+  v.CEP = r.CEP;
+  v.CODMUNI = r.CODMUNI;
+  v.MUNICIPIO = r.MUNICIPIO;
+  v.RETIFICA = " ";
+  v.CODEMB = r.CODEMB;
+  v.NASCIMENTO = r.NASCIMENTO;
+  v.CGCPAGADOR = r.CGCPAGADOR;
+  v.CPFCONJU = r.CPFCONJU;
+  v.BANCO = r.BANCO;
+  v.AGENCIA = r.AGENCIA;
+  v.CONTACO = r.CONTACO;
+  v.TITULO = r.TITULO;
+  v.TEMRURAL = r.TEMRURAL;
+  v.CDPRO = r.CDPRO;
+  v.OCUPACAO = r.OCUPACAO;
+  v.CODAT = r.CODAT;
+  v.DESCRAT = r.DESCRAT;
+  v.TELEFO = r.TELEFO;
+  v.NROFAX = r.NROFAX;
+  v.DDDTEL = std::string(base::ALLTRIM(r.DDDTEL));
+  v.REGPROF = r.REGPROF;
+  if (!base::ALLTRIM(r.DDDFAX).empty()) v.DDDFAX = std::string(base::ALLTRIM(r.DDDFAX));
+  v.EMAIL = r.EMAIL;
+  v.NOVOEND = " ";
+  v.TEM_USO = 0;
+  v.TAM_USO = 0;
+  v.IMPRE = " ";
+  v.ORDEM = 0;
+  v.I9_2 = 0;
+  v.I9_3 = 0;
+  v.NOVO = "S";
+}
+
+// A line without values followed by a continuation line (item number 0) takes in its
+// description and values, when the joined description fits.
+void merge_asset_lines(std::vector<store::imp04::Record>& v) {
+  constexpr size_t width = 512;
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    store::imp04::Record& r = v[i];
+    const store::imp04::Record& next = v[i + 1];
+    if (!r.I7_3.is_zero() || !r.I7_4.is_zero() || !next.I7_1.is_zero()) continue;
+    std::string joined = trim(r.I7_2) + trim(next.I7_2);
+    if (joined.size() > width) continue;
+    r.I7_2 = joined;
+    r.I7_3 = next.I7_3;
+    r.I7_4 = next.I7_4;
+    r.I7_9 = next.I7_9;
+    v.erase(v.begin() + std::ptrdiff_t(i) + 1);
+  }
+}
 
 struct Carrier {
   Carrier(const LastYear& y, decl::Declaration& d, const CarryAnswers& a, base::Operator& op) : y(y), d(d), a(a), op(op) {}
@@ -172,45 +391,12 @@ struct Carrier {
   void register_record() {
     const store::imp09::Record& r = y.reg;
     decl::Vars& v = d.vars;
-    v.CPF = trim(r.CPF);
-    v.NOMECONTR = r.NOMECONTR;
-    v.TIPOEND = r.TIPOEND;
-    v.ENDERECO = r.ENDERECO;
-    v.NUMERO = r.NUMERO;
-    v.COMPLEM = r.COMPLEM;
-    v.BAIRRO = r.BAIRRO;
-    v.CEP = r.CEP;
-    v.CODMUNI = r.CODMUNI;
-    v.MUNICIPIO = r.MUNICIPIO;
-    v.RETIFICA = " ";
+    common_register(r, v);
     v.EXTERIOR = r.EXTERIOR;
     v.EBRASIL = r.EBRASIL;
     v.UF = r.UF;
     v.PROCBRASIL = r.PROCBRASIL;
     v.RECIBOANT = r.RECIBOATU;
-    v.CODEMB = r.CODEMB;
-    v.NASCIMENTO = r.NASCIMENTO;
-    v.CGCPAGADOR = r.CGCPAGADOR;
-    v.CPFCONJU = r.CPFCONJU;
-    v.BANCO = r.BANCO;
-    v.AGENCIA = r.AGENCIA;
-    v.CONTACO = r.CONTACO;
-    v.TITULO = r.TITULO;
-    v.TEMRURAL = r.TEMRURAL;
-    v.CDPRO = r.CDPRO;
-    v.OCUPACAO = r.OCUPACAO;
-    v.CODAT = r.CODAT;
-    v.DESCRAT = r.DESCRAT;
-    v.TELEFO = r.TELEFO;
-    v.NROFAX = r.NROFAX;
-    v.DDDTEL = std::string(base::ALLTRIM(r.DDDTEL));
-    v.REGPROF = r.REGPROF;
-    if (!base::ALLTRIM(r.DDDFAX).empty()) v.DDDFAX = std::string(base::ALLTRIM(r.DDDFAX));
-    v.EMAIL = r.EMAIL;
-    v.NOVOEND = " ";
-    v.TEM_USO = 0;
-    v.TAM_USO = 0;
-    v.IMPRE = " ";
     v.USAPADRAO = r.USAPADRAO;
     v.CONJPAD = r.CONJPAD;
     v.I9_4 = r.I9_4;
@@ -230,10 +416,6 @@ struct Carrier {
     v.CODACESSO = r.CODACESSO;
     v.NIT_TIT = r.NIT_TIT;
     v.ESTATUS = 1;
-    v.ORDEM = 0;
-    v.I9_2 = 0;
-    v.I9_3 = 0;
-    v.NOVO = "S";
   }
 
   void declaration_record() {
@@ -558,25 +740,6 @@ struct Carrier {
     d.vars.DESPNAO = monthly * Decimal(12);
   }
 
-  // A line without values followed by a continuation line (item number 0) takes in its
-  // description and values, when the joined description fits.
-  void merge_lines() {
-    auto& v = d.IMP04;
-    constexpr size_t width = 512;
-    for (size_t i = 0; i + 1 < v.size(); ++i) {
-      store::imp04::Record& r = v[i];
-      const store::imp04::Record& next = v[i + 1];
-      if (!r.I7_3.is_zero() || !r.I7_4.is_zero() || !next.I7_1.is_zero()) continue;
-      std::string joined = trim(r.I7_2) + trim(next.I7_2);
-      if (joined.size() > width) continue;
-      r.I7_2 = joined;
-      r.I7_3 = next.I7_3;
-      r.I7_4 = next.I7_4;
-      r.I7_9 = next.I7_9;
-      v.erase(v.begin() + std::ptrdiff_t(i) + 1);
-    }
-  }
-
   // --- rural activity (CONV_TRELAR) ---
 
   void rural() {
@@ -677,7 +840,7 @@ struct Carrier {
     debts();
     gains();
     estimates();
-    merge_lines();
+    merge_asset_lines(d.IMP04);
     if (trim(y.reg.TEMRURAL) == "S") rural();
     heirs();
   }
@@ -691,18 +854,337 @@ CarryResult CONV_TRELIR(const LastYear& y, decl::Declaration& d, const CarryAnsw
   return c.result;
 }
 
+// --- one client of the cash-book program ---
+
+namespace {
+
+// The number member of `r` named `name`; null when it has none.
+template <class R>
+auto number_named(R& r, std::string_view name) {
+  std::conditional_t<std::is_const_v<R>, const Decimal*, Decimal*> out = nullptr;
+  r.visit([&](std::string_view n, auto, auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, Decimal>)
+      if (!out && same_name(n, name)) out = &member;
+  });
+  return out;
+}
+
+// The member of `r` named `to` := the field `from` of `row`, as the member's type reads it
+// (a field the row lacks gives blank, zero or false).
+template <class R>
+void assign_named(R& r, std::string_view to, const IrmRow& row, std::string_view from) {
+  r.visit([&](std::string_view n, auto, auto& member) {
+    if (!same_name(n, to)) return;
+    using T = std::decay_t<decltype(member)>;
+    if constexpr (std::is_same_v<T, std::string>) member = row.text(from);
+    else if constexpr (std::is_same_v<T, Decimal>) member = row.number(from);
+    else if constexpr (std::is_same_v<T, base::Date>) member = row.date(from);
+    else if constexpr (std::is_same_v<T, bool>) member = row.flag(from);
+  });
+}
+
+std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+
+bool starts_with(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && same_name(name.substr(0, prefix.size()), prefix);
+}
+
+// A capital-gain operation or lot copied field by field into the same-named fields, except:
+// the carried losses (PREJU…) are left out, the description's pieces (ESPC_BEM…) are joined,
+// the taxed share is a percentage here, and three amounts have other names here.
+template <class R>
+R copy_operation(const IrmRow& row, const std::string& cpf) {
+  IrmRow same;
+  for (const IrmRow::Cell& c : row.cells)
+    if (!starts_with(c.name, "PREJU") && !starts_with(c.name, "ESPC_BEM")) same.cells.push_back(c);
+  R x;
+  fill_by_name(same, x);
+  x.CPF = cpf;
+  if constexpr (requires { x.ESPC_BEM; }) {
+    // A piece that fills its field goes on in the next one; otherwise a blank separates them.
+    std::string text;
+    bool full = true;
+    for (const IrmRow::Cell& c : row.cells) {
+      if (!starts_with(c.name, "ESPC_BEM") || c.text.empty()) continue;
+      if (!text.empty() && !full) text += ' ';
+      text += c.text;
+      full = int(c.text.size()) >= c.width;
+    }
+    if (!text.empty()) x.ESPC_BEM = text;
+  }
+  if constexpr (requires { x.PER_TRI; })
+    if (row.find("PER_TRI")) x.PER_TRI = row.number("PER_TRI") * Decimal(100);
+  if constexpr (requires { x.VAL_IMPOSV; }) {
+    const std::pair<const char*, const char*> renamed[] = {
+        {"VAL_IMPOS", "VAL_IMPOSV"}, {"GAN_TRI1", "GAN_TRIV"}, {"GAN_TRI2", "GAN_TRIP"}};
+    for (const auto& [from, to] : renamed)
+      if (row.find(from)) assign_named(x, to, row, from);
+  }
+  return x;
+}
+
+bool brazil(std::string_view atv) { return base::ALLTRIM(atv) == "S"; }
+
+struct IrmCarrier {
+  IrmCarrier(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& a, bool again)
+      : y(y), d(d), a(a), again(again) {}
+  const IrmTaxpayer& y;
+  decl::Declaration& d;
+  const CarryAnswers& a;
+  const bool again;
+  CarryResult result;
+
+  void register_record() {
+    store::imp09::Record r;
+    fill_by_name(y.reg, r);
+    decl::Vars& v = d.vars;
+    // A declaration converted again keeps its rural activity.
+    const bool rural = again && base::ALLTRIM(v.TEMRURAL) == "S";
+    common_register(r, v);
+    if (rural) v.TEMRURAL = "S";
+    // The cash-book program marks a client living abroad by the state "EX".
+    const bool abroad = base::ALLTRIM(r.UF) == "EX";
+    v.EXTERIOR = abroad ? "S" : "N";
+    v.EBRASIL = abroad ? "N" : "S";
+    v.UF = abroad ? std::string() : r.UF;
+    v.ESTATUS = 4;
+    v.I9_5 = "N";
+    v.USAPADRAO = "N";
+  }
+
+  // The carnê-leão grid's mode: the monthly totals typed, or computed from the cash book.
+  void declaration_record() { d.vars.CAL_AUTO = y.monthly ? 2 : 3; }
+
+  // Converting again: a line of kind "J" or another kind kept by the replacement takes the
+  // source's values into the declaration's line of the same kind, payer and dependant, once,
+  // instead of being added beside it (a second run would otherwise count the income twice).
+  std::vector<bool> taken;
+  void place(const store::imp02::Record& x, bool year_values) {
+    auto same = [](std::string_view a, std::string_view b) { return base::ALLTRIM(a) == base::ALLTRIM(b); };
+    for (size_t i = 0; again && i < taken.size(); ++i) {
+      store::imp02::Record& to = d.IMP02[i];
+      if (taken[i] || !same(to.I1_1, x.I1_1) || !same(to.I1_3, x.I1_3) || !same(to.I1_8, x.I1_8)) continue;
+      taken[i] = true;
+      to.I1_2 = x.I1_2;
+      to.I1_40 = x.I1_40;
+      to.I1_11 = x.I1_11;
+      to.I1_4 = x.I1_4;
+      to.I1_5 = x.I1_5;
+      if (year_values) {
+        to.I1_6 = x.I1_6;
+        to.I1_7 = x.I1_7;
+      } else {
+        for (int m = 1; m <= 12; ++m)
+          for (const char* column : {"I1_4", "I1_5"}) {
+            const std::string name = column + two(m);
+            *number_named(to, name) = *number_named(x, name);
+          }
+      }
+      return;
+    }
+    d.IMP02.push_back(x);
+  }
+
+  void income() {
+    if (a.replace_cashbooks)
+      std::erase_if(d.IMP02, [](const store::imp02::Record& r) {
+        const std::string kind(base::ALLTRIM(r.I1_1));
+        return kind == "L" || kind == "F";
+      });
+    taken.assign(d.IMP02.size(), false);
+    for (const IrmRow& r : y.income) {
+      const std::string kind(base::ALLTRIM(r.text("I1_1")));
+      if (kind == "R" || kind == "A") continue;
+      store::imp02::Record x;
+      x.CPF = d.vars.CPF;
+      x.I1_1 = kind;
+      x.I1_2 = r.text("I1_2");
+      x.I1_3 = r.text("I1_3");
+      x.I1_8 = r.text("I1_8");
+      x.I1_40 = r.text("CPFBENF");
+      x.I1_11 = "S";
+      if (kind == "J" || kind == "F" || kind == "L") {
+        x.I1_4 = r.number("I1_413");
+        x.I1_5 = r.number("I1_513");
+        x.I1_6 = r.number("I1_613");
+        x.I1_7 = r.number("I1_713");
+        if (kind != "J") {
+          x.TIPOCR = r.text("TIPOCR");
+          x.DT_LC = r.date("DT_LC");
+          // The cash book's accounts 1001 and 1002 are the work and the rent lines.
+          const std::string account(base::ALLTRIM(r.text("CDCONTA")));
+          x.I1_41 = account == "1001" ? "T" : account == "1002" ? "A" : r.text("I1_41");
+        }
+      } else {
+        for (int m = 1; m <= 12; ++m) {
+          const Decimal income = r.number("I1_4" + two(m)), withheld = r.number("I1_5" + two(m));
+          *number_named(x, "I1_4" + two(m)) = income;
+          *number_named(x, "I1_5" + two(m)) = withheld;
+          x.I1_4 += income;
+          x.I1_5 += withheld;
+        }
+      }
+      if (kind == "F" || kind == "L") d.IMP02.push_back(x);
+      else place(x, kind == "J");
+    }
+  }
+
+  // The holder's monthly grid: columns 1 to 6 of each month the source has.
+  void grid() {
+    if (!y.monthly || y.grid.empty()) return;
+    store::imp12::Record g;
+    decl::store_carne_leao(d.vars, g);
+    for (const IrmRow& r : y.grid) {
+      const long long month = r.number("MES").whole();
+      if (month < 1 || month > 12) continue;
+      for (int c = 1; c <= 6; ++c)
+        *number_named(g, "I2_" + std::to_string(c) + two(int(month))) = r.number("I2_" + std::to_string(c));
+    }
+    decl::load_carne_leao(d.vars, g);
+  }
+
+  void payments() {
+    Decimal complementary;
+    for (const IrmRow& r : y.payments) {
+      const long long code = r.number("I6_3").whole();
+      if (code == 0 || code == 39) continue;
+      Decimal months[12], sum;
+      for (int m = 0; m < 12; ++m) sum += months[m] = r.number("I6_4" + two(m + 1));
+      // Complementary tax paid is no payment: it is the declaration's own line.
+      if (code == 69) {
+        complementary += sum;
+        continue;
+      }
+      store::imp06::Record x;
+      x.CPF = d.vars.CPF;
+      x.I6_1 = r.text("I6_1");
+      x.I6_2 = r.text("I6_2");
+      x.I6_3 = Decimal(int(code));
+      x.I6_6 = r.number("I6_6");
+      if (code == 50) x.I6_7 = r.text("I6_7");
+      for (int m = 0; m < 12; ++m) *number_named(x, "I6_4" + two(m + 1)) = months[m];
+      x.I6_4 = sum;
+      d.IMP06.push_back(x);
+    }
+    if (complementary > Decimal(0)) d.vars.I13_31 = complementary;
+  }
+
+  void gains() {
+    for (const IrmRow& r : y.gains) d.IMP07.push_back(copy_operation<store::imp07::Record>(r, d.vars.CPF));
+    for (const IrmRow& r : y.lots) d.IMP08.push_back(copy_operation<store::imp08::Record>(r, d.vars.CPF));
+  }
+
+  void estimates() {
+    Decimal monthly;
+    for (const IrmRow& r : y.estimates) {
+      store::imp10::Record x;
+      x.CPF = d.vars.CPF;
+      x.CODDESP = r.number("CODDESP");
+      x.DESCDESP = r.text("DESCDESP");
+      x.VALODESP = r.number("VALODESP");
+      monthly += x.VALODESP;
+      d.IMP10.push_back(x);
+    }
+    d.vars.DESPNAO = monthly * Decimal(12);
+  }
+
+  void run() {
+    register_record();
+    declaration_record();
+    income();
+    if (again) {
+      CONV_IRM_AAR(y, d, a.replace_cashbooks);
+      return;
+    }
+    grid();
+    payments();
+    gains();
+    estimates();
+    CONV_IRM_AAR(y, d, a.replace_cashbooks);
+    merge_asset_lines(d.IMP04);
+  }
+};
+
+}  // namespace
+
+CarryResult CONV_TRELIR(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& answers, bool again) {
+  IrmCarrier c(y, d, answers, again);
+  c.run();
+  return c.result;
+}
+
+void CONV_IRM_AAR(const IrmTaxpayer& y, decl::Declaration& d, bool replace) {
+  if (y.properties.empty()) return;
+  decl::Vars& v = d.vars;
+  v.TEMRURAL = "S";
+  v.ATV_BRASIL = "S";
+  if (std::none_of(d.IMP16.begin(), d.IMP16.end(), [](const auto& r) { return brazil(r.ATV_BRASIL); }))
+    for (const IrmRow& r : y.properties) {
+      store::imp16::Record x;
+      x.CPF = v.CPF;
+      x.ATV_BRASIL = "S";
+      for (int n = 1; n <= 7; ++n) assign_named(x, "I2R_" + two(n), r, "I2_" + two(n));
+      d.IMP16.push_back(x);
+    }
+  auto totals = std::find_if(d.IMP15.begin(), d.IMP15.end(), [](const auto& r) { return brazil(r.ATV_BRASIL); });
+  if (totals == d.IMP15.end()) {
+    store::imp15::Record x;
+    x.CPF = v.CPF;
+    x.ATV_BRASIL = "S";
+    d.IMP15.push_back(x);
+    totals = d.IMP15.end() - 1;
+  }
+  // Without totals in the source, those of the declaration stay as they are.
+  if (!y.rural_totals.empty()) {
+    const IrmRow& t = y.rural_totals.front();
+    totals->I4R_04 = t.number("I4_04");
+    totals->I4R_07 = t.number("I4_07");
+    totals->I5_09 = t.number("I5_09");
+    totals->I5_10 = t.number("I5_10");
+    for (int m = 1; m <= 12; ++m)
+      for (const char* side : {"OR", "OD"}) {
+        const std::string name = "I3_" + two(m) + side;
+        *number_named(*totals, name) = t.number(name);
+      }
+  }
+  // Only the Brazil entries come from the cash book: those of the activity abroad stay.
+  if (replace) std::erase_if(d.IMP19, [](const auto& r) { return brazil(r.ATV_BRASIL); });
+  int added = 0;
+  for (const IrmRow& r : y.income) {
+    if (base::ALLTRIM(r.text("I1_1")) != "R" || r.number("I1_413").is_zero()) continue;
+    store::imp19::Record x;
+    x.CPF = v.CPF;
+    x.ATV_BRASIL = "S";
+    x.DT_LC = r.date("DT_LC");
+    x.DESCR = r.text("I1_2");
+    x.VALOR = r.number("I1_413");
+    x.TIPOCR = r.text("TIPOCR");
+    d.IMP19.push_back(x);
+    ++added;
+  }
+  totals->SO_TOTAL = added == 0;
+}
+
 // --- the run ---
 
-Status CONVIRTREL(store::Session& s, LastYearFolder& from, const std::vector<LastYearFolder::Listed>& chosen,
-                  const ConversionSettings& settings, const std::function<void(const Conversion&)>& each) {
+namespace {
+
+// How a run converts the taxpayers of its source.
+struct RunKind {
+  decl::SaveOptions save;
+  bool convert_existing = false;  // a taxpayer already registered is converted again
+  // Builds the taxpayer into `d`: cleared, or loaded from the destination when `again`; may
+  // adjust how it is saved.
+  std::function<Status(const ListedTaxpayer&, bool again, decl::Declaration& d, CarryResult& r,
+                       decl::SaveOptions& save)>
+      build;
+};
+
+Status run_conversion(store::Session& s, const std::vector<ListedTaxpayer>& chosen, const ConversionSettings& settings,
+                      const std::function<void(const Conversion&)>& each, const RunKind& kind) {
   decl::FolderJob job(s);
   if (Status st = job.open(); !st) return st;
-  decl::SaveOptions save;
-  save.final = true;
-  save.batch = true;
-  save.keep_order = true;
-  save.every_rural_location = true;
-  for (const LastYearFolder::Listed& l : chosen) {
+  for (const ListedTaxpayer& l : chosen) {
     if (settings.stop && settings.stop()) break;
     Conversion o;
     o.cpf = l.cpf;
@@ -717,19 +1199,27 @@ Status CONVIRTREL(store::Session& s, LastYearFolder& from, const std::vector<Las
       finish(Conversion::FAILED, listed.status().message());
       continue;
     }
-    if (!listed->empty()) {
+    const bool again = !listed->empty();
+    if (again && !kind.convert_existing) {
       finish(Conversion::EXISTING);
       continue;
     }
-    LastYear y;
-    if (Status st = from.read(l.cpf, y); !st) {
+    decl::Declaration d;
+    if (again) {
+      if (Status st = job.load(l.cpf, d); !st) {
+        finish(Conversion::FAILED, st.message());
+        continue;
+      }
+    } else {
+      decl::LIMPVAR(d.vars);
+      d.vars.CPF = l.cpf;
+    }
+    CarryResult r;
+    decl::SaveOptions save = kind.save;
+    if (Status st = kind.build(l, again, d, r, save); !st) {
       finish(Conversion::FAILED, st.message());
       continue;
     }
-    decl::Declaration d;
-    decl::LIMPVAR(d.vars);
-    d.vars.CPF = l.cpf;
-    CarryResult r = CONV_TRELIR(y, d, settings.answers, settings.op ? *settings.op : s.op);
     o.notes = r.notes;
     if (!r.converted) {
       finish(Conversion::NOT_CONVERTED, r.why);
@@ -746,6 +1236,79 @@ Status CONVIRTREL(store::Session& s, LastYearFolder& from, const std::vector<Las
     finish(Conversion::CONVERTED);
   }
   return {};
+}
+
+decl::SaveOptions conversion_save() {
+  decl::SaveOptions save;
+  save.final = true;
+  save.batch = true;
+  save.keep_order = true;
+  return save;
+}
+
+// The taxpayer's Brazil rows of rural table `n` from the tables a folder job holds.
+template <class R>
+Status read_brazil_rows(store::Session& s, int n, const std::string& cpf, std::vector<R>& out) {
+  out.clear();
+  xbase::Table* t = s.table(n);
+  if (!t) return Status(Code::INVALID, "IMP" + two(n) + ": not open");
+  const int fc = t->field_index("CPF"), fa = t->field_index("ATV_BRASIL");
+  if (Status st = t->set_order(1); !st) return st;
+  if (Status st = t->seek(cpf); !st) return st;
+  while (!t->eof() && base::RTRIM(t->raw(fc)) == cpf) {
+    if (fa >= 0 && brazil(t->raw(fa))) {
+      R r;
+      if (Status st = store::read_record(*t, r); !st) return st;
+      out.push_back(std::move(r));
+    }
+    if (Status st = t->skip(); !st) return st;
+  }
+  return {};
+}
+
+}  // namespace
+
+Status CONVIRTREL(store::Session& s, LastYearFolder& from, const std::vector<LastYearFolder::Listed>& chosen,
+                  const ConversionSettings& settings, const std::function<void(const Conversion&)>& each) {
+  RunKind kind;
+  kind.save = conversion_save();
+  // Rural rows carry their own location: last year's of both locations are converted.
+  kind.save.every_rural_location = true;
+  kind.build = [&](const ListedTaxpayer& l, bool, decl::Declaration& d, CarryResult& r, decl::SaveOptions&) -> Status {
+    LastYear y;
+    if (Status st = from.read(l.cpf, y); !st) return st;
+    r = CONV_TRELIR(y, d, settings.answers, settings.op ? *settings.op : s.op);
+    return {};
+  };
+  return run_conversion(s, chosen, settings, each, kind);
+}
+
+Status CONVIRTREL(store::Session& s, IrmFolder& from, const std::vector<IrmFolder::Listed>& chosen,
+                  const ConversionSettings& settings, const std::function<void(const Conversion&)>& each) {
+  RunKind kind;
+  // The rural rows converted are those of Brazil, saved as the declaration's location.
+  kind.save = conversion_save();
+  kind.convert_existing = settings.answers.replace_cashbooks;
+  kind.build = [&](const ListedTaxpayer& l, bool again, decl::Declaration& d, CarryResult& r,
+                   decl::SaveOptions& save) -> Status {
+    IrmTaxpayer y;
+    if (Status st = from.read(l.cpf, y); !st) return st;
+    // A declaration loaded with its activity abroad (or with no location) works on its
+    // Brazil rows here, so the rows abroad are neither moved nor written over.
+    if (again && !y.properties.empty() && !brazil(d.vars.ATV_BRASIL)) {
+      Status st = read_brazil_rows(s, 15, l.cpf, d.IMP15);
+      if (st) st = read_brazil_rows(s, 16, l.cpf, d.IMP16);
+      if (st) st = read_brazil_rows(s, 17, l.cpf, d.IMP17);
+      if (st) st = read_brazil_rows(s, 18, l.cpf, d.IMP18);
+      if (st) st = read_brazil_rows(s, 19, l.cpf, d.IMP19);
+      if (!st) return st;
+    }
+    r = CONV_TRELIR(y, d, settings.answers, again);
+    // Without a location (no rural part, nothing loaded of one) the rural rows keep their own.
+    save.every_rural_location = base::ALLTRIM(d.vars.ATV_BRASIL).empty();
+    return {};
+  };
+  return run_conversion(s, chosen, settings, each, kind);
 }
 
 Status AJUST_DIR(store::Session& s) {

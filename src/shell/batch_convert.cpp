@@ -15,63 +15,16 @@ using namespace base::literals;
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-}  // namespace
-
-int run_convert(BatchContext& c) {
+// The chosen taxpayers of `folder` converted into the data folder, one line each and the counts.
+template <class Folder>
+int convert_from(BatchContext& c, Folder& folder, import::ConversionSettings settings, const char* not_listed) {
   const char* me = "kardo --batch import convert: ";
-  const auto& x = c.options.extra;
-  auto value = [&](const char* name) -> std::string {
-    auto it = x.find(name);
-    return it == x.end() ? "" : it->second;
-  };
-  const std::string source = value("source").empty() ? "kardo" : value("source");
-  if (source == "vqz2") {
-    c.err << me << utf8("Função não disponível nesta versão."_cp) << " (--source vqz2)\n";
-    return BATCH_CANNOT_RUN;
-  }
-  if (source != "kardo") {
-    c.err << me << "--source takes kardo or vqz2\n";
-    return BATCH_CANNOT_RUN;
-  }
-  const std::string from = value("from"), install = value("install");
-  if (from.empty() || install.empty()) {
-    c.err << me << "--from DIR (last year's declaration folder) and --install DIR (last year's installation) are needed\n";
-    return BATCH_CANNOT_RUN;
-  }
-  if (!store::is_folder(install)) {
-    c.err << me << utf8("Atencão! Pasta não existente."_cps) << " (--install " << install << ")\n";
-    return BATCH_CANNOT_RUN;
-  }
-  if (!store::is_folder(from)) {
-    c.err << me << utf8("Drive e/ou Pasta de Origem inexistente !!"_cps) << " (--from " << from << ")\n";
-    return BATCH_CANNOT_RUN;
-  }
-  std::optional<bool> answers[3];
-  const char* names[3] = {"sold-assets", "individual-income", "replace-cashbooks"};
-  for (int i = 0; i < 3; ++i) {
-    const std::string v = value(names[i]);
-    if (v.empty() || v == "N" || v == "n") answers[i] = false;
-    else if (v == "S" || v == "s") answers[i] = true;
-    if (!answers[i]) {
-      c.err << me << "--" << names[i] << " takes S or N\n";
-      return BATCH_CANNOT_RUN;
-    }
-  }
-  if (std::string missing = import::LastYearFolder::first_missing(c.session.env, from); !missing.empty()) {
-    c.err << me << utf8("Não encontrado o Arquivo "_cps + missing) << " (--from " << from << ")\n";
-    return BATCH_CANNOT_RUN;
-  }
-  auto folder = import::LastYearFolder::open(c.session.env, from);
-  if (!folder) {
-    c.err << failure_line("", folder.status()) << "\n";
-    return BATCH_CANNOT_RUN;
-  }
-  auto listed = (*folder)->listing();
+  auto listed = folder.listing();
   if (!listed) {
     c.err << failure_line("", listed.status()) << "\n";
     return BATCH_CANNOT_RUN;
   }
-  std::vector<import::LastYearFolder::Listed> chosen;
+  std::vector<import::ListedTaxpayer> chosen;
   int failed_early = 0;
   if (auto it = c.options.repeated.find("cpf"); it != c.options.repeated.end()) {
     for (const std::string& cpf : it->second) {
@@ -79,7 +32,7 @@ int run_convert(BatchContext& c) {
       if (at != listed->end()) {
         chosen.push_back(*at);
       } else {
-        c.out << cpf << "\tnot-converted\t" << "not in last year's register\n";
+        c.out << cpf << "\tnot-converted\t" << not_listed << "\n";
         ++failed_early;
       }
     }
@@ -91,11 +44,8 @@ int run_convert(BatchContext& c) {
   // The taxpayers' messages and questions (answered "N") go with the notes, so standard output
   // keeps one line per taxpayer.
   BatchOperator questions(c.err, c.err, c.clock);
-  import::ConversionSettings settings;
   settings.op = &questions;
-  settings.answers.carry_sold = *answers[0];
-  settings.answers.individual_income = *answers[1];
-  base::Status st = import::CONVIRTREL(c.session, **folder, chosen, settings, [&](const import::Conversion& o) {
+  base::Status st = import::CONVIRTREL(c.session, folder, chosen, settings, [&](const import::Conversion& o) {
     switch (o.kind) {
       case import::Conversion::CONVERTED:
         ++converted;
@@ -125,6 +75,75 @@ int run_convert(BatchContext& c) {
         << "\tnot-converted\t" << not_converted << "\tleft\t" << (to_convert - converted - existing - not_converted)
         << "\n";
   return failed ? BATCH_SOME_FAILED : BATCH_OK;
+}
+
+}  // namespace
+
+int run_convert(BatchContext& c) {
+  const char* me = "kardo --batch import convert: ";
+  const auto& x = c.options.extra;
+  auto value = [&](const char* name) -> std::string {
+    auto it = x.find(name);
+    return it == x.end() ? "" : it->second;
+  };
+  const std::string source = value("source").empty() ? "kardo" : value("source");
+  if (source != "kardo" && source != "vqz2") {
+    c.err << me << "--source takes kardo or vqz2\n";
+    return BATCH_CANNOT_RUN;
+  }
+  const bool cash_books = source == "vqz2";
+  const std::string from = value("from"), install = value("install");
+  if (from.empty() || (!cash_books && install.empty())) {
+    c.err << me
+          << (cash_books ? "--from DIR (the cash-book program's folder) is needed\n"
+                         : "--from DIR (last year's declaration folder) and --install DIR (last year's installation) are needed\n");
+    return BATCH_CANNOT_RUN;
+  }
+  if (!cash_books && !store::is_folder(install)) {
+    c.err << me << utf8("Atencão! Pasta não existente."_cps) << " (--install " << install << ")\n";
+    return BATCH_CANNOT_RUN;
+  }
+  if (!store::is_folder(from)) {
+    c.err << me << utf8("Drive e/ou Pasta de Origem inexistente !!"_cps) << " (--from " << from << ")\n";
+    return BATCH_CANNOT_RUN;
+  }
+  std::optional<bool> answers[3];
+  const char* names[3] = {"sold-assets", "individual-income", "replace-cashbooks"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string v = value(names[i]);
+    if (v.empty() || v == "N" || v == "n") answers[i] = false;
+    else if (v == "S" || v == "s") answers[i] = true;
+    if (!answers[i]) {
+      c.err << me << "--" << names[i] << " takes S or N\n";
+      return BATCH_CANNOT_RUN;
+    }
+  }
+  const std::string missing = cash_books ? import::IrmFolder::first_missing(c.session.env, from)
+                                         : import::LastYearFolder::first_missing(c.session.env, from);
+  if (!missing.empty()) {
+    c.err << me << utf8("Não encontrado o Arquivo "_cps + missing) << " (--from " << from << ")\n";
+    return BATCH_CANNOT_RUN;
+  }
+  import::ConversionSettings settings;
+  settings.answers.carry_sold = *answers[0];
+  settings.answers.individual_income = *answers[1];
+  settings.answers.replace_cashbooks = *answers[2];
+  if (cash_books) {
+    // Sold assets are always carried from the cash-book program.
+    settings.answers.carry_sold = true;
+    auto folder = import::IrmFolder::open(c.session.env, from);
+    if (!folder) {
+      c.err << failure_line("", folder.status()) << "\n";
+      return BATCH_CANNOT_RUN;
+    }
+    return convert_from(c, **folder, settings, "not in the cash-book program's register");
+  }
+  auto folder = import::LastYearFolder::open(c.session.env, from);
+  if (!folder) {
+    c.err << failure_line("", folder.status()) << "\n";
+    return BATCH_CANNOT_RUN;
+  }
+  return convert_from(c, **folder, settings, "not in last year's register");
 }
 
 }  // namespace kardo::shell

@@ -26,7 +26,7 @@ int run_import(BatchContext& c) {
     c.err << me << "usage: import dec --from DIR [--option 1|2|3|4|5|8|10] [--file NAME]... [--rectify yes|no] "
                    "[--create-incomplete yes|no]\n"
                  "       import convert --from DIR --install DIR [--source kardo|vqz2] [--cpf CPF]... "
-                 "[--sold-assets S|N] [--individual-income S|N]\n";
+                 "[--sold-assets S|N] [--individual-income S|N] [--replace-cashbooks S|N]\n";
     return BATCH_CANNOT_RUN;
   }
   auto from = x.find("from");

@@ -63,29 +63,38 @@ struct Folders {
   std::string origin, destination, install;
 };
 
-// The dialog and its checks; false when the operator gave up.
-bool ask_folders(App& app, Folders& out) {
+// The dialog and its checks; false when the operator gave up. Option 1 asks last year's
+// installation as well and offers its folder list on F1; option 2 (the cash-book program)
+// asks only the two folders.
+bool ask_folders(App& app, Folders& out, int option) {
   store::Session& s = app.s;
+  const bool last_year = option == 1;
   const std::string last = year2(base::NANOANTER), now = year2(base::NANOATUAL);
   std::vector<ui::Field> f{
       ui::Field::Text(9, 2, base::PADR(base::ALLTRIM(s.config.ROTAANTER), 80), 80, "@KS73"),
-      ui::Field::Text(12, 2, base::PADR(store::without_slash(s.folders.LOCARQ), 80), 80, "@KS73"),
-      ui::Field::Text(15, 2, base::PADR(base::ALLTRIM(s.config.DIRINST), 80), 80, "@KS73")};
+      ui::Field::Text(12, 2, base::PADR(store::without_slash(s.folders.LOCARQ), 80), 80, "@KS73")};
+  if (last_year) f.push_back(ui::Field::Text(15, 2, base::PADR(base::ALLTRIM(s.config.DIRINST), 80), 80, "@KS73"));
   int start = 0;
   for (;;) {
-    ui::Dialog dlg(app.ui, {6, 0, 17, 79}, "Importação buscando dados Kardo"_cps + last);
+    ui::Dialog dlg(app.ui, {6, 0, 17, 79},
+                   last_year ? "Importação buscando dados Kardo"_cps + last : "Importação buscando dados do Quorvo 2"_cps);
     term::Screen& scr = app.ui.screen();
-    scr.write_chars(7, 2, "Use a Tecla F1 para selecionar as pastas usadas no Kardo" + last);
-    scr.write_chars(8, 2, "Drive e a pasta   Kardo" + last + "   ");
-    scr.write_chars(11, 2, "Drive e a Pasta   Kardo" + now + "   ");
-    scr.write_chars(14, 2, "Local onde instalou o Kardo" + last + " ");
+    if (last_year) {
+      scr.write_chars(7, 2, "Use a Tecla F1 para selecionar as pastas usadas no Kardo" + last);
+      scr.write_chars(8, 2, "Drive e a pasta   Kardo" + last + "   ");
+      scr.write_chars(11, 2, "Drive e a Pasta   Kardo" + now + "   ");
+      scr.write_chars(14, 2, "Local onde instalou o Kardo" + last + " ");
+    } else {
+      scr.write_chars(8, 2, "Drive e a pasta  VQZ       ");
+      scr.write_chars(11, 2, "Drive e a Pasta  Kardo" + now + "    ");
+    }
     ui::Reader::Options ro;
     ro.start = start;
-    ro.is_exit_key = [](int key) { return key == k::F1 || ui::Reader::usual_exit_key(key); };
+    if (last_year) ro.is_exit_key = [](int key) { return key == k::F1 || ui::Reader::usual_exit_key(key); };
     ui::Reader r(app.ui, f, ro);
     const int key = r.run();
     if (key == k::ESC) return false;
-    if (key == k::F1) {
+    if (last_year && key == k::F1) {
       start = r.current();
       if (start > 1) continue;
       bool cancel = false;
@@ -97,16 +106,21 @@ bool ask_folders(App& app, Folders& out) {
     start = 0;
     out.origin = std::string(base::ALLTRIM(f[0].text));
     out.destination = std::string(base::ALLTRIM(f[1].text));
-    out.install = std::string(base::ALLTRIM(f[2].text));
-    if (out.install.empty() || !store::is_folder(out.install)) {
-      app.ui.AVISOSN({"Atencão! Pasta não existente."_cps});
-      start = 2;
-      continue;
+    if (last_year) {
+      out.install = std::string(base::ALLTRIM(f[2].text));
+      if (out.install.empty() || !store::is_folder(out.install)) {
+        app.ui.AVISOSN({"Atencão! Pasta não existente."_cps});
+        start = 2;
+        continue;
+      }
     }
     std::vector<std::string> refusal;
+    std::string missing;
     if (out.origin.empty() || !store::is_folder(out.origin)) {
       refusal = {"Drive e/ou Pasta de Origem inexistente !!"};
-    } else if (std::string missing = import::LastYearFolder::first_missing(s.env, out.origin); !missing.empty()) {
+    } else if (missing = last_year ? import::LastYearFolder::first_missing(s.env, out.origin)
+                                   : import::IrmFolder::first_missing(s.env, out.origin);
+               !missing.empty()) {
       refusal = {"Não encontrado o Arquivo "_cps + missing, "Entre na pasta indicada para criá-lo"_cps};
     }
     if (!refusal.empty()) {
@@ -133,17 +147,16 @@ bool ask_folders(App& app, Folders& out) {
       return false;
     }
   s.config.ROTAANTER = base::PADR(out.origin, 80);
-  s.config.DIRINST = base::PADR(out.install, 80);
+  if (last_year) s.config.DIRINST = base::PADR(out.install, 80);
   store::store_config(s);
   return true;
 }
 
 // Last year's register into LISNOME (emptied first), for the selection grid.
-Status fill_list(store::Session& s, const std::vector<import::LastYearFolder::Listed>& rows) {
+Status fill_list(store::Session& s, const std::vector<import::ListedTaxpayer>& rows, const std::string& origem) {
   if (Status st = store::ABERTURA(s, kList, true); !st) return st;
   xbase::Table* t = s.table(kList);
   if (Status st = t->zap(); !st) return st;
-  const std::string origem = "IR 20" + year2(base::NANOANTER) + "     ";
   for (const auto& l : rows) {
     if (Status st = t->append_blank(); !st) return st;
     t->set_text(t->field_index("CPF"), l.cpf);
@@ -155,8 +168,8 @@ Status fill_list(store::Session& s, const std::vector<import::LastYearFolder::Li
   return t->set_order(1);
 }
 
-std::vector<import::LastYearFolder::Listed> marked(store::Session& s, const std::vector<import::LastYearFolder::Listed>& rows) {
-  std::vector<import::LastYearFolder::Listed> out;
+std::vector<import::ListedTaxpayer> marked(store::Session& s, const std::vector<import::ListedTaxpayer>& rows) {
+  std::vector<import::ListedTaxpayer> out;
   xbase::Table* t = s.table(kList);
   if (!t) return out;
   const int cpf = t->field_index("CPF"), mark = t->field_index("IMPRE");
@@ -208,22 +221,41 @@ LastYearFolders last_year_folders(xbase::Env& env, const std::string& install, c
   return out;
 }
 
-void convert_previous_year(App& app) {
+namespace {
+
+// The whole run of option 1 (last year's declarations) or 2 (the cash-book program's clients).
+void convert(App& app, int option) {
   store::Session& s = app.s;
+  const bool last_year = option == 1;
   const std::string last = year2(base::NANOANTER), now = year2(base::NANOATUAL);
+  const std::string title =
+      last_year ? "Importação buscando dados Kardo"_cps + last : "Importação buscando dados do Quorvo 2"_cps;
+  if (!last_year && app.ui.AVISOSN({"Para ter a Declaração de Bens completa"_cps, "importe antes os dados do Kardo"_cps + last,
+                                    "Continua a importação do VQZ2?"_cps},
+                                   base::BOX_YES_NO) != "S")
+    return;
   Folders folders;
-  if (!ask_folders(app, folders)) return;
-  auto from = import::LastYearFolder::open(s.env, folders.origin);
-  if (!from) {
-    app.ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, from.status().message()}, base::BOX_ERROR);
+  if (!ask_folders(app, folders, option)) return;
+  std::unique_ptr<import::LastYearFolder> kardo;
+  std::unique_ptr<import::IrmFolder> cash_books;
+  base::Result<std::vector<import::ListedTaxpayer>> rows = std::vector<import::ListedTaxpayer>{};
+  Status opened;
+  if (last_year) {
+    auto from = import::LastYearFolder::open(s.env, folders.origin);
+    if (from) kardo = std::move(*from), rows = kardo->listing();
+    else opened = from.status();
+  } else {
+    auto from = import::IrmFolder::open(s.env, folders.origin);
+    if (from) cash_books = std::move(*from), rows = cash_books->listing();
+    else opened = from.status();
+  }
+  if (opened && !rows) opened = rows.status();
+  if (!opened) {
+    app.ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, opened.message()}, base::BOX_ERROR);
     return;
   }
-  auto rows = (*from)->listing();
-  if (!rows) {
-    app.ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, rows.status().message()}, base::BOX_ERROR);
-    return;
-  }
-  if (Status st = fill_list(s, *rows); !st) {
+  const std::string origem = last_year ? "IR 20" + last + "     " : "VQZ2/IR 20" + now + " ";
+  if (Status st = fill_list(s, *rows, origem); !st) {
     s.close_slot(kList);
     app.ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
     return;
@@ -234,24 +266,32 @@ void convert_previous_year(App& app) {
   so.orders[0] = 1;
   so.orders[1] = 2;
   browse::SELECIONA(app.ui, s, kList, so);
-  std::vector<import::LastYearFolder::Listed> chosen = marked(s, *rows);
+  std::vector<import::ListedTaxpayer> chosen = marked(s, *rows);
   s.close_slot(kList);
   if (chosen.empty()) {
     app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps,
                     "Marque com S (sim) nos que deseja converter.    "_cps});
     return;
   }
-  const std::string first = "Ao buscar dados de 20" + last + " para 20" + now;
   import::ConversionSettings settings;
-  settings.answers.carry_sold =
-      app.ui.AVISOSN({first, "caso encontre um bem vendido qual", "     a providência a tomar ?     "_cps,
-                      " Não transporte esse bem p/Kardo"_cps + now, " Sim transporte o bem vendido.   "},
-                     base::BOX_YES_NO) == "S";
-  settings.answers.individual_income =
-      app.ui.AVISOSN({first, "caso encontre lançamentos na P. Física qual"_cps, "     a providência a tomar ?     "_cps,
-                      " Não transfira esses lançamento p/Kardo"_cps + now,
-                      " Sim transfira todos lançando com R$ 0,01.   "_cps},
-                     base::BOX_YES_NO) == "S";
+  if (last_year) {
+    const std::string first = "Ao buscar dados de 20" + last + " para 20" + now;
+    settings.answers.carry_sold =
+        app.ui.AVISOSN({first, "caso encontre um bem vendido qual", "     a providência a tomar ?     "_cps,
+                        " Não transporte esse bem p/Kardo"_cps + now, " Sim transporte o bem vendido.   "},
+                       base::BOX_YES_NO) == "S";
+    settings.answers.individual_income =
+        app.ui.AVISOSN({first, "caso encontre lançamentos na P. Física qual"_cps, "     a providência a tomar ?     "_cps,
+                        " Não transfira esses lançamento p/Kardo"_cps + now,
+                        " Sim transfira todos lançando com R$ 0,01.   "_cps},
+                       base::BOX_YES_NO) == "S";
+  } else {
+    settings.answers.carry_sold = true;
+    settings.answers.replace_cashbooks =
+        app.ui.AVISOSN({"Encontrando Livro Caixa já convertido anteriormente?"_cps,
+                        "Sim = Substitua os dados dos Livros Caixa", "Não = Salte o contribuinte"_cps},
+                       base::BOX_YES_NO) == "S";
+  }
   Counter counter(app, int(chosen.size()));
   app.ui.message_line("ESC - Interrompe a conversão"_cps);
   settings.stop = [&]() {
@@ -270,7 +310,7 @@ void convert_previous_year(App& app) {
     announce();
     return false;
   };
-  Status st = import::CONVIRTREL(s, **from, chosen, settings, [&](const import::Conversion& o) {
+  auto each = [&](const import::Conversion& o) {
     ++at;
     switch (o.kind) {
       case import::Conversion::CONVERTED: ++counter.converted; break;
@@ -281,7 +321,9 @@ void convert_previous_year(App& app) {
         break;
     }
     counter.show();
-  });
+  };
+  Status st = last_year ? import::CONVIRTREL(s, *kardo, chosen, settings, each)
+                        : import::CONVIRTREL(s, *cash_books, chosen, settings, each);
   const bool processed = at > 0;
   store::close_all_but_mark(s);
   app.ui.message_line("");
@@ -295,7 +337,13 @@ void convert_previous_year(App& app) {
                                     "Já existente: "_cps + std::to_string(counter.existing),
                                     "Não converter: "_cps + std::to_string(counter.not_converted)};
   for (size_t i = 0; i < problems.size() && i < 5; ++i) lines.push_back(problems[i].substr(0, 70));
-  app.ui.AVISOSN(lines, base::BOX_INFO, "Importação buscando dados Kardo"_cps + last);
+  app.ui.AVISOSN(lines, base::BOX_INFO, title);
 }
+
+}  // namespace
+
+void convert_previous_year(App& app) { convert(app, 1); }
+
+void convert_cash_books(App& app) { convert(app, 2); }
 
 }  // namespace kardo::shell

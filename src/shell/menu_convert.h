@@ -13,6 +13,12 @@ namespace kardo::shell {
 
 void convert_previous_year(App& app);
 
+// Import menu, "Quorvo - VQZ2": the clients of the office's cash-book program converted the
+// same way, after the notice to convert last year's declarations first: the dialog of the
+// origin and destination, the choice of taxpayers, the question whether clients already
+// converted get their cash books replaced, and the counter box.
+void convert_cash_books(App& app);
+
 // The folders listed in last year's folder list (file "DIRET" + terminal in last year's
 // installation folder), read without writing there; relative ones taken from that folder.
 // `found` is false when the file does not exist; `readable` false when it cannot be opened.

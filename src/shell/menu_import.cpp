@@ -252,6 +252,9 @@ void import_command(App& app) {
       case 201:
         convert_previous_year(app);
         break;
+      case 202:
+        convert_cash_books(app);
+        break;
       case 11:
         app.ui.AVISOSN({"Aviso! Opção ainda não terminada. Por enquanto importe  o livro caixa"_cps,
                         "rural no programa da receita. Após isso faça uma cópia de segurança "_cps,

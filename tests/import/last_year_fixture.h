@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,19 @@
 namespace kardo::import::testing {
 
 inline base::Decimal money(const char* v) { return base::Decimal::parse(v).value(); }
+
+// A new table at `path` with `defs`, one record appended and committed per call of `fill`.
+inline void write_dbf(const std::string& path, const std::vector<xbase::FieldDef>& defs, size_t records,
+                      const std::function<base::Status(xbase::Table&, size_t)>& fill) {
+  auto t = xbase::Table::create(xbase::Env::posix(), path, defs, xbase::Share::EXCLUSIVE, true);
+  if (!t) throw std::runtime_error(t.status().message());
+  for (size_t i = 0; i < records; ++i) {
+    (*t)->begin_append();
+    if (base::Status st = fill(**t, i); !st) throw std::runtime_error(st.message());
+    if (base::Status st = (*t)->commit(); !st) throw std::runtime_error(st.message());
+  }
+  (*t)->close();
+}
 
 struct LastYearTables {
   std::vector<store::imp01::Record> t01;
@@ -39,15 +54,8 @@ struct LastYearTables {
   static void write_table(const std::string& folder, int n, const std::vector<R>& rows) {
     const std::string path =
         folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + std::string(base::CANOANTER) + ".DBF";
-    auto t = xbase::Table::create(xbase::Env::posix(), path, store::field_defs(R::fields()), xbase::Share::EXCLUSIVE,
-                                  true);
-    if (!t) throw std::runtime_error(t.status().message());
-    for (const R& r : rows) {
-      (*t)->begin_append();
-      if (base::Status st = store::write_record(**t, r); !st) throw std::runtime_error(st.message());
-      if (base::Status st = (*t)->commit(); !st) throw std::runtime_error(st.message());
-    }
-    (*t)->close();
+    write_dbf(path, store::field_defs(R::fields()), rows.size(),
+              [&](xbase::Table& t, size_t i) { return store::write_record(t, rows[i]); });
   }
 
   // Writes every table (IMP08, IMP12, IMP13, IMP14 and IMP19 are not read and not written).

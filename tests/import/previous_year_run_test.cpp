@@ -14,6 +14,7 @@
 
 #include "base/xtext.h"
 #include "decl/workset.h"
+#include "import/irm_fixture.h"
 #include "import/last_year_fixture.h"
 #include "import/previous_year.h"
 #include "shell/batch.h"
@@ -131,8 +132,8 @@ TEST(ConvertBatch, RefusalsWriteNothing) {
   std::filesystem::remove(o.origin + "/IMP0218.DBF");
   EXPECT_EQ(o.run({}, &out, &err), shell::BATCH_CANNOT_RUN);
   EXPECT_NE(err.find("Não encontrado o Arquivo IMP0218.DBF"), std::string::npos) << err;
-  EXPECT_EQ(o.run({"--source", "vqz2"}, &out, &err), shell::BATCH_CANNOT_RUN);
-  EXPECT_NE(err.find("não disponível"), std::string::npos) << err;
+  EXPECT_EQ(o.run({"--source", "vqz2"}, &out, &err), shell::BATCH_CANNOT_RUN);  // no cash-book tables there
+  EXPECT_NE(err.find("Não encontrado o Arquivo IRM1.DBF"), std::string::npos) << err;
   EXPECT_TRUE(rows_of(o.data, kA).empty());
 }
 
@@ -252,4 +253,151 @@ TEST(ConvertKill, SigkillDuringTheRun) {
   ASSERT_TRUE(decl::recover_interrupted_save(next.s));
   next.s.close_all();
   f.expect_whole_or_absent(run.path(), "after SIGKILL");
+}
+
+// --- the cash-book program's clients ---
+
+namespace {
+
+using import::testing::IrmTables;
+
+IrmTables two_cash_book_clients(const char* salary = "50000") {
+  IrmTables t;
+  t.full(kA, "Ana Caixa");
+  t.rows[2][0]["I1_413"] = salary;
+  t.add(9, {{"CPF", kB}, {"NOMECONTR", "Bruno Caixa"}, {"UF", "SP"}});
+  t.add(6, {{"CPF", kB}, {"I6_3", "26"}, {"I6_1", "Previdencia"}, {"I6_401", "90"}});
+  return t;
+}
+
+// Rows of the tables a cash-book conversion writes: income, payments and the rural ones.
+std::map<int, std::vector<std::string>> cash_book_rows(const std::string& folder, const std::string& cpf) {
+  auto all = rows_of(folder, cpf);
+  std::map<int, std::vector<std::string>> out;
+  for (int n : {2, 6, 7, 8, 10, 15, 16, 19}) out[n] = all[n];
+  return out;
+}
+
+base::Status convert_cash_books(store::Session& s, const std::string& origin, bool replace) {
+  auto from = import::IrmFolder::open(xbase::Env::posix(), origin);
+  if (!from) return from.status();
+  import::ConversionSettings settings;
+  settings.answers.replace_cashbooks = replace;
+  base::Status result;
+  base::Status st = import::CONVIRTREL(s, **from, *(*from)->listing(), settings, [&](const import::Conversion& c) {
+    if (c.kind != import::Conversion::CONVERTED) result = base::Status(base::Code::IO, c.why);
+  });
+  return st ? result : st;
+}
+
+}  // namespace
+
+// `--source vqz2`: both clients converted, the source folder byte for byte unchanged; a
+// second run passes them over; with --replace-cashbooks S the cash-book part is converted
+// again: the new values in place of the old (no line twice, even run twice), payments kept.
+TEST(ConvertBatch, CashBookProgramEndToEnd) {
+  ScratchDir dir;
+  const std::string data = dir.path() + "/dados", first = dir.path() + "/vqz", second = dir.path() + "/vqz2";
+  two_cash_book_clients().write(first);
+  two_cash_book_clients("60000").write(second);
+  std::ostringstream o, e;
+  ASSERT_EQ(shell::run_batch({"init", "--data", data}, shell::testing_util::env_of({}), o, e), shell::BATCH_OK) << e.str();
+  auto run = [&](const std::string& from, std::vector<std::string> extra, std::string* err = nullptr) {
+    std::vector<std::string> args = {"import", "convert", "--data", data, "--from", from, "--source", "vqz2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out, error;
+    int rc = shell::run_batch(args, shell::testing_util::env_of({}), out, error);
+    if (err) *err = error.str();
+    return std::to_string(rc) + "\n" + out.str();
+  };
+  const auto source = files_of(first);
+  std::string err;
+  EXPECT_EQ(run(first, {}, &err), std::string("0\n") + kA + "\tconverted\n" + kB +
+                                      "\tconverted\nto-convert\t2\tconverted\t2\texisting\t0\tnot-converted\t0\tleft\t0\n")
+      << err;
+  EXPECT_EQ(files_of(first), source);
+  const auto converted = rows_of(data, kA);
+  ASSERT_EQ(converted.at(2).size(), 4u);
+  ASSERT_EQ(converted.at(6).size(), 2u);
+  ASSERT_EQ(converted.at(19).size(), 1u);
+
+  EXPECT_EQ(run(first, {"--replace-cashbooks", "N"}),
+            std::string("0\n") + kA + "\texisting\n" + kB +
+                "\texisting\nto-convert\t2\tconverted\t0\texisting\t2\tnot-converted\t0\tleft\t0\n");
+  EXPECT_EQ(rows_of(data, kA), converted);
+
+  EXPECT_EQ(run(second, {"--replace-cashbooks", "S", "--cpf", kA}, &err),
+            std::string("0\n") + kA + "\tconverted\nto-convert\t1\tconverted\t1\texisting\t0\tnot-converted\t0\tleft\t0\n")
+      << err;
+  const auto again = cash_book_rows(data, kA);
+  EXPECT_EQ(again.at(2).size(), 4u);
+  EXPECT_EQ(again.at(6), converted.at(6));  // payments are no part of the cash book
+  EXPECT_EQ(again.at(19).size(), 1u);
+  {
+    auto t = xbase::Table::open(xbase::Env::posix(), data + "/IMP0219.DBF", xbase::Share::SHARED, true);
+    ASSERT_TRUE(t);
+    std::vector<std::string> salary;
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) {
+      store::imp02::Record r;
+      ASSERT_TRUE(store::read_record(**t, r));
+      if (base::RTRIM(r.CPF) == kA && base::RTRIM(r.I1_1) == "J") salary.push_back(r.I1_4.text(2));
+    }
+    EXPECT_EQ(salary, std::vector<std::string>{"60000.00"});
+  }
+  run(second, {"--replace-cashbooks", "S", "--cpf", kA});
+  EXPECT_EQ(cash_book_rows(data, kA), again);
+
+  std::filesystem::remove(first + "/IRM3.DBF");
+  EXPECT_EQ(run(first, {}, &err), "2\n");
+  EXPECT_NE(err.find("Não encontrado o Arquivo IRM3.DBF"), std::string::npos) << err;
+}
+
+// A fault at every write step of a cash book converted again leaves the declaration as it
+// was or as converted, never in between.
+TEST(ConvertKill, CashBookConvertedAgainAtEveryWriteStep) {
+  ScratchDir first, second, base_dir, probe;
+  two_cash_book_clients().write(first.path());
+  two_cash_book_clients("60000").write(second.path());
+  {
+    Terminal b(base_dir.path());
+    ASSERT_TRUE(convert_cash_books(b.s, first.path(), false));
+    b.s.close_all();
+  }
+  auto copy = [&](const std::string& to) {
+    std::filesystem::copy(base_dir.path(), to, std::filesystem::copy_options::recursive |
+                                                   std::filesystem::copy_options::overwrite_existing);
+  };
+  const auto before = rows_of(base_dir.path(), kA);
+  copy(probe.path());
+  {
+    Terminal p(probe.path());
+    ASSERT_TRUE(convert_cash_books(p.s, second.path(), true));
+    p.s.close_all();
+  }
+  const auto after = rows_of(probe.path(), kA);
+  ASSERT_NE(before, after);
+  long step = 1;
+  for (;; ++step) {
+    ScratchDir run;
+    copy(run.path());
+    bool done;
+    {
+      Terminal t(run.path());
+      xbase::FaultEnv faulty(xbase::Env::posix());
+      store::Session crashed(t.op, faulty);
+      crashed.NUSU = t.s.NUSU;
+      crashed.folders = t.s.folders;
+      faulty.fail_at(step);
+      done = bool(convert_cash_books(crashed, second.path(), true));
+    }
+    Terminal next(run.path());
+    base::Status st = decl::recover_interrupted_save(next.s);
+    ASSERT_TRUE(st) << "step " << step << ": " << st.message();
+    next.s.close_all();
+    const auto got = rows_of(run.path(), kA);
+    EXPECT_TRUE(got == before || got == after) << "part converted after a fault at step " << step;
+    if (done) break;
+    ASSERT_LT(step, 5000);
+  }
+  EXPECT_GT(step, 10);
 }

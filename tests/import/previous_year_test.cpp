@@ -8,6 +8,7 @@
 
 #include "base/xtext.h"
 #include "decl/declaration.h"
+#include "import/irm_fixture.h"
 #include "import/last_year_fixture.h"
 #include "import/previous_year.h"
 #include "store/store_test_util.h"
@@ -275,4 +276,206 @@ TEST(PreviousYear, MissingTablesNamed) {
   auto f = import::LastYearFolder::open(xbase::Env::posix(), dir.path());
   ASSERT_FALSE(f);
   EXPECT_NE(f.status().message().find("IMP0318.DBF"), std::string::npos);
+}
+
+// --- the cash-book program's clients ---
+
+namespace {
+
+using import::testing::IrmTables;
+
+// Writes the tables, reads `cpf` back through the folder reader and converts it into `d`
+// (cleared, or as the test left it with `again`).
+import::IrmTaxpayer read_irm(const IrmTables& t, const std::string& cpf) {
+  ScratchDir dir;
+  t.write(dir.path());
+  auto folder = import::IrmFolder::open(xbase::Env::posix(), dir.path());
+  EXPECT_TRUE(folder) << folder.status().message();
+  import::IrmTaxpayer y;
+  base::Status st = (*folder)->read(cpf, y);
+  EXPECT_TRUE(st) << st.message();
+  return y;
+}
+
+decl::Declaration convert_irm(const IrmTables& t, const std::string& cpf) {
+  import::IrmTaxpayer y = read_irm(t, cpf);
+  decl::Declaration d;
+  decl::LIMPVAR(d.vars);
+  d.vars.CPF = cpf;
+  EXPECT_TRUE(import::CONV_TRELIR(y, d, {}, false).converted);
+  return d;
+}
+
+std::string line_of(const store::imp02::Record& r) {
+  return trim(r.I1_1) + "|" + trim(r.I1_2) + "|" + r.I1_4.text(2) + "|" + r.I1_5.text(2) + "|" + r.I1_6.text(2) + "|" +
+         r.I1_7.text(2) + "|" + trim(r.I1_40) + "|" + trim(r.I1_11) + "|" + trim(r.TIPOCR) + "|" +
+         (r.DT_LC.empty() ? "" : std::to_string(r.DT_LC.day())) + "|" + trim(r.I1_41);
+}
+
+}  // namespace
+
+// One client of every kind: each carried value as a row of the table.
+TEST(CashBooks, CarryRulesOfAFullClient) {
+  IrmTables t;
+  t.full(kCpf, "Ana Caixa");
+  const decl::Declaration d = convert_irm(t, kCpf);
+  const decl::Vars& v = d.vars;
+  std::vector<std::string> payments, gains, estimates;
+  for (const auto& p : d.IMP06)
+    payments.push_back(p.I6_3.text(0) + "|" + trim(p.I6_1) + "|" + p.I6_6.text(0) + "|" + trim(p.I6_7) + "|" +
+                       p.I6_401.text(2) + "|" + p.I6_406.text(2) + "|" + p.I6_4.text(2));
+  for (const auto& g : d.IMP07)
+    gains.push_back(g.BEM_NRO.text(0) + "|" + trim(g.ESPC_BEM) + "|" + g.PER_TRI.text(2) + "|" + g.VAL_ALI.text(2) +
+                    "|" + g.VAL_IMPOSV.text(2) + "|" + g.GAN_TRIV.text(2) + "|" + g.GAN_TRIP.text(2));
+  for (const auto& e : d.IMP10) estimates.push_back(e.CODDESP.text(0) + "|" + trim(e.DESCDESP) + "|" + e.VALODESP.text(2));
+  std::vector<std::string> income;
+  for (const auto& r : d.IMP02) income.push_back(line_of(r));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"UF", trim(v.UF)},
+      {"EXTERIOR/EBRASIL", trim(v.EXTERIOR) + trim(v.EBRASIL)},
+      {"ESTATUS", v.ESTATUS.text(0)},
+      {"I9_5/USAPADRAO/NOVO", trim(v.I9_5) + trim(v.USAPADRAO) + trim(v.NOVO)},
+      {"DDDTEL", trim(v.DDDTEL)},
+      {"NASCIMENTO", std::to_string(v.NASCIMENTO.year())},
+      {"CAL_AUTO", v.CAL_AUTO.text(0)},
+      {"income", ::testing::PrintToString(income)},
+      {"I13_31 (code 69 summed)", v.I13_31.text(2)},
+      {"payments", ::testing::PrintToString(payments)},
+      {"grid month 1", v.I2_101.text(2) + "|" + v.I2_301.text(2)},
+      {"grid month 3", v.I2_103.text(2) + "|" + v.I2_603.text(2)},
+      {"grid month 2", v.I2_102.text(2)},
+      {"gains", ::testing::PrintToString(gains)},
+      {"lots", d.IMP08.size() == 1 ? d.IMP08[0].BEM_NRO.text(0) + "|" + d.IMP08[0].VALOR_CUST.text(2) : "?"},
+      {"estimates", ::testing::PrintToString(estimates)},
+      {"DESPNAO", v.DESPNAO.text(2)},
+      {"TEMRURAL/ATV_BRASIL", trim(v.TEMRURAL) + trim(v.ATV_BRASIL)},
+  };
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"UF", ""},
+      {"EXTERIOR/EBRASIL", "SN"},
+      {"ESTATUS", "4"},
+      {"I9_5/USAPADRAO/NOVO", "NNS"},
+      {"DDDTEL", "11"},
+      {"NASCIMENTO", "1970"},
+      {"CAL_AUTO", "2"},
+      {"income", ::testing::PrintToString(std::vector<std::string>{
+                     "J|Empresa Ltda|50000.00|5000.00|3000.00|4000.00||S|||",
+                     "F|Aluguel|1200.00|0.00|0.00|0.00|98765432100|S|X|10|T",
+                     "L|Livro|300.00|0.00|0.00|0.00||S|D|5|E",
+                     "D|Estagio|300.00|15.00|0.00|0.00||S|||"})},
+      {"I13_31 (code 69 summed)", "175.00"},
+      {"payments", ::testing::PrintToString(std::vector<std::string>{
+                       "10|Clinica|1||100.00|200.00|300.00", "50|Alimentando|0|22233344405|0.00|0.00|80.00"})},
+      {"grid month 1", "1000.00|200.00"},
+      {"grid month 3", "3000.00|40.00"},
+      {"grid month 2", "0.00"},
+      {"gains", ::testing::PrintToString(std::vector<std::string>{
+                    "1|Apartamento no centro da cidade|15.00|300000.00|4500.00|30000.00|20000.00",
+                    "2|Carro azul|0.00|0.00|0.00|0.00|0.00"})},
+      {"lots", "1|100000.00"},
+      {"estimates", ::testing::PrintToString(std::vector<std::string>{"5|Condominio|300.00", "7|IPTU|50.00"})},
+      {"DESPNAO", "4200.00"},
+      {"TEMRURAL/ATV_BRASIL", "SS"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].second, expected[i].second) << cases[i].first;
+
+  // The dependant's line keeps its months.
+  ASSERT_EQ(d.IMP02.size(), 4u);
+  EXPECT_EQ(d.IMP02[3].I1_403, money("200"));
+  EXPECT_EQ(d.IMP02[3].I1_512, money("5"));
+  // Rural part: the property, the Brazil totals and one cash-book entry (the zero line none).
+  ASSERT_EQ(d.IMP16.size(), 1u);
+  EXPECT_EQ(trim(d.IMP16[0].I2R_01), "Sitio Boa Vista");
+  EXPECT_EQ(d.IMP16[0].I2R_02, money("12.5"));
+  EXPECT_EQ(trim(d.IMP16[0].I2R_06), "Lavoura");
+  ASSERT_EQ(d.IMP15.size(), 1u);
+  EXPECT_EQ(d.IMP15[0].I4R_04, money("4000"));
+  EXPECT_EQ(d.IMP15[0].I4R_07, money("100"));
+  EXPECT_EQ(d.IMP15[0].I5_09, money("700"));
+  EXPECT_EQ(d.IMP15[0].I5_10, money("50"));
+  EXPECT_EQ(d.IMP15[0].I3_01OR, money("1000"));
+  EXPECT_EQ(d.IMP15[0].I3_02OD, money("300"));
+  EXPECT_FALSE(d.IMP15[0].SO_TOTAL);
+  ASSERT_EQ(d.IMP19.size(), 1u);
+  EXPECT_EQ(trim(d.IMP19[0].DESCR), "Venda de gado");
+  EXPECT_EQ(d.IMP19[0].VALOR, money("8000"));
+  EXPECT_EQ(trim(d.IMP19[0].TIPOCR), "R");
+  EXPECT_EQ(trim(d.IMP19[0].ATV_BRASIL), "S");
+}
+
+// A client in Brazil without IRM1 record (no monthly flag: cash book computed, the grid not
+// read), without rural property (rural lines not carried), in tables lacking fields.
+TEST(CashBooks, PlainClientAndMissingFields) {
+  IrmTables t;
+  t.add(9, {{"CPF", kCpf}, {"NOMECONTR", "Bruno"}, {"UF", "SP"}, {"TEMRURAL", "N"}});
+  t.add(2, {{"CPF", kCpf}, {"I1_1", "R"}, {"I1_413", "500"}});
+  t.add(16, {{"CPF", kCpf}, {"MES", "1"}, {"I2_1", "1000"}});
+  t.layouts[11] = {{"CPF", 'C', 11, 0}, {"CODDESP", 'N', 3, 0}};  // no description, no value
+  t.add(11, {{"CPF", kCpf}, {"CODDESP", "12"}});
+  t.layouts[9].erase(t.layouts[9].begin() + 4);  // no DDDTEL
+  const decl::Declaration d = convert_irm(t, kCpf);
+  EXPECT_EQ(trim(d.vars.UF), "SP");
+  EXPECT_EQ(trim(d.vars.EXTERIOR) + trim(d.vars.EBRASIL), "NS");
+  EXPECT_EQ(d.vars.CAL_AUTO, base::Decimal(3));
+  EXPECT_TRUE(d.vars.I2_101.is_zero());
+  EXPECT_TRUE(d.IMP02.empty());
+  EXPECT_TRUE(d.IMP19.empty());
+  EXPECT_TRUE(d.IMP15.empty());
+  EXPECT_EQ(trim(d.vars.TEMRURAL), "N");
+  ASSERT_EQ(d.IMP10.size(), 1u);
+  EXPECT_EQ(d.IMP10[0].CODDESP, base::Decimal(12));
+  EXPECT_TRUE(d.vars.DESPNAO.is_zero());
+  EXPECT_TRUE(trim(d.vars.DDDTEL).empty());
+}
+
+// The rural part on a declaration that has rows: the existing property kept (none added),
+// the Brazil totals updated, the cash book's Brazil entries replaced or kept beside the new
+// one, the entries abroad never touched; no rural income: only the totals.
+TEST(CashBooks, RuralPartWithAndWithoutReplace) {
+  IrmTables t;
+  t.full(kCpf, "Ana Caixa");
+  const import::IrmTaxpayer y = read_irm(t, kCpf);
+  auto existing = [] {
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = kCpf;
+    store::imp16::Record p;
+    p.ATV_BRASIL = "S";
+    p.I2R_01 = "Fazenda antiga";
+    d.IMP16.push_back(p);
+    store::imp15::Record tot;
+    tot.ATV_BRASIL = "S";
+    tot.I4R_04 = money("1");
+    d.IMP15.push_back(tot);
+    for (const char* where : {"S", "N"}) {
+      store::imp19::Record e;
+      e.ATV_BRASIL = where;
+      e.DESCR = std::string("Antigo ") + where;
+      e.VALOR = money("10");
+      d.IMP19.push_back(e);
+    }
+    return d;
+  };
+  struct Case {
+    bool replace;
+    std::vector<std::string> entries;
+  };
+  for (const Case& c : {Case{true, {"Antigo N", "Venda de gado"}}, Case{false, {"Antigo S", "Antigo N", "Venda de gado"}}}) {
+    decl::Declaration d = existing();
+    import::CONV_IRM_AAR(y, d, c.replace);
+    std::vector<std::string> entries;
+    for (const auto& e : d.IMP19) entries.push_back(trim(e.DESCR));
+    EXPECT_EQ(entries, c.entries) << "replace " << c.replace;
+    ASSERT_EQ(d.IMP16.size(), 1u);
+    EXPECT_EQ(trim(d.IMP16[0].I2R_01), "Fazenda antiga");
+    ASSERT_EQ(d.IMP15.size(), 1u);
+    EXPECT_EQ(d.IMP15[0].I4R_04, money("4000"));
+    EXPECT_EQ(trim(d.vars.TEMRURAL) + trim(d.vars.ATV_BRASIL), "SS");
+  }
+  import::IrmTaxpayer quiet = y;
+  quiet.income.clear();
+  decl::Declaration d = existing();
+  import::CONV_IRM_AAR(quiet, d, true);
+  EXPECT_TRUE(d.IMP15[0].SO_TOTAL);
+  EXPECT_EQ(d.IMP19.size(), 1u);  // only the entry abroad
 }

@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "import/irm_fixture.h"
 #include "import/last_year_fixture.h"
 #include "shell/app.h"
 #include "shell/menu.h"
@@ -143,6 +144,53 @@ TEST_F(ConvertMenuTest, NoticesAndRefusals) {
   MENUSELECT(*app_, 17);
   EXPECT_TRUE(showed("Nenhum contribuinte foi marcado para a conversão."));
   EXPECT_EQ(registered(), 0u);
+}
+
+// Quorvo - VQZ2: "N" to the first question ends at once; then the dialog of the two folders
+// under its own title, a missing IRM table named and "Continua procurando?", the replace
+// question, and the client converted.
+TEST_F(ConvertMenuTest, CashBookProgram) {
+  const std::string vqz = (dir_ / "vqz").string();
+  import::testing::IrmTables t;
+  t.full("12345678909", "Ana Caixa");
+  t.write(vqz);
+  s_->config.ROTAANTER = base::PADR(vqz, 80);
+  script({"Left", "Down", "Enter", "N", "Esc"});
+  MENUSELECT(*app_, 17);
+  EXPECT_TRUE(showed("Continua a importação do VQZ2?"));
+  EXPECT_TRUE(showed("importe antes os dados do Kardo18"));
+  EXPECT_FALSE(showed("Marque"));
+  EXPECT_EQ(registered(), 0u);
+
+  fs::rename(vqz + "/IRM3.DBF", vqz + "/irm3.old");
+  bool titled = false, labelled = false;
+  auto left = std::make_shared<std::vector<std::string>>(std::vector<std::string>{
+      "Left", "Down", "Enter", "S", "Enter", "Enter", "Enter", "S", "Enter", "Enter", "S", "Esc", "S", "Enter", "Esc"});
+  h_.when_idle([&, left](term::HeadlessBackend& h) {
+    for (int r = 0; r < 25; ++r) {
+      const std::string row = h.shown().row_text(r);
+      titled |= row.find("Importação buscando dados do Quorvo 2"_cp) != std::string::npos;
+      labelled |= row.find("Drive e a pasta  VQZ       ") != std::string::npos;
+    }
+    if (left->empty()) return;
+    h.keys(left->front());
+    left->erase(left->begin());
+    // The missing table is put back once its notice was shown.
+    if (fs::exists(vqz + "/irm3.old"))
+      for (const auto& b : h.boxes())
+        if (!b.lines.empty() && u8(b.lines[0]) == "Não encontrado o Arquivo IRM3.DBF") {
+          fs::rename(vqz + "/irm3.old", vqz + "/IRM3.DBF");
+          break;
+        }
+  });
+  MENUSELECT(*app_, 17);
+  EXPECT_TRUE(titled);
+  EXPECT_TRUE(labelled);
+  EXPECT_TRUE(showed("Não encontrado o Arquivo IRM3.DBF"));
+  EXPECT_TRUE(showed("Continua procurando?"));
+  EXPECT_TRUE(showed("Encontrando Livro Caixa já convertido anteriormente?"));
+  EXPECT_TRUE(showed("Convertidos: 1")) << (h_.boxes().empty() ? "" : u8(h_.boxes().back().lines[0]));
+  EXPECT_EQ(registered(), 1u);
 }
 
 }  // namespace
