@@ -29,6 +29,7 @@ Decimal cent() { return Decimal::of(1, 2); }
 std::string file_of(int table) {
   return "IMP" + base::STRZERO(Decimal(table), 2) + std::string(base::CANOANTER) + ".DBF";
 }
+std::string irm_file(int table) { return "IRM" + std::to_string(table) + ".DBF"; }
 
 }  // namespace
 
@@ -81,35 +82,58 @@ base::Result<std::vector<ListedTaxpayer>> ReadOnlyTables::listing(int key) {
   return out;
 }
 
+namespace {
+
+std::string existing_file(xbase::Env& env, const std::string& folder, const std::string& name) {
+  const std::string path = env.resolve_case(store::with_slash(folder) + name);
+  return env.exists(path) ? path : "";
+}
+
+// The first of tables 1 … `needed` missing in `folder`; empty when all are there.
+std::string first_missing_of(xbase::Env& env, const std::string& folder, int needed, std::string (*name)(int)) {
+  for (int n = 1; n <= needed; ++n)
+    if (existing_file(env, folder, name(n)).empty()) return name(n);
+  return "";
+}
+
+// Opens `tables` of `folder` into `into`: tables 1 … `needed` and the register (9) must be
+// there, the others are opened when present.
+Status open_folder(xbase::Env& env, const std::string& folder, int needed, std::initializer_list<int> tables,
+                   std::string (*name)(int), ReadOnlyTables& into) {
+  if (!store::is_folder(folder)) return Status(Code::PATH_NOT_FOUND, folder + ": folder not found");
+  if (std::string missing = first_missing_of(env, folder, needed, name); !missing.empty())
+    return Status(Code::NOT_FOUND, store::with_slash(folder) + missing + ": not found");
+  for (int n : tables) {
+    const std::string path = existing_file(env, folder, name(n));
+    if (path.empty()) {
+      if (n == 9) return Status(Code::NOT_FOUND, store::with_slash(folder) + name(9) + ": not found");
+      continue;
+    }
+    if (Status st = into.open(env, n, path); !st) return st;
+  }
+  return {};
+}
+
+}  // namespace
+
 // --- last year's folder ---
 
 LastYearFolder::~LastYearFolder() = default;
 
 std::string LastYearFolder::table_file(xbase::Env& env, const std::string& folder, int table) {
-  const std::string path = env.resolve_case(store::with_slash(folder) + file_of(table));
-  return env.exists(path) ? path : "";
+  return existing_file(env, folder, file_of(table));
 }
 
 std::string LastYearFolder::first_missing(xbase::Env& env, const std::string& folder) {
-  for (int n = 1; n <= 5; ++n)
-    if (table_file(env, folder, n).empty()) return file_of(n);
-  return "";
+  return first_missing_of(env, folder, 5, file_of);
 }
 
 base::Result<std::unique_ptr<LastYearFolder>> LastYearFolder::open(xbase::Env& env, const std::string& folder) {
-  if (!store::is_folder(folder)) return Status(Code::PATH_NOT_FOUND, folder + ": folder not found");
-  if (std::string missing = first_missing(env, folder); !missing.empty())
-    return Status(Code::NOT_FOUND, store::with_slash(folder) + missing + ": not found");
   std::unique_ptr<LastYearFolder> f(new LastYearFolder);
   f->folder_ = folder;
-  for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 18, 20}) {
-    const std::string path = table_file(env, folder, n);
-    if (path.empty()) {
-      if (n == 9) return Status(Code::NOT_FOUND, store::with_slash(folder) + file_of(9) + ": not found");
-      continue;
-    }
-    if (Status st = f->tables_.open(env, n, path); !st) return st;
-  }
+  if (Status st = open_folder(env, folder, 5, {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 18, 20}, file_of, f->tables_);
+      !st)
+    return st;
   return f;
 }
 
@@ -175,8 +199,6 @@ bool same_name(std::string_view a, std::string_view b) {
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
-
-std::string irm_file(int table) { return "IRM" + std::to_string(table) + ".DBF"; }
 
 IrmRow row_of(xbase::Table& t) {
   IrmRow row;
@@ -246,29 +268,16 @@ bool IrmRow::flag(std::string_view name) const {
 }
 
 std::string IrmFolder::table_file(xbase::Env& env, const std::string& folder, int table) {
-  const std::string path = env.resolve_case(store::with_slash(folder) + irm_file(table));
-  return env.exists(path) ? path : "";
+  return existing_file(env, folder, irm_file(table));
 }
 
 std::string IrmFolder::first_missing(xbase::Env& env, const std::string& folder) {
-  for (int n = 1; n <= 6; ++n)
-    if (table_file(env, folder, n).empty()) return irm_file(n);
-  return "";
+  return first_missing_of(env, folder, 6, irm_file);
 }
 
 base::Result<std::unique_ptr<IrmFolder>> IrmFolder::open(xbase::Env& env, const std::string& folder) {
-  if (!store::is_folder(folder)) return Status(Code::PATH_NOT_FOUND, folder + ": folder not found");
-  if (std::string missing = first_missing(env, folder); !missing.empty())
-    return Status(Code::NOT_FOUND, store::with_slash(folder) + missing + ": not found");
   std::unique_ptr<IrmFolder> f(new IrmFolder);
-  for (int n : {1, 2, 6, 7, 8, 9, 10, 11, 15, 16}) {
-    const std::string path = table_file(env, folder, n);
-    if (path.empty()) {
-      if (n == 9) return Status(Code::NOT_FOUND, store::with_slash(folder) + irm_file(9) + ": not found");
-      continue;
-    }
-    if (Status st = f->tables_.open(env, n, path); !st) return st;
-  }
+  if (Status st = open_folder(env, folder, 6, {1, 2, 6, 7, 8, 9, 10, 11, 15, 16}, irm_file, f->tables_); !st) return st;
   return f;
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -201,12 +202,18 @@ struct Finished {
 
 }  // namespace
 
-TEST(ConvertKill, FaultAtEveryWriteStep) {
-  Finished f;
+namespace {
+
+// `convert` run on fresh copies of a folder (`copy`) with a write fault at step 1, 2, 3 … until
+// a run completes; after each, the interrupted save completed as the next start does, and
+// `check` looks at the folder.
+void fault_at_every_write_step(const std::function<void(const std::string&)>& copy,
+                               const std::function<base::Status(store::Session&)>& convert,
+                               const std::function<void(const std::string& folder, long step)>& check) {
   long step = 1;
   for (;; ++step) {
     ScratchDir run;
-    f.copy_empty(run.path());
+    copy(run.path());
     bool done;
     {
       Terminal t(run.path());
@@ -215,17 +222,28 @@ TEST(ConvertKill, FaultAtEveryWriteStep) {
       crashed.NUSU = t.s.NUSU;
       crashed.folders = t.s.folders;
       faulty.fail_at(step);
-      done = bool(f.convert(crashed));
+      done = bool(convert(crashed));
     }
     Terminal next(run.path());
     base::Status st = decl::recover_interrupted_save(next.s);
     ASSERT_TRUE(st) << "step " << step << ": " << st.message();
     next.s.close_all();
-    f.expect_whole_or_absent(run.path(), "after a fault at step " + std::to_string(step));
+    check(run.path(), step);
     if (done) break;
     ASSERT_LT(step, 5000);
   }
   EXPECT_GT(step, 10);
+}
+
+}  // namespace
+
+TEST(ConvertKill, FaultAtEveryWriteStep) {
+  Finished f;
+  fault_at_every_write_step([&](const std::string& to) { f.copy_empty(to); },
+                            [&](store::Session& s) { return f.convert(s); },
+                            [&](const std::string& folder, long step) {
+                              f.expect_whole_or_absent(folder, "after a fault at step " + std::to_string(step));
+                            });
 }
 
 TEST(ConvertKill, SigkillDuringTheRun) {
@@ -376,28 +394,9 @@ TEST(ConvertKill, CashBookConvertedAgainAtEveryWriteStep) {
   }
   const auto after = rows_of(probe.path(), kA);
   ASSERT_NE(before, after);
-  long step = 1;
-  for (;; ++step) {
-    ScratchDir run;
-    copy(run.path());
-    bool done;
-    {
-      Terminal t(run.path());
-      xbase::FaultEnv faulty(xbase::Env::posix());
-      store::Session crashed(t.op, faulty);
-      crashed.NUSU = t.s.NUSU;
-      crashed.folders = t.s.folders;
-      faulty.fail_at(step);
-      done = bool(convert_cash_books(crashed, second.path(), true));
-    }
-    Terminal next(run.path());
-    base::Status st = decl::recover_interrupted_save(next.s);
-    ASSERT_TRUE(st) << "step " << step << ": " << st.message();
-    next.s.close_all();
-    const auto got = rows_of(run.path(), kA);
-    EXPECT_TRUE(got == before || got == after) << "part converted after a fault at step " << step;
-    if (done) break;
-    ASSERT_LT(step, 5000);
-  }
-  EXPECT_GT(step, 10);
+  fault_at_every_write_step(copy, [&](store::Session& s) { return convert_cash_books(s, second.path(), true); },
+                            [&](const std::string& folder, long step) {
+                              const auto got = rows_of(folder, kA);
+                              EXPECT_TRUE(got == before || got == after) << "part converted after a fault at step " << step;
+                            });
 }
