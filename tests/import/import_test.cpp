@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -214,30 +215,46 @@ TEST(ImportDec, RectifyingFileReplacesTheOriginalInAnyOrder) {
   }
 }
 
+// A folder of the terminal's list other than the current one, with `there` registered in it
+// and `here` in the current folder (each imported from a full file).
+std::string other_folder_with(Office& o, const char* here, const char* there) {
+  const std::string other = o.data + "/outra";
+  ::mkdir(other.c_str(), 0777);
+  std::string out;
+  full_file(there).write(o.origin + "/T.DEC");
+  EXPECT_EQ(o.run({"--folder", other}, &out), shell::BATCH_OK) << out;
+  std::filesystem::remove(o.origin + "/T.DEC");
+  full_file(here).write(o.origin + "/H.DEC");
+  EXPECT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  std::filesystem::remove(o.origin + "/H.DEC");
+  store::testing::Terminal t(o.data, "00");  // the batch's terminal: its folder list
+  EXPECT_TRUE(store::ABERTURA(t.s, 50));
+  xbase::Table& list = *t.s.table(50);
+  EXPECT_TRUE(list.append_blank());
+  EXPECT_TRUE(list.set_text(list.field_index("DIRETOR"), other));
+  EXPECT_TRUE(list.commit());
+  t.s.close_all();
+  return other;
+}
+
+// A register field of `cpf` in a folder's register, trimmed; "?" when not registered.
+std::string registered(const std::string& folder, const char* cpf, const char* field) {
+  auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP0919.DBF", xbase::Share::SHARED, true);
+  if (!t) return "?";
+  for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+    if ((*t)->text((*t)->field_index("CPF")) == cpf)
+      return std::string(base::ALLTRIM((*t)->text((*t)->field_index(field))));
+  return "?";
+}
+
 // Option 10, the carnê-leão program's export: a taxpayer of the destination is written there,
 // one registered only in another listed folder is written in that folder, one in no folder
 // is not imported.
 TEST(ImportDec, CarneLeaoExportGoesWhereTheTaxpayerIs) {
   Office o;
-  const std::string other = o.data + "/outra";
-  ::mkdir(other.c_str(), 0777);
   const char *here = "12345678909", *there = "11144477735", *nowhere = "52998224725";
+  const std::string other = other_folder_with(o, here, there);
   std::string out;
-  full_file(there).write(o.origin + "/T.DEC");
-  ASSERT_EQ(o.run({"--folder", other}, &out), shell::BATCH_OK) << out;
-  std::filesystem::remove(o.origin + "/T.DEC");
-  full_file(here).write(o.origin + "/H.DEC");
-  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
-  std::filesystem::remove(o.origin + "/H.DEC");
-  {
-    store::testing::Terminal t(o.data, "00");  // the batch's terminal: its folder list
-    ASSERT_TRUE(store::ABERTURA(t.s, 50));
-    xbase::Table& list = *t.s.table(50);
-    ASSERT_TRUE(list.append_blank());
-    ASSERT_TRUE(list.set_text(list.field_index("DIRETOR"), other));
-    ASSERT_TRUE(list.commit());
-    t.s.close_all();
-  }
   for (const char* cpf : {here, there, nowhere}) {
     DecFile f;
     f.t9 = false;
@@ -270,6 +287,43 @@ TEST(ImportDec, CarneLeaoExportGoesWhereTheTaxpayerIs) {
   EXPECT_TRUE(rows_of(o.data, there).empty());
   EXPECT_TRUE(rows_of(o.data, nowhere).empty());
   EXPECT_NE(slurp_folder(o.data), here_before);
+}
+
+// Option 3, receipt numbers only: the header's receipts and the receipt file (.REC) of a
+// taxpayer registered only in another listed folder go into that folder's register; the
+// current folder is not touched; a taxpayer in no folder is not imported, and neither
+// folder changes for it.
+TEST(ImportDec, ReceiptsGoWhereTheTaxpayerIs) {
+  Office o;
+  const char *here = "12345678909", *there = "11144477735", *nowhere = "52998224725";
+  const std::string other = other_folder_with(o, here, there);
+  for (const char* cpf : {there, nowhere}) {
+    DecFile f;
+    f.header.put(165, "1234567890");
+    f.identification(cpf, "Contribuinte");
+    f.write(o.origin + "/" + cpf + ".DEC");
+    std::ofstream(o.origin + "/" + cpf + ".rec", std::ios::binary)
+        << "RC" + std::string(14, ' ') + "29042019\r\nMC Declaracao em malha" + std::string(12, '0') + "\r\nTC\r\n";
+  }
+  const std::string here_before = slurp_folder(o.data), other_before = slurp_folder(other);
+  const std::string name_before = registered(other, there, "NOMECONTR");
+  std::string out;
+  ASSERT_EQ(o.run({"--option", "3"}, &out), shell::BATCH_OK) << out;
+  EXPECT_NE(out.find(std::string(there) + ".DEC\t" + there + "\timported\tinto " + other + "/\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string(nowhere) + ".DEC\t" + nowhere +
+                     "\tnot-imported\tnão foi localizado em nenhum das pastas logo não será  possível gravar o número do recibo\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("imported\t1\tnot-imported\t1\tfailed\t0"), std::string::npos) << out;
+  EXPECT_EQ(slurp_folder(o.data), here_before);
+  EXPECT_NE(slurp_folder(other), other_before);
+  EXPECT_EQ(registered(other, there, "RECIBOATU"), "123456789091");
+  EXPECT_EQ(registered(other, there, "DENTREGA"), "20190429");
+  EXPECT_EQ(registered(other, there, "NOMECONTR"), name_before);  // only the receipts change
+  EXPECT_EQ(registered(other, nowhere, "CPF"), "?");
+  auto notes = rows_of(other, there)[11];
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("Declaracao em malha"), std::string::npos);
 }
 
 // The imported assets carry the consistency check's marks: complete for a code that needs no
