@@ -173,7 +173,8 @@ void import_files(App& app, int option) {
   std::vector<std::string> lines = {"Importados: " + std::to_string(imported),
                                     "Não importados: "_cps + std::to_string(not_imported),
                                     "Com erro: " + std::to_string(failed)};
-  for (size_t i = 0; i < problems.size() && i < 5; ++i) lines.push_back(problems[i].substr(0, 70));
+  // Every reason whole: the box wraps a long one over lines and scrolls when they are many.
+  lines.insert(lines.end(), problems.begin(), problems.end());
   app.ui.AVISOSN(lines, base::BOX_INFO, "Importacao de dados ");
 }
 

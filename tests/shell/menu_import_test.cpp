@@ -51,15 +51,33 @@ class ImportMenuTest : public ::testing::Test {
     s_.reset();
     fs::remove_all(dir_);
   }
-  // One key each time the screen waits, so the polls for Esc of a running import see none.
+  // One step each time the screen waits, so the polls for Esc of a running import see none:
+  // key names, or "capture:" and key names to keep the screen as shown first.
   void script(std::vector<std::string> keys) {
     auto left = std::make_shared<std::vector<std::string>>(std::move(keys));
-    h_.when_idle([left](term::HeadlessBackend& h) {
+    h_.when_idle([this, left](term::HeadlessBackend& h) {
       if (left->empty()) return;
-      h.keys(left->front());
+      std::string step = left->front();
       left->erase(left->begin());
+      if (step.starts_with("capture:")) {
+        captured_.clear();
+        for (int r = 0; r < 25; ++r) captured_ += u8(h.shown().row_text(r)) + "\n";
+        step = step.substr(8);
+      }
+      h.keys(step);
     });
   }
+  // The lines of the first box whose first line begins with `start`.
+  std::vector<std::string> box_starting(std::string_view start) const {
+    for (const auto& b : h_.boxes())
+      if (!b.lines.empty() && u8(b.lines[0]).starts_with(start)) {
+        std::vector<std::string> out;
+        for (const auto& l : b.lines) out.push_back(u8(l));
+        return out;
+      }
+    return {};
+  }
+  std::string captured_;
   bool showed(std::string_view utf8) const {
     for (const auto& b : h_.boxes())
       for (const auto& l : b.lines)
@@ -122,6 +140,30 @@ TEST_F(ImportMenuTest, NothingMarkedAndMissingOrigin) {
   script({"Enter", "Enter", "Enter", "Enter", "N", "Esc"});
   MENUSELECT(*app_, 17);
   EXPECT_TRUE(showed("Drive e/ou Pasta de Origem inexistente !!"));
+}
+
+// The closing box lists every file not imported with its whole reason, however long and
+// however many: the box wraps the long ones and scrolls.
+TEST_F(ImportMenuTest, ClosingBoxShowsEveryReasonWhole) {
+  const std::string reason = ": line 2: the file ends without its record T9 (cut short)";
+  std::vector<std::string> files;
+  for (int n = 1; n <= 9; ++n) {
+    import::testing::DecFile f;
+    f.identification("12345678909", "Ana Souza");
+    f.t9 = false;
+    files.push_back("12345678909-IRPF-A-2019-2018-ORIGI" + std::to_string(n) + ".DEC");
+    f.write((dir_ / "origem" / files.back()).string());
+  }
+  s_->config.ROTAREANT = base::PADR((dir_ / "origem").string(), 80);
+  script({"Enter", "Enter", "Enter", "S S S S S S S S S", "Esc", "capture:Enter", "Esc"});
+  MENUSELECT(*app_, 17);
+  std::vector<std::string> closing = box_starting("Importados: ");
+  ASSERT_EQ(closing.size(), 3u + files.size());
+  EXPECT_EQ(closing[2], "Com erro: 9");
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(closing[3 + i], files[i] + reason);
+  // The first reason is on the screen to its end, wrapped at a blank.
+  EXPECT_NE(captured_.find(files[0] + ": line 2: the file ends"), std::string::npos) << captured_;
+  EXPECT_NE(captured_.find("record T9 (cut short)"), std::string::npos) << captured_;
 }
 
 }  // namespace
