@@ -370,8 +370,10 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
         if (other) {
           elsewhere.push_back({&l, std::move(*file), year, cpf, *other});
         } else {
-          finish(Outcome::NOT_IMPORTED, "não foi localizado em nenhum das pastas logo não será  possível gravar "_cps +
-                                            (carne_leao ? "o livro caixa" : "o número do recibo"_cps));
+          const std::string what = carne_leao ? "o livro caixa" : "o número do recibo"_cps;
+          o.notice = {"O contribuinte " + l.name, "não foi localizado em nenhum das pastas logo "_cps,
+                      "não será  possível gravar "_cps + what};
+          finish(Outcome::NOT_IMPORTED, "não foi localizado em nenhum das pastas logo não será  possível gravar "_cps + what);
         }
         continue;
       }

@@ -160,6 +160,7 @@ void import_files(App& app, int option) {
     else if (o.kind == import::Outcome::NOT_IMPORTED) ++not_imported;
     else ++failed;
     if (o.kind != import::Outcome::IMPORTED) problems.push_back(o.file + ": " + o.why);
+    if (!o.notice.empty()) app.ui.AVISOSN(o.notice);
     const int left = int(chosen.size()) - imported - not_imported - failed;
     app.ui.message_line("Importados: " + std::to_string(imported) + "  Não importados: "_cps +
                         std::to_string(not_imported + failed) + "  Restantes: " + std::to_string(left));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -77,6 +78,29 @@ class ImportMenuTest : public ::testing::Test {
       }
     return {};
   }
+  // A folder of the terminal's list, other than the current one, with `cpf` registered in it
+  // (imported by the batch of another terminal).
+  std::string other_folder_with(const std::string& cpf) {
+    const std::string other = (dir_ / "outra").string(), from = (dir_ / "registro").string();
+    fs::create_directories(other);
+    fs::create_directories(from);
+    import::testing::DecFile f;
+    f.identification(cpf, "Ana Souza");
+    f.write(from + "/R.DEC");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_batch({"import", "dec", "--data", dir_.string(), "--from", from, "--folder", other,
+                         "--create-incomplete", "yes"},
+                        testing_util::env_of({{"TERMINAL", "05"}}), out, err),
+              0)
+        << out.str() << err.str();
+    EXPECT_TRUE(store::ABERTURA(*s_, 50));
+    xbase::Table& list = *s_->table(50);
+    EXPECT_TRUE(list.append_blank());
+    EXPECT_TRUE(list.set_text(list.field_index("DIRETOR"), other));
+    EXPECT_TRUE(list.commit());
+    s_->close_slot(50);
+    return other;
+  }
   std::string captured_;
   bool showed(std::string_view utf8) const {
     for (const auto& b : h_.boxes())
@@ -140,6 +164,61 @@ TEST_F(ImportMenuTest, NothingMarkedAndMissingOrigin) {
   script({"Enter", "Enter", "Enter", "Enter", "N", "Esc"});
   MENUSELECT(*app_, 17);
   EXPECT_TRUE(showed("Drive e/ou Pasta de Origem inexistente !!"));
+}
+
+// Nro. Recibo: a taxpayer registered only in another folder of the list gets the receipts in
+// that folder, the current folder stays current and unchanged; one in no folder shows the
+// three-line notice and is counted as not imported.
+TEST_F(ImportMenuTest, ReceiptsIntoTheFolderTheTaxpayerIsIn) {
+  const std::string other = other_folder_with("11144477735");
+  import::testing::DecFile there, nowhere;
+  there.header.put(165, "1234567890");
+  there.identification("11144477735", "Ana Souza");
+  there.write((dir_ / "origem" / "A.DEC").string());
+  nowhere.identification("52998224725", "Bruno Lima");
+  nowhere.write((dir_ / "origem" / "B.DEC").string());
+  s_->config.ROTAREANT = base::PADR((dir_ / "origem").string(), 80);
+  const std::string current = s_->folders.LOCARQ, stored_current = s_->config.ROTADOANO;
+  // The third item; both folders as proposed; both files marked; the notice, the counts.
+  script({"Down Down Enter", "Enter", "Enter", "S", "S", "Esc", "Enter", "Enter", "Esc"});
+  MENUSELECT(*app_, 17);
+  EXPECT_EQ(box_starting("O contribuinte "),
+            (std::vector<std::string>{"O contribuinte Bruno Lima", "não foi localizado em nenhum das pastas logo ",
+                                      "não será  possível gravar o número do recibo"}));
+  EXPECT_TRUE(showed("Importados: 1"));
+  EXPECT_TRUE(showed("Não importados: 1"));
+  EXPECT_EQ(s_->folders.LOCARQ, current);
+  EXPECT_EQ(s_->config.ROTADOANO, stored_current);
+  store::close_all_but_mark(*s_);
+  auto registered = [](const std::string& folder) {
+    std::map<std::string, std::string> out;  // CPF → RECIBOATU
+    auto reg = xbase::Table::open(xbase::Env::posix(), folder + "/IMP0919.DBF", xbase::Share::SHARED, true);
+    if (reg)
+      for ((*reg)->go_top(); !(*reg)->eof(); (*reg)->skip(1))
+        out[std::string((*reg)->text((*reg)->field_index("CPF")))] =
+            std::string(base::ALLTRIM((*reg)->text((*reg)->field_index("RECIBOATU"))));
+    return out;
+  };
+  EXPECT_EQ(registered(other), (std::map<std::string, std::string>{{"11144477735", "123456789091"}}));
+  EXPECT_TRUE(registered(dir_.string()).empty());
+}
+
+// Carne Leão: the export of a taxpayer in no folder shows the notice as the file is passed
+// over.
+TEST_F(ImportMenuTest, CarneLeaoOfATaxpayerInNoFolder) {
+  import::testing::DecFile f;
+  f.t9 = false;
+  f.header = import::testing::Line("01CLEAO2");
+  f.header.put(11, "2019").put(21, "52998224725").text_at(32, "Bruno Lima");
+  for (int m = 1; m <= 12; ++m) f.add("02");
+  f.write((dir_ / "origem" / "52998224725-CARNELEAO-2018-EXPORTA-IRPF2019.DEC").string());
+  s_->config.ROTAREANT = base::PADR((dir_ / "origem").string(), 80);
+  script({"Down Down Down Down Down Down Enter", "Enter", "Enter", "S", "Esc", "Enter", "Enter", "Esc"});
+  MENUSELECT(*app_, 17);
+  EXPECT_EQ(box_starting("O contribuinte "),
+            (std::vector<std::string>{"O contribuinte Bruno Lima", "não foi localizado em nenhum das pastas logo ",
+                                      "não será  possível gravar o livro caixa"}));
+  EXPECT_TRUE(showed("Não importados: 1"));
 }
 
 // The closing box lists every file not imported with its whole reason, however long and
