@@ -55,6 +55,8 @@
 // still hold; a file whose headers did not change is not read again.
 #include "xbase/cdx.h"
 
+#include "xbase/cdx_leaf.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -208,6 +210,58 @@ void encode_interior(uint8_t* page, size_t n, KeyAt key_at, RecAt rec_at, KidAt 
 
 size_t interior_capacity(int kl) { return (kPage - kInteriorHead) / size_t(kl + 8); }
 
+}  // namespace
+
+size_t cdx_leaf::space(const Entries& e) {
+  return kLeafHead + leaf_space(
+                         e.n, [&](size_t i) { return e.keys + i * size_t(e.kl); }, [&](size_t i) { return e.recs[i]; },
+                         e.kl, e.fill);
+}
+
+void cdx_leaf::encode(uint8_t* page, const Entries& e) {
+  encode_leaf(
+      page, e.n, [&](size_t i) { return e.keys + i * size_t(e.kl); }, [&](size_t i) { return e.recs[i]; }, e.kl, e.fill,
+      e.root, e.left, e.right);
+}
+
+void cdx_leaf::encode_after(uint8_t* page, size_t keep, const Entries& e) {
+  const int kl = e.kl;
+  uint32_t maxrec = 0;
+  for (size_t i = 0; i < e.n; ++i) maxrec = std::max(maxrec, e.recs[i]);
+  LeafBits b = leaf_bits(kl, maxrec);
+  const size_t width = size_t(b.bytes);
+  if (keep == 0 || keep > e.n || keep > get16(page + 2) || page[20] != b.rec || page[21] != b.count ||
+      page[22] != b.count || page[23] != b.bytes)
+    return encode(page, e);
+  // Where the kept entries' key bytes end.
+  size_t end = kPage;
+  for (size_t i = 0; i < keep; ++i) {
+    uint64_t v = 0;
+    std::memcpy(&v, page + kLeafHead + i * width, width);  // little-endian host
+    size_t dup = size_t(v >> b.rec) & b.count_mask(), trail = size_t(v >> (b.rec + b.count)) & b.count_mask();
+    end -= size_t(kl) - dup - trail;
+  }
+  for (size_t i = keep; i < e.n; ++i) {
+    const char* k = e.keys + i * size_t(kl);
+    int dup, trail;
+    compress(k - kl, k, kl, e.fill, b.count_mask(), dup, trail);
+    uint64_t v = uint64_t(e.recs[i]) | uint64_t(dup) << b.rec | uint64_t(trail) << (b.rec + b.count);
+    std::memcpy(page + kLeafHead + i * width, &v, width);
+    size_t stored = size_t(kl - dup - trail);
+    end -= stored;
+    std::memcpy(page + end, k + dup, stored);
+  }
+  size_t floor = kLeafHead + e.n * width;
+  std::memset(page + floor, 0, end - floor);
+  put16(page + 0, e.root ? 3 : 2);
+  put16(page + 2, uint32_t(e.n));
+  put32(page + 4, e.left);
+  put32(page + 8, e.right);
+  put16(page + 12, uint32_t(end - floor));
+}
+
+namespace {
+
 Status damaged(const std::string& path, const std::string& what) {
   return Status(Code::DAMAGED, path + ": index damaged: " + what);
 }
@@ -218,6 +272,8 @@ std::string hex(uint32_t v) {
   return buf;
 }
 
+constexpr size_t kUnknown = ~size_t(0);
+
 // A decoded node.
 struct Node {
   uint32_t offset = 0;
@@ -227,9 +283,22 @@ struct Node {
   std::string keys;            // size() * key length bytes
   std::vector<uint32_t> recs;  // record numbers
   std::vector<uint32_t> kids;  // child pages (interior)
+  // Leaves: the bytes the entries take after the head and their largest record number, while
+  // known (used != kUnknown), so that an insert finds whether it fits without a pass over all.
+  size_t used = kUnknown;
+  uint32_t maxrec = 0;
+  // Leaves: the page as this process last wrote it, whose first `clean` entries are still the
+  // node's; a flush encodes only the entries after them.
+  std::unique_ptr<uint8_t[]> image;
+  size_t clean = 0;
 
   size_t size() const { return recs.size(); }
   const char* key(size_t i, int kl) const { return keys.data() + i * size_t(kl); }
+  // Entries from pos on changed (or the node was cut there).
+  void changed_from(size_t pos) {
+    used = kUnknown;
+    clean = std::min(clean, pos);
+  }
 };
 
 // memcmp for short keys, eight bytes at a time.
@@ -371,6 +440,8 @@ struct CdxIndex::Impl {
       return fail("page " + hex(off) + " has impossible entry widths");
     size_t end = kPage;
     size_t floor = kLeafHead + count * size_t(bytes);
+    uint32_t maxrec = 0;
+    bool ours = true;  // every count as compress() makes it, given the page's masks
     for (size_t i = 0; i < count; ++i) {
       uint64_t v = 0;
       for (int j = 0; j < bytes; ++j) v |= uint64_t(p[kLeafHead + i * size_t(bytes) + size_t(j)]) << (8 * j);
@@ -386,8 +457,30 @@ struct CdxIndex::Impl {
       std::memcpy(k + dup, p + end, stored);
       std::memset(k + dup + stored, fill_byte, trail);
       n.recs[i] = rec;
+      maxrec = std::max(maxrec, rec);
       if (rec == 0) return fail("page " + hex(off) + " has record number 0");
       if (i && key_compare(k - kl, k, kl) > 0) return fail("keys out of order in page " + hex(off));
+      if (ours) {
+        bool whole_trail = trail == tmask || trail == kl || k[kl - trail - 1] != fill_byte;
+        size_t limit = std::min(kl - trail, size_t(dmask));
+        bool whole_dup = i == 0 || dup == limit || k[dup] != k[dup - kl];
+        ours = whole_trail && whole_dup;
+      }
+    }
+    // A page laid out byte for byte as this engine lays it out becomes the node's image, so
+    // that a change re-encodes only the entries after it and the space taken is known.
+    if (ours && n.image == nullptr) {
+      LeafBits b = leaf_bits(key_length, maxrec);
+      ours = b.rec == rbits && b.count == dbits && b.count == tbits && b.bytes == bytes && rmask == b.rec_mask() &&
+             dmask == b.count_mask() && tmask == b.count_mask() && get16(p + 12) == end - floor &&
+             std::all_of(p + floor, p + end, [](uint8_t c) { return c == 0; });
+      if (ours) {
+        n.image = std::make_unique<uint8_t[]>(kPage);
+        std::memcpy(n.image.get(), p, kPage);
+        n.clean = count;
+        n.used = (floor - kLeafHead) + (kPage - end);
+        n.maxrec = maxrec;
+      }
     }
     return Status();
   }
@@ -608,18 +701,44 @@ struct CdxIndex::Impl {
 
   // ---- changes -----------------------------------------------------------------------
 
-  size_t node_space(const Node& n) const {
-    return leaf_space(n.size(), [&](size_t i) { return n.key(i, kl); }, [&](size_t i) { return n.recs[i]; }, kl, fill);
+  size_t node_space(Node& n) const {
+    if (n.used == kUnknown) {
+      n.maxrec = 0;
+      for (uint32_t r : n.recs) n.maxrec = std::max(n.maxrec, r);
+      n.used = leaf_space(n.size(), [&](size_t i) { return n.key(i, kl); }, [&](size_t i) { return n.recs[i]; }, kl, fill);
+    }
+    return n.used;
+  }
+  // What leaf n will take once (key, recno) goes in at pos: what it takes now, the new entry,
+  // and the next entry's bytes, its duplicate count now taken against the new key. kUnknown
+  // when the entries must widen (every count may change then).
+  size_t space_with(Node& n, size_t pos, const char* key, uint32_t recno) const {
+    size_t used = node_space(n);
+    LeafBits b = leaf_bits(kl, n.maxrec), nb = leaf_bits(kl, std::max(n.maxrec, recno));
+    if (nb.bytes != b.bytes || nb.count != b.count) return kUnknown;
+    const char* prev = pos ? n.key(pos - 1, kl) : nullptr;
+    int dup, trail;
+    compress(prev, key, kl, fill, b.count_mask(), dup, trail);
+    used += size_t(b.bytes) + size_t(kl - dup - trail);
+    if (pos < n.size()) {
+      int before, after, t;
+      compress(prev, n.key(pos, kl), kl, fill, b.count_mask(), before, t);
+      compress(key, n.key(pos, kl), kl, fill, b.count_mask(), after, t);
+      used = used + size_t(before) - size_t(after);
+    }
+    return used;
   }
   // Whether entries [from, to) of node n would fit in a node of their own.
   bool fits_part(const Node& n, size_t from, size_t to) const {
     if (!n.leaf) return to - from <= interior_capacity(kl);
-    return kLeafHead + leaf_space(
-                           to - from, [&](size_t i) { return n.key(from + i, kl); },
-                           [&](size_t i) { return n.recs[from + i]; }, kl, fill) <=
-           kPage;
+    return kLeafHead + part_space(n, from, to) <= kPage;
   }
-  bool fits(const Node& n) const {
+  // The bytes entries [from, to) of leaf n would take after the head of a node of their own.
+  size_t part_space(const Node& n, size_t from, size_t to) const {
+    return leaf_space(
+        to - from, [&](size_t i) { return n.key(from + i, kl); }, [&](size_t i) { return n.recs[from + i]; }, kl, fill);
+  }
+  bool fits(Node& n) const {
     if (n.leaf) return kLeafHead + node_space(n) <= kPage;
     return n.size() <= interior_capacity(kl);
   }
@@ -628,8 +747,10 @@ struct CdxIndex::Impl {
     n.keys.insert(pos * size_t(kl), key, size_t(kl));
     n.recs.insert(n.recs.begin() + long(pos), recno);
     if (!n.leaf) n.kids.insert(n.kids.begin() + long(pos), kid);
+    n.changed_from(pos);
   }
   static void erase_at(Node& n, size_t pos, int kl) {
+    n.changed_from(pos);
     n.keys.erase(pos * size_t(kl), size_t(kl));
     n.recs.erase(n.recs.begin() + long(pos));
     if (!n.leaf) n.kids.erase(n.kids.begin() + long(pos));
@@ -665,7 +786,13 @@ struct CdxIndex::Impl {
     // almost every insert. Otherwise halves.
     size_t cut = added + 1 == count ? count - 1 : count / 2;
     std::vector<size_t> cuts;  // where each new node starts
-    auto suits = [&](size_t k) { return fits_part(*n, 0, k) && fits_part(*n, k, count); };
+    size_t spaces[2] = {kUnknown, kUnknown};  // of the two leaves of the last cut tried
+    auto suits = [&](size_t k) {
+      if (!n->leaf) return fits_part(*n, 0, k) && fits_part(*n, k, count);
+      spaces[0] = part_space(*n, 0, k);
+      spaces[1] = kLeafHead + spaces[0] <= kPage ? part_space(*n, k, count) : kUnknown;
+      return spaces[1] != kUnknown && kLeafHead + spaces[1] <= kPage;
+    };
     if (suits(cut)) {
       cuts.push_back(cut);
     } else {
@@ -677,6 +804,7 @@ struct CdxIndex::Impl {
       // None (an entry with a large record number widens every entry of its node, and so
       // fewer fit): as many nodes as it takes, each filled in turn.
       if (cuts.empty()) {
+        spaces[1] = kUnknown;
         for (size_t from = 0;;) {
           size_t to = from + 1;
           while (to < count && fits_part(*n, from, to + 1)) ++to;
@@ -687,11 +815,14 @@ struct CdxIndex::Impl {
       }
     }
     if (cuts.empty()) return fail("a key does not fit in a page");
-    return split_at(path, level, cuts);
+    bool known = n->leaf && cuts.size() == 1 && spaces[1] != kUnknown;
+    return split_at(path, level, cuts, known ? spaces : nullptr);
   }
 
   // Moves entries [cuts[j], cuts[j+1]) of node path[level] into new nodes to its right.
-  Status split_at(std::vector<Step>& path, size_t level, const std::vector<size_t>& cuts) {
+  // `spaces`, when given, are the bytes the two leaves of a single cut take.
+  Status split_at(std::vector<Step>& path, size_t level, const std::vector<size_t>& cuts,
+                  const size_t* spaces = nullptr) {
     Node* n = path[level].node;
     const size_t count = n->size();
     std::vector<Node*> parts{n};
@@ -708,6 +839,7 @@ struct CdxIndex::Impl {
     n->keys.resize(cuts[0] * size_t(kl));
     n->recs.resize(cuts[0]);
     if (!n->leaf) n->kids.resize(cuts[0]);
+    n->changed_from(cuts[0]);
     mark(n);
     uint32_t after = n->right;
     for (size_t j = 1; j < parts.size(); ++j) {
@@ -715,6 +847,12 @@ struct CdxIndex::Impl {
       parts[j - 1]->right = parts[j]->offset;
     }
     parts.back()->right = after;
+    if (spaces && parts.size() == 2) {
+      for (size_t j = 0; j < 2; ++j) {
+        parts[j]->used = spaces[j];
+        parts[j]->maxrec = *std::max_element(parts[j]->recs.begin(), parts[j]->recs.end());
+      }
+    }
     if (after != kNone) {
       Result<Node*> rr = load(after);
       if (!rr) return rr.status();
@@ -814,14 +952,19 @@ struct CdxIndex::Impl {
       Node* l = *ra;
       Node* r = *rb;
       if (l->leaf != r->leaf || l->right != r->offset || r->left != l->offset) return Status();
-      Node both = *l;
-      both.keys += r->keys;
+      Node both;
+      both.leaf = l->leaf;
+      both.keys = l->keys + r->keys;
+      both.recs = l->recs;
       both.recs.insert(both.recs.end(), r->recs.begin(), r->recs.end());
+      both.kids = l->kids;
       both.kids.insert(both.kids.end(), r->kids.begin(), r->kids.end());
       if (!fits(both)) return Status();
+      l->changed_from(l->size());
       l->keys = std::move(both.keys);
       l->recs = std::move(both.recs);
       l->kids = std::move(both.kids);
+      r->changed_from(0);
       r->keys.clear();
       r->recs.clear();
       r->kids.clear();
@@ -1241,7 +1384,12 @@ Status CdxIndex::insert(const IndexEntry& e) {
   if (pos < leaf->size() && compare(*leaf, pos, x.kl, e.key.data(), e.recno) == 0)
     return Status(Code::INVALID, x.path + ": record " + std::to_string(e.recno) + " is already under that key");
   bool at_end = pos == leaf->size();
+  size_t used = x.space_with(*leaf, pos, e.key.data(), e.recno);
   Impl::insert_at(*leaf, pos, e.key.data(), e.recno, 0, x.kl);
+  if (used != kUnknown) {
+    leaf->used = used;
+    leaf->maxrec = std::max(leaf->maxrec, e.recno);
+  }
   x.mark(leaf);
   if (x.fits(*leaf)) {
     if (at_end) x.fix_up(path, path.size() - 1);
@@ -1371,16 +1519,23 @@ Status CdxIndex::flush() {
     if (!found) continue;  // freed since
     Node& n = *found;
     bool root = off == x.root;
+    const uint8_t* out = page;
     if (n.leaf) {
-      encode_leaf(
-          page, n.size(), [&](size_t i) { return n.key(i, x.kl); }, [&](size_t i) { return n.recs[i]; }, x.kl, x.fill,
-          root, n.left, n.right);
+      cdx_leaf::Entries e{n.keys.data(), n.recs.data(), n.size(), x.kl, x.fill, root, n.left, n.right};
+      if (n.image) {
+        cdx_leaf::encode_after(n.image.get(), n.clean, e);
+      } else {
+        n.image = std::make_unique<uint8_t[]>(kPage);
+        cdx_leaf::encode(n.image.get(), e);
+      }
+      n.clean = n.size();
+      out = n.image.get();
     } else {
       encode_interior(
           page, n.size(), [&](size_t i) { return n.key(i, x.kl); }, [&](size_t i) { return n.recs[i]; },
           [&](size_t i) { return n.kids[i]; }, x.kl, root, n.left, n.right);
     }
-    if (Status s = x.file->write_at(off, page, kPage); !s) return s;
+    if (Status s = x.file->write_at(off, out, kPage); !s) return s;
     n.dirty = false;
   }
   x.dirty.clear();

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "xbase/cdx_leaf.h"
 #include "xbase/fault_env.h"
 #include "xbase/xbase_test_util.h"
 
@@ -201,6 +203,136 @@ struct Table1 {
 
 using Model = std::set<std::pair<std::string, uint32_t>>;
 
+// A leaf's entries side by side, as the page encoder takes them.
+struct Leaf {
+  std::string keys;
+  std::vector<uint32_t> recs;
+  cdx_leaf::Entries entries(int kl, char fill, bool root = false, uint32_t left = 0xFFFFFFFF,
+                            uint32_t right = 0xFFFFFFFF) const {
+    return {keys.data(), recs.data(), recs.size(), kl, fill, root, left, right};
+  }
+};
+
+uint32_t le(const std::string& b, size_t at, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i) v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
+  return v;
+}
+
+// The leaves of a one-tag index file in key order, each decoded on its own from its bytes.
+std::vector<std::pair<std::string, Leaf>> leaf_pages(const std::string& file, int kl, char fill) {
+  auto be = [&](size_t at) { return uint32_t(__builtin_bswap32(le(file, at, 4))); };
+  uint32_t off = le(file, 1536, 4);  // the tag's root
+  while (!(le(file, off, 2) & 2)) off = be(off + 12 + size_t(kl) + 4);  // first child
+  std::vector<std::pair<std::string, Leaf>> out;
+  for (; off != 0xFFFFFFFF; off = le(file, off + 8, 4)) {
+    std::string page = file.substr(off, 512);
+    Leaf leaf;
+    size_t n = le(page, 2, 2), width = uint8_t(page[23]), end = 512;
+    int rbits = page[20], cbits = page[21];
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t v = le(page, 24 + i * width, width);
+      size_t dup = (v >> rbits) & ((1u << cbits) - 1), trail = (v >> (rbits + cbits)) & ((1u << cbits) - 1);
+      size_t stored = size_t(kl) - dup - trail;
+      end -= stored;
+      std::string key = leaf.keys.substr(leaf.keys.size() - (i ? size_t(kl) : 0), dup) + page.substr(end, stored) +
+                        std::string(trail, fill);
+      leaf.keys += key;
+      leaf.recs.push_back(v & uint32_t((uint64_t(1) << rbits) - 1));
+    }
+    out.emplace_back(page, std::move(leaf));
+  }
+  return out;
+}
+
+// Every leaf page of the file is byte for byte what encoding its entries afresh gives, however
+// many changes were encoded after a kept part of it.
+void expect_leaves_whole(const std::string& path, int kl, char fill) {
+  std::string file = slurp(path);
+  for (auto& [page, leaf] : leaf_pages(file, kl, fill)) {
+    std::string whole(512, '\0');
+    cdx_leaf::encode(reinterpret_cast<uint8_t*>(whole.data()),
+                     leaf.entries(kl, fill, le(page, 0, 2) & 1, le(page, 4, 4), le(page, 8, 4)));
+    ASSERT_EQ(page, whole) << "leaf with " << leaf.recs.size() << " entries";
+  }
+}
+
+// A leaf changed one entry at a time (inserts until it is full, then removes until it is
+// empty): encoding only what follows the first changed entry over the page as it was gives
+// the bytes of a whole encode at every step.
+TEST(CdxLeafEncoding, EncodingTheChangedTailEqualsAWholeEncode) {
+  struct Case {
+    const char* name;
+    int kl;
+    char fill;
+    std::function<std::pair<std::string, uint32_t>(uint32_t)> entry;  // the i-th inserted
+  };
+  auto pad = [](std::string s, int kl, char fill) {
+    s.resize(size_t(kl), fill);
+    return s;
+  };
+  const Case cases[] = {
+      {"keys arriving in order", 8, ' ', [&](uint32_t i) { return std::pair(pad(std::to_string(10000000 + i), 8, ' '), i + 1); }},
+      {"shared prefixes in any order", 17, ' ',
+       [&](uint32_t i) {
+         return std::pair("CONTRIBUINTE " + std::to_string(1000 + i * 7919 % 9000), i + 1);
+       }},
+      {"duplicates, inserted among each other", 6, ' ',
+       [&](uint32_t i) { return std::pair(pad(std::string("DUP") + char('A' + i % 3), 6, ' '), 5000 - i * 7 % 997); }},
+      {"trailing blanks, blank keys", 20, ' ',
+       [&](uint32_t i) { return std::pair(pad(std::string(i * 5 % 7, char('a' + i % 26)), 20, ' '), i + 1); }},
+      {"numeric keys ending in zeros", 8, '\0',
+       [&](uint32_t i) {
+         std::string k(8, '\0');
+         k[0] = char(0xC0 + i % 3);
+         k[1] = char(i * 37);
+         if (i % 4) k[2] = char(i);
+         return std::pair(k, i + 1);
+       }},
+      {"record numbers that widen the entries", 10, ' ',
+       [&](uint32_t i) { return std::pair(pad(std::to_string(i * 7919 % 1000), 10, ' '), (1u << (i % 28)) + i); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string, uint32_t>> now;  // sorted, as the leaf holds them
+    std::string page(512, '\0');
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(page.data());
+    Leaf leaf;
+    cdx_leaf::encode(bytes, leaf.entries(c.kl, c.fill));
+    // Moves the leaf to `next`; false when it would not fit in a page.
+    auto step = [&](const std::vector<std::pair<std::string, uint32_t>>& next, uint32_t n) {
+      Leaf l;
+      for (auto& [k, r] : next) {
+        l.keys += k;
+        l.recs.push_back(r);
+      }
+      cdx_leaf::Entries e = l.entries(c.kl, c.fill, n % 2, n, n % 3 ? n + 1 : 0xFFFFFFFF);
+      if (cdx_leaf::space(e) > 512) return false;
+      size_t keep = 0;
+      while (keep < now.size() && keep < next.size() && now[keep] == next[keep]) ++keep;
+      std::string whole(512, '\0');
+      cdx_leaf::encode(reinterpret_cast<uint8_t*>(whole.data()), e);
+      cdx_leaf::encode_after(bytes, keep, e);
+      EXPECT_EQ(page, whole) << "step " << n << ", " << next.size() << " entries, " << keep << " kept";
+      now = next;
+      return true;
+    };
+    uint32_t n = 0;
+    for (;; ++n) {
+      auto next = now;
+      auto e = c.entry(n);
+      next.insert(std::lower_bound(next.begin(), next.end(), e), e);
+      if (!step(next, n)) break;
+    }
+    ASSERT_GT(now.size(), 8u) << "the leaf filled up";
+    for (std::mt19937 rng(n); !now.empty(); ++n) {
+      auto next = now;
+      next.erase(next.begin() + long(rng() % next.size()));
+      ASSERT_TRUE(step(next, n));
+    }
+  }
+}
+
 void check_against(CdxIndex& idx, const Model& model, std::mt19937& rng) {
   Entries sorted;
   for (auto& [k, r] : model) sorted.push_back({k, r});
@@ -288,6 +420,7 @@ TEST(CdxWrite, FollowsAModelThroughInsertsAndRemoves) {
       ASSERT_TRUE(idx->flush());
       check_against(*idx, model, rng);
       if (batch % 3 == 2) {  // what is on disk says the same
+        expect_leaves_whole(path, kl, ' ');
         auto again = CdxIndex::open(Env::posix(), path, false, t.fields);
         ASSERT_TRUE(again) << again.status().message();
         idx = std::move(*again);
