@@ -305,6 +305,8 @@ Status IrmFolder::read(const std::string& cpf, IrmTaxpayer& y) {
   if (!rows.empty()) {
     y.ret = std::move(rows.front());
     y.monthly = y.ret->flag("SO_MENSAL");
+    y.final_estate = base::ALLTRIM(y.ret->text("DECFINAL")) == "S";
+    y.departure = base::ALLTRIM(y.ret->text("DECSAIDA")) == "S";
   }
   Status st = read_rows(2, cpf, y.income);
   if (st) st = read_rows(6, cpf, y.payments);
@@ -379,6 +381,27 @@ void merge_asset_lines(std::vector<store::imp04::Record>& v) {
     r.I7_9 = next.I7_9;
     v.erase(v.begin() + std::ptrdiff_t(i) + 1);
   }
+}
+
+// A final declaration of an estate or a departure declaration is converted only when the
+// operator confirms; true when declined.
+bool declined(bool final_estate, bool departure, base::Operator& op, CarryResult& result) {
+  using base::BOX_YES_NO;
+  if (final_estate &&
+      op.AVISOSN(std::vector<std::string>{"Essa e uma declaracao final de espolio.", "Deseja converte-la para uma retificacao?"},
+                 BOX_YES_NO) != "S") {
+    result.converted = false;
+    result.why = "final declaration of an estate: declined";
+    return true;
+  }
+  if (departure &&
+      op.AVISOSN(std::vector<std::string>{"Essa foi uma declaracao saida definitiva.", "Deseja converte-la para uma retificacao?"},
+                 BOX_YES_NO) != "S") {
+    result.converted = false;
+    result.why = "departure declaration: declined";
+    return true;
+  }
+  return false;
 }
 
 struct Carrier {
@@ -825,21 +848,7 @@ struct Carrier {
   }
 
   void run() {
-    using base::BOX_YES_NO;
-    if (y.final_estate &&
-        op.AVISOSN(std::vector<std::string>{"Essa e uma declaracao final de espolio.", "Deseja converte-la para uma retificacao?"}, BOX_YES_NO) !=
-            "S") {
-      result.converted = false;
-      result.why = "final declaration of an estate: declined";
-      return;
-    }
-    if (y.departure &&
-        op.AVISOSN(std::vector<std::string>{"Essa foi uma declaracao saida definitiva.", "Deseja converte-la para uma retificacao?"},
-                   BOX_YES_NO) != "S") {
-      result.converted = false;
-      result.why = "departure declaration: declined";
-      return;
-    }
+    if (declined(y.final_estate, y.departure, op, result)) return;
     register_record();
     declaration_record();
     income();
@@ -935,12 +944,13 @@ R copy_operation(const IrmRow& row, const std::string& cpf) {
 bool brazil(std::string_view atv) { return base::ALLTRIM(atv) == "S"; }
 
 struct IrmCarrier {
-  IrmCarrier(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& a, bool again)
-      : y(y), d(d), a(a), again(again) {}
+  IrmCarrier(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& a, bool again, base::Operator& op)
+      : y(y), d(d), a(a), again(again), op(op) {}
   const IrmTaxpayer& y;
   decl::Declaration& d;
   const CarryAnswers& a;
   const bool again;
+  base::Operator& op;
   CarryResult result;
 
   void register_record() {
@@ -1098,6 +1108,7 @@ struct IrmCarrier {
   }
 
   void run() {
+    if (declined(y.final_estate, y.departure, op, result)) return;
     register_record();
     declaration_record();
     income();
@@ -1116,8 +1127,9 @@ struct IrmCarrier {
 
 }  // namespace
 
-CarryResult CONV_TRELIR(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& answers, bool again) {
-  IrmCarrier c(y, d, answers, again);
+CarryResult CONV_TRELIR(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& answers, bool again,
+                        base::Operator& op) {
+  IrmCarrier c(y, d, answers, again, op);
   c.run();
   return c.result;
 }
@@ -1312,7 +1324,7 @@ Status CONVIRTREL(store::Session& s, IrmFolder& from, const std::vector<IrmFolde
       if (st) st = read_brazil_rows(s, 19, l.cpf, d.IMP19);
       if (!st) return st;
     }
-    r = CONV_TRELIR(y, d, settings.answers, again);
+    r = CONV_TRELIR(y, d, settings.answers, again, settings.op ? *settings.op : s.op);
     // Without a location (no rural part, nothing loaded of one) the rural rows keep their own.
     save.every_rural_location = base::ALLTRIM(d.vars.ATV_BRASIL).empty();
     return {};

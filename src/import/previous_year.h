@@ -152,6 +152,7 @@ struct IrmTaxpayer {
   IrmRow reg;                  // IRM9
   std::optional<IrmRow> ret;   // IRM1, when there is one
   bool monthly = false;        // IRM1's SO_MENSAL
+  bool final_estate = false, departure = false;  // IRM1's DECFINAL / DECSAIDA "S", when it has them
   std::vector<IrmRow> income;        // IRM2
   std::vector<IrmRow> payments;      // IRM6
   std::vector<IrmRow> gains;         // IRM7
@@ -206,8 +207,9 @@ CarryResult CONV_TRELIR(const LastYear& y, decl::Declaration& d, const CarryAnsw
 // into `d`. A new taxpayer (`d` cleared) is converted whole; one already in the destination
 // (`again`: `d` loaded from there, its Brazil rural rows included) gets only the cash-book
 // part: register, declaration record, income lines (its kinds "L" and "F" replaced) and the
-// rural part.
-CarryResult CONV_TRELIR(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& answers, bool again);
+// rural part. A final or departure declaration is asked of `op` first, as for last year's.
+CarryResult CONV_TRELIR(const IrmTaxpayer& y, decl::Declaration& d, const CarryAnswers& answers, bool again,
+                        base::Operator& op);
 // CONV_IRM_AAR: the rural activity and the rural cash book of option 2, when IRM15 holds the
 // client: Brazil properties (only when the declaration has none), the Brazil totals from
 // IRM10 and one cash-book entry per rural income line with a year value; with `replace` the

@@ -302,7 +302,9 @@ decl::Declaration convert_irm(const IrmTables& t, const std::string& cpf) {
   decl::Declaration d;
   decl::LIMPVAR(d.vars);
   d.vars.CPF = cpf;
-  EXPECT_TRUE(import::CONV_TRELIR(y, d, {}, false).converted);
+  store::testing::CountingClock clock;
+  base::ScriptedOperator op(clock);
+  EXPECT_TRUE(import::CONV_TRELIR(y, d, {}, false, op).converted);
   return d;
 }
 
@@ -478,4 +480,24 @@ TEST(CashBooks, RuralPartWithAndWithoutReplace) {
   import::CONV_IRM_AAR(quiet, d, true);
   EXPECT_TRUE(d.IMP15[0].SO_TOTAL);
   EXPECT_EQ(d.IMP19.size(), 1u);  // only the entry abroad
+}
+
+// A departure declaration in the cash-book program is asked about as last year's is.
+TEST(CashBooks, DepartureDeclarationAsked) {
+  IrmTables t;
+  t.full(kCpf, "Ana Caixa");
+  t.layouts[1].push_back({"DECSAIDA", 'C', 1, 0});
+  t.rows[1][0]["DECSAIDA"] = "S";
+  const import::IrmTaxpayer y = read_irm(t, kCpf);
+  for (const char* answer : {"N", "S"}) {
+    store::testing::CountingClock clock;
+    base::ScriptedOperator op(clock);
+    op.answer(answer);
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = kCpf;
+    EXPECT_EQ(import::CONV_TRELIR(y, d, {}, false, op).converted, std::string(answer) == "S");
+    EXPECT_TRUE(op.showed("saida definitiva"));
+    EXPECT_EQ(d.IMP02.empty(), std::string(answer) == "N");
+  }
 }

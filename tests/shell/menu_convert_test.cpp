@@ -191,6 +191,11 @@ TEST_F(ConvertMenuTest, CashBookProgram) {
   EXPECT_TRUE(showed("Encontrando Livro Caixa já convertido anteriormente?"));
   EXPECT_TRUE(showed("Convertidos: 1")) << (h_.boxes().empty() ? "" : u8(h_.boxes().back().lines[0]));
   EXPECT_EQ(registered(), 1u);
+  auto list = xbase::Table::open(xbase::Env::posix(), data_ + "/LISNOME.DBF", xbase::Share::SHARED, true);
+  ASSERT_TRUE(list);
+  ASSERT_EQ((*list)->record_count(), 1u);
+  (*list)->go_top();
+  EXPECT_EQ((*list)->text((*list)->field_index("ORIGEM")), "VQZ2/IR 2019");  // the field holds 12
 }
 
 }  // namespace
