@@ -569,6 +569,7 @@ struct PartTable {
   const char* line = nullptr;                                 // line-number field renumbered on adding
   const char* item = nullptr;                                 // item-number field (line ÷ 10)
   bool always_replaced = false;                               // one per taxpayer or location
+  bool lots = false;  // the lots (table 8) of the operations copied and replaced, by BEM_NRO
 };
 
 std::vector<PartTable> part_tables(int kind, const std::string& location, bool origin_rural) {
@@ -603,8 +604,10 @@ std::vector<PartTable> part_tables(int kind, const std::string& location, bool o
     case PART_CASH_BOOK: return {{2, income("LF"), "Sem Livro caixa para copiar!"}};
     case PART_INCOME: return {{2, income("J"), "Sem rendimentos para copiar!"}};
     case PART_PAYMENTS: return {{6, all, "Sem pagamentos para copiar!"}};
-    case PART_GAINS: return {{7, gains(false), "Sem ganho de capital para copiar!"}, {8, all, ""}};
-    case PART_VARIABLE_INCOME: return {{7, gains(true), "Sem renda variável para copiar!"_cps}, {8, all, ""}};
+    case PART_GAINS:
+      return {{7, gains(false), "Sem ganho de capital para copiar!"}, {8, all, "", nullptr, nullptr, false, true}};
+    case PART_VARIABLE_INCOME:
+      return {{7, gains(true), "Sem renda variável para copiar!"_cps}, {8, all, "", nullptr, nullptr, false, true}};
     case PART_RURAL: {
       std::vector<PartTable> out;
       for (int n = 15; n <= 19; ++n) out.push_back({n, at, "", nullptr, nullptr, n == 15});
@@ -619,6 +622,11 @@ std::vector<PartTable> part_tables(int kind, const std::string& location, bool o
 }
 
 bool rural_kind(int kind) { return kind >= PART_RURAL && kind <= PART_RURAL_PROPERTIES; }
+
+int whole_of(const xbase::Table& t, const Row& r, const char* name) {
+  auto v = Decimal::parse(field_of(t, r, name));
+  return v ? int(v->whole()) : 0;
+}
 
 Status not_transferred(const std::string& why) {
   return Status(Code::NOT_FOUND, why + (why.empty() ? "" : " ") + "Dados não transferidos");
@@ -878,6 +886,11 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
   m.cpfs = {p.destination};
   for (int n = 1; n <= 20; ++n) m.counts[n] = f.table(n)->record_count();
   bool monthly_totals = false;
+  // Gains and their lots are tied by BEM_NRO: the numbers of the operations copied, removed with
+  // the destination's rows and kept there; copied operations whose number the destination keeps
+  // take the lowest free one, their lots following.
+  std::set<int> gains_copied, gains_removed, gains_kept;
+  std::map<int, int> renumbered;
   for (const PartTable& table_spec : part_tables(p.kind, location, origin_rural)) {
     xbase::Table* t = f.table(table_spec.n);
     auto from = taxpayer_recnos(*t, p.origin);
@@ -885,7 +898,8 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
     if (!to) return to.status();
     Planned pl{table_spec, {}, 0};
     for (Row& r : rows_of(*t, *from))
-      if (table_spec.rows(*t, r)) pl.rows.push_back(std::move(r));
+      if (table_spec.lots ? gains_copied.count(whole_of(*t, r, "BEM_NRO")) > 0 : table_spec.rows(*t, r))
+        pl.rows.push_back(std::move(r));
     if (pl.rows.empty() && !table_spec.none.empty()) return not_transferred(table_spec.none);
     if (p.kind == PART_RURAL_CASH_BOOK && pl.rows.empty()) {
       if (!p.copy_monthly_totals || !p.copy_monthly_totals()) return not_transferred("");
@@ -893,9 +907,25 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
     }
     std::vector<Row> existing = rows_of(*t, *to);
     for (size_t i = 0; i < to->size(); ++i) {
-      if (!table_spec.rows(*t, existing[i])) continue;
-      if (!p.add || table_spec.always_replaced) m.deleted[table_spec.n].push_back((*to)[i]);
-      else ++pl.dest_rows;
+      const bool removed = table_spec.lots ? gains_removed.count(whole_of(*t, existing[i], "BEM_NRO")) > 0
+                                           : table_spec.rows(*t, existing[i]) && (!p.add || table_spec.always_replaced);
+      if (table_spec.n == 7) (removed ? gains_removed : gains_kept).insert(whole_of(*t, existing[i], "BEM_NRO"));
+      if (removed) m.deleted[table_spec.n].push_back((*to)[i]);
+      else if (table_spec.rows(*t, existing[i])) ++pl.dest_rows;
+    }
+    if (table_spec.n == 7) {
+      std::set<int> used = gains_kept;
+      for (const Row& r : pl.rows) {
+        const int number = whole_of(*t, r, "BEM_NRO");
+        gains_copied.insert(number);
+        if (number == 0 || renumbered.count(number)) continue;
+        int free = number;
+        if (used.count(free))
+          for (free = 1; used.count(free);) ++free;
+        if (free > 99) return not_transferred("Sem número livre para os ganhos de capital copiados!"_cps);
+        renumbered[number] = free;
+        used.insert(free);
+      }
     }
     plan.push_back(std::move(pl));
   }
@@ -938,6 +968,8 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
     for (const Planned& pl : plan) {
       xbase::Table* t = f.table(pl.table_spec.n);
       const int cpf = t->field_index("CPF"), alien = t->field_index("CPFALIEN");
+      const int gain = pl.table_spec.n == 7 || pl.table_spec.n == 8 ? t->field_index("BEM_NRO") : -1;
+      const int place = rural_kind(p.kind) ? t->field_index("ATV_BRASIL") : -1;
       const int line = pl.table_spec.line ? t->field_index(pl.table_spec.line) : -1;
       const int item = pl.table_spec.item ? t->field_index(pl.table_spec.item) : -1;
       Decimal next((int(pl.dest_rows) + 1) * 10);
@@ -946,6 +978,10 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
         Status st = t->set_text(cpf, p.destination);
         // A gain of the holder becomes the destination's; a dependant's keeps its holder.
         if (st && alien >= 0 && field_of(*t, r, "CPFALIEN") == p.origin) st = t->set_text(alien, p.destination);
+        if (st && gain >= 0)
+          if (auto to = renumbered.find(whole_of(*t, r, "BEM_NRO")); to != renumbered.end() && to->first != to->second)
+            st = t->set_number(gain, Decimal(to->second));
+        if (st && place >= 0) st = t->set_text(place, location);
         if (st && p.add && line >= 0) {
           st = t->set_number(line, next);
           if (st && item >= 0) st = t->set_number(item, next / Decimal(10));

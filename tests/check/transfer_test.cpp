@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -459,4 +460,278 @@ TEST(PartCopy, EstateCopySurvivesAStopAtEveryWriteStep) {
     const auto now = state(c.a.path());
     EXPECT_TRUE(now == before || now == after) << "step " << k;
   }
+}
+
+namespace {
+
+// A small folder for the part copies: an origin with rows in every table a kind reads (rural rows
+// in both locations, gains of kinds 1 and 5 with their lots, a variable-income line), a
+// destination with rows of its own (a gain numbered 1 with its lot) and no rural annex, and a
+// third taxpayer none of the copies may touch.
+struct PartFolder {
+  static constexpr const char* kFrom = "11144477735";
+  static constexpr const char* kTo = "12345678909";
+  static constexpr const char* kOther = "98765432100";
+  ScratchDir dir;
+  using Fields = std::vector<std::pair<const char*, std::string>>;
+
+  PartFolder() {
+    Terminal t(dir.path());
+    for (const char* cpf : {kFrom, kTo, kOther}) {
+      decl::Declaration d;
+      decl::LIMPVAR(d.vars);
+      d.vars.CPF = cpf;
+      d.vars.NOMECONTR = std::string("CONTRIBUINTE ") + cpf;
+      if (cpf == std::string(kFrom)) d.vars.TEMRURAL = "S", d.vars.ATV_BRASIL = "S";
+      EXPECT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+    }
+    for (const char* cpf : {kFrom, kOther}) {
+      add(t.s, 2, cpf, {{"I1_1", "L"}, {"I1_2", "LIVRO CAIXA"}, {"I1_4", "100.00"}});
+      add(t.s, 2, cpf, {{"I1_1", "F"}, {"I1_2", "ALUGUEL DE PF"}, {"I1_4", "200.00"}});
+      add(t.s, 2, cpf, {{"I1_1", "J"}, {"I1_2", "EMPRESA A"}, {"I1_4", "300.00"}});
+      add(t.s, 2, cpf, {{"I1_1", "I"}, {"I1_2", "CARNE-LEAO PAGO"}, {"I1_4", "10.00"}});
+      add(t.s, 3, cpf, {{"NOMEDEPEN", "FILHA"}, {"CODIDEPEN", "21"}});
+      add(t.s, 4, cpf, {{"I7_0", "10"}, {"I7_1", "1"}, {"I7_2", "CASA"}, {"I7_4", "1000.00"}});
+      add(t.s, 5, cpf, {{"I8_0", "10"}, {"I8_1", "1"}, {"I8_2", "EMPRESTIMO"}});
+      add(t.s, 6, cpf, {{"I6_1", "CLINICA"}, {"I6_3", "10"}, {"I6_4", "500.00"}});
+      add(t.s, 7, cpf, {{"CPFALIEN", cpf}, {"BEM_NRO", "1"}, {"TIPO_BEM", "1"}, {"ESPC_BEM", "TERRENO"}});
+      add(t.s, 7, cpf, {{"CPFALIEN", cpf}, {"BEM_NRO", "2"}, {"TIPO_BEM", "5"}, {"ESPC_BEM", "DOLARES"}});
+      add(t.s, 7, cpf, {{"BEM_NRO", "0"}, {"RVAR_NRO", "1"}, {"DAY_TRADE", "1"}, {"TIPO_BEM", "4"}});
+      add(t.s, 8, cpf, {{"BEM_NRO", "1"}, {"VALOR_CUST", "50.00"}});
+      add(t.s, 8, cpf, {{"BEM_NRO", "1"}, {"VALOR_CUST", "70.00"}});
+      add(t.s, 8, cpf, {{"BEM_NRO", "2"}, {"VALOR_CUST", "90.00"}});
+      add(t.s, 12, cpf, {{"I2_101", "40.00"}});
+      add(t.s, 14, cpf, {{"DESCRICAO", "PREJUIZO"}, {"PREJUIZO", "5.00"}});
+      for (const char* where : {"S", "N"}) {
+        add(t.s, 15, cpf, {{"ATV_BRASIL", where}, {"I3_01OR", "1000.00"}});
+        add(t.s, 16, cpf, {{"ATV_BRASIL", where}, {"I2R_01", std::string("SITIO ") + where}});
+        add(t.s, 17, cpf, {{"ATV_BRASIL", where}, {"I8R_0", "10"}, {"ITEM", "1"}, {"I8R_1", "TRATOR"}});
+        add(t.s, 18, cpf, {{"ATV_BRASIL", where}, {"I9R_0", "10"}, {"ITEM", "1"}, {"I9R_1", "CUSTEIO"}});
+        add(t.s, 19, cpf, {{"ATV_BRASIL", where}, {"DESCR", "VENDA"}, {"VALOR", "700.00"}});
+      }
+      add(t.s, 19, cpf, {{"DESCR", "SEM LOCAL"}, {"VALOR", "1.00"}});  // a row of an older layout: blank location
+      add(t.s, 20, cpf, {{"NOMEDEPEN", "HERDEIRO"}, {"PERCENT", "100.00"}});
+    }
+    add(t.s, 2, kTo, {{"I1_1", "L"}, {"I1_2", "LIVRO DO DESTINO"}});
+    add(t.s, 2, kTo, {{"I1_1", "J"}, {"I1_2", "EMPRESA DO DESTINO"}});
+    add(t.s, 4, kTo, {{"I7_0", "10"}, {"I7_1", "1"}, {"I7_2", "APARTAMENTO"}});
+    add(t.s, 6, kTo, {{"I6_1", "ESCOLA"}, {"I6_3", "1"}});
+    add(t.s, 7, kTo, {{"CPFALIEN", kTo}, {"BEM_NRO", "1"}, {"TIPO_BEM", "3"}, {"ESPC_BEM", "ACOES"}});
+    add(t.s, 7, kTo, {{"BEM_NRO", "0"}, {"RVAR_NRO", "4"}, {"DAY_TRADE", "1"}, {"TIPO_BEM", "4"}});
+    add(t.s, 8, kTo, {{"BEM_NRO", "1"}, {"VALOR_CUST", "30.00"}});
+    add(t.s, 12, kTo, {{"I2_101", "1.00"}});
+    t.s.close_all();
+  }
+
+  static void add(store::Session& s, int n, const std::string& cpf, const Fields& fields) {
+    ASSERT_TRUE(store::ABERTURA(s, n, true)) << n;
+    xbase::Table* t = s.table(n);
+    ASSERT_TRUE(t->begin_append());
+    ASSERT_TRUE(t->set_text(t->field_index("CPF"), cpf));
+    for (const auto& [name, value] : fields) {
+      const int f = t->field_index(name);
+      ASSERT_GE(f, 0) << n << " " << name;
+      ASSERT_TRUE(t->fields()[size_t(f)].type == 'N' ? t->set_number(f, *Decimal::parse(value)) : t->set_text(f, value));
+    }
+    ASSERT_TRUE(t->commit());
+    s.close_slot(n);
+  }
+};
+
+// Stored field `name` of a row of table `n` overwritten with `value` as the table stores it.
+void put(std::string& row, const std::string& folder, int n, const char* name, const std::string& value) {
+  auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(Decimal(n), 2) + "19.DBF",
+                              xbase::Share::SHARED, true);
+  const xbase::FieldInfo& f = (*t)->fields()[size_t((*t)->field_index(name))];
+  const std::string text = f.type == 'N' ? base::PADL(value, size_t(f.width)) : base::PADR(value, size_t(f.width));
+  row.replace(f.offset, size_t(f.width), text);
+}
+
+// Every live row of the folder that is not `cpf`'s, per table.
+Rows all_but(const std::string& folder, const std::string& cpf) {
+  Rows out;
+  for (int n = 1; n <= 20; ++n) {
+    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(Decimal(n), 2) + "19.DBF",
+                                xbase::Share::SHARED, true);
+    if (!t) continue;
+    const int f = (*t)->field_index("CPF");
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+      if ((*t)->text(f) != cpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each kind copies exactly its rows: the destination keeps its own rows but the ones a
+// replacement (or a table of one record per taxpayer or location) removes, and gets the
+// origin's with its CPF, renumbered where the kind says; the origin and every other taxpayer
+// stay as they were.
+TEST(PartCopy, EachKindCopiesItsRowsAndNothingElse) {
+  using Pick = std::function<bool(const std::string& dir, int n, const std::string& row)>;
+  auto is = [](int table, const char* name, std::set<std::string> values) -> Pick {
+    return [=](const std::string& dir, int n, const std::string& row) {
+      return n == table && values.count(field(row, dir, n, name)) > 0;
+    };
+  };
+  auto tables = [](std::set<int> ns) -> Pick {
+    return [=](const std::string&, int n, const std::string&) { return ns.count(n) > 0; };
+  };
+  auto none = [](const std::string&, int, const std::string&) { return false; };
+  auto either = [](Pick a, Pick b) -> Pick {
+    return [=](const std::string& d, int n, const std::string& r) { return a(d, n, r) || b(d, n, r); };
+  };
+  const Pick here = [&](const std::string& d, int n, const std::string& r) {  // the rural location copied
+    return n >= 15 && n <= 19 && field(r, d, n, "ATV_BRASIL") != "N";
+  };
+  auto rural_in = [&](int table) -> Pick {
+    return [=](const std::string& d, int n, const std::string& r) { return n == table && here(d, n, r); };
+  };
+  struct Case {
+    int kind;
+    bool add;
+    Pick copied, removed;
+    std::map<int, int> gains;  // BEM_NRO of the origin's operations → in the destination
+    const char* renumber = nullptr;  // line field renumbered after the destination's lines
+    bool rural = false;              // the destination's register gets the rural annex
+  };
+  std::set<int> every;
+  for (int n = 1; n <= 20; ++n)
+    if (n != 9) every.insert(n);
+  const std::map<int, int> same;
+  const Case cases[] = {
+      {check::PART_WHOLE, true, tables(every), tables({1, 3, 12, 15, 16, 17, 18, 19, 20}), {{1, 2}, {2, 3}}, nullptr, true},
+      {check::PART_WHOLE, false, tables(every), tables(every), same, nullptr, true},
+      {check::PART_CASH_BOOK, true, is(2, "I1_1", {"L", "F"}), none, same, nullptr, false},
+      {check::PART_CASH_BOOK, false, is(2, "I1_1", {"L", "F"}), is(2, "I1_1", {"L", "F"}), same, nullptr, false},
+      {check::PART_INCOME, true, is(2, "I1_1", {"J"}), none, same, nullptr, false},
+      {check::PART_INCOME, false, is(2, "I1_1", {"J"}), is(2, "I1_1", {"J"}), same, nullptr, false},
+      {check::PART_PAYMENTS, false, tables({6}), tables({6}), same, nullptr, false},
+      {check::PART_GAINS, true, either(is(7, "TIPO_BEM", {"1", "2", "3", "5"}), tables({8})), none, {{1, 2}, {2, 3}},
+       nullptr, false},
+      {check::PART_GAINS, false, either(is(7, "TIPO_BEM", {"1", "2", "3", "5"}), tables({8})),
+       either(is(7, "TIPO_BEM", {"1", "2", "3", "5"}), tables({8})), same, nullptr, false},
+      // Variable-income lines have no lots: the destination's lots stay with its gains.
+      {check::PART_VARIABLE_INCOME, true, is(7, "TIPO_BEM", {"4"}), none, same, nullptr, false},
+      {check::PART_VARIABLE_INCOME, false, is(7, "TIPO_BEM", {"4"}), is(7, "TIPO_BEM", {"4"}), same, nullptr, false},
+      {check::PART_RURAL, true, here, rural_in(15), same, nullptr, true},
+      {check::PART_RURAL_ASSETS, true, rural_in(17), none, same, "I8R_0", true},
+      {check::PART_RURAL_DEBTS, true, rural_in(18), none, same, "I9R_0", true},
+      {check::PART_RURAL_CASH_BOOK, true, rural_in(19), none, same, nullptr, true},
+      {check::PART_RURAL_PROPERTIES, false, rural_in(16), rural_in(16), same, nullptr, true},
+  };
+
+  const std::string from = PartFolder::kFrom, to = PartFolder::kTo;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.add ? " adding" : " replacing"));
+    PartFolder f;
+    const std::string dir = f.dir.path();
+    const Rows others = all_but(dir, to), origin = snapshot(dir, from), dest = snapshot(dir, to);
+    {
+      Terminal t(dir);
+      Status st = check::TRANF_PARTE(t.s, part(c.kind, from, to, c.add));
+      ASSERT_TRUE(st) << st.message();
+    }
+    EXPECT_EQ(all_but(dir, to), others) << "the origin and the other taxpayer";
+    const Rows got = snapshot(dir, to);
+    for (int n = 1; n <= 20; ++n) {
+      SCOPED_TRACE("table " + std::to_string(n));
+      const std::vector<std::string> none_rows;
+      const auto& had = dest.count(n) ? dest.at(n) : none_rows;
+      const auto& mine = origin.count(n) ? origin.at(n) : none_rows;
+      std::vector<std::string> want;
+      size_t kept_lines = 0;
+      for (const std::string& r : had)
+        if (n == 9 || !c.removed(dir, n, r)) want.push_back(r), kept_lines += c.copied(dir, n, r);
+      if (n == 9 && c.rural) {
+        put(want[0], dir, 9, "TEMRURAL", "S");
+        put(want[0], dir, 9, "ATV_BRASIL", "S");
+      }
+      if (n == 15 && c.kind == check::PART_RURAL_CASH_BOOK) {
+        // The cash book needs its location's totals record: created with SO_TOTAL false.
+        const auto& now = got.count(15) ? got.at(15) : none_rows;
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(field(now[0], dir, 15, "ATV_BRASIL"), "S");
+        EXPECT_EQ(field(now[0], dir, 15, "SO_TOTAL"), "F");
+        continue;
+      }
+      for (std::string r : mine) {
+        if (n == 9 || !c.copied(dir, n, r)) continue;
+        put(r, dir, n, "CPF", to);
+        if (n == 7 && field(r, dir, 7, "CPFALIEN") == from) put(r, dir, 7, "CPFALIEN", to);
+        if ((n == 7 || n == 8) && c.gains.count(std::stoi(field(r, dir, n, "BEM_NRO"))))
+          put(r, dir, n, "BEM_NRO", std::to_string(c.gains.at(std::stoi(field(r, dir, n, "BEM_NRO")))));
+        if (c.kind >= check::PART_RURAL && n >= 15 && n <= 19) put(r, dir, n, "ATV_BRASIL", "S");
+        if (c.renumber) {
+          const int line = int(++kept_lines * 10);
+          put(r, dir, n, c.renumber, std::to_string(line));
+          put(r, dir, n, "ITEM", std::to_string(line / 10));
+        }
+        want.push_back(r);
+      }
+      EXPECT_EQ(got.count(n) ? got.at(n) : none_rows, want);
+    }
+  }
+}
+
+// A whole-declaration copy over the destination's rows stopped at any write step, and once
+// killed halfway, leaves after the next start's settling the destination as it was or the
+// copy whole; the origin never changes.
+TEST(PartCopy, WholeCopySurvivesAStopAtEveryWriteStepAndAKill) {
+  PartFolder f;
+  const std::string from = PartFolder::kFrom, to = PartFolder::kTo;
+  const check::PartCopy p = part(check::PART_WHOLE, from, to, false);
+  const Rows before = all_but(f.dir.path(), "");
+  auto copy_of = [&](ScratchDir& c) {
+    std::filesystem::copy(f.dir.path(), c.path(), std::filesystem::copy_options::recursive);
+  };
+  long steps = 0;
+  Rows after;
+  {
+    ScratchDir probe;
+    copy_of(probe);
+    FaultTerminal t(probe.path(), probe.path());
+    ASSERT_TRUE(check::TRANF_PARTE(t.s, p));
+    steps = t.env.steps();
+    t.s.close_all();
+    after = all_but(probe.path(), "");
+  }
+  ASSERT_GT(steps, 10);
+  ASSERT_NE(after, before);
+  auto verify = [&](const std::string& dir, const std::string& where) {
+    Terminal t(dir);
+    Status done = check::complete_transfers(t.s);
+    ASSERT_TRUE(done) << where << " " << done.message();
+    t.s.close_all();
+    const Rows now = all_but(dir, "");
+    EXPECT_TRUE(now == before || now == after) << where;
+    EXPECT_EQ(snapshot(dir, from), snapshot(f.dir.path(), from)) << where;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/TRANSF1901.TXT")) << where;
+  };
+  for (long k = 1; k <= steps; ++k) {
+    ScratchDir c;
+    copy_of(c);
+    {
+      FaultTerminal t(c.path(), c.path());
+      t.env.fail_at(k);
+      EXPECT_FALSE(check::TRANF_PARTE(t.s, p)) << k;
+    }
+    verify(c.path(), "step " + std::to_string(k));
+  }
+  ScratchDir killed;
+  copy_of(killed);
+  pid_t pid = fork();
+  if (pid == 0) {
+    FaultTerminal t(killed.path(), killed.path());
+    t.env.on_step = [&](long step, const std::string&) {
+      if (step == steps / 2) ::kill(::getpid(), SIGKILL);
+    };
+    check::TRANF_PARTE(t.s, p);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(std::filesystem::exists(killed.path() + "/TRANSF1901.TXT")) << "killed before settling";
+  verify(killed.path(), "SIGKILL");
 }
