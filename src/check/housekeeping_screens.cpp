@@ -357,7 +357,7 @@ void PROTECTED_STATUS(ui::Ui& ui, store::Session& s) {
   base::Mens m;
   m.mode = 4;
   m.caption = "Status para travar alteração"_cps;
-  m.text = "Informe o status onde uma declaração passa ser inalteravel:";
+  m.text = "Informe o status onde uma declaração passa ser inalteravel:"_cps;
   m.input = base::Mens::Input::NUMBER;
   m.value = s.define.STATRAVA.text(0);
   m.input_width = 2;
@@ -377,7 +377,7 @@ std::string ask_folder(ui::Ui& ui, const std::string& text, const std::string& v
   m.caption = "Transfere Declaração"_cps;
   m.text = text;
   m.value = base::PADR(value, 80);
-  m.input_width = 60;
+  m.input_width = 80;  // the whole folder, 60 shown
   m.mask = "@S60";
   return std::string(base::ALLTRIM(ui.MENS(m)));
 }
@@ -387,7 +387,9 @@ std::string ask_cpf(ui::Ui& ui, const std::string& caption, const std::string& t
   base::Mens m;
   m.mode = 4;
   m.caption = caption;
-  m.text = text;
+  // The window is as wide as the prompt and the field: wide enough here for the caption, which
+  // names the part being copied.
+  m.text = base::PADR(text, std::max(text.size(), caption.size() > 12 ? caption.size() - 12 : 0));
   m.value = std::string(11, ' ');
   m.input_width = 14;
   m.mask = "@R 999.999.999-99";
@@ -400,13 +402,17 @@ std::string ask_cpf(ui::Ui& ui, const std::string& caption, const std::string& t
   return cpf ? cpf->digits() : std::string();
 }
 
-// The register name of `cpf` in the current folder ("" when not registered).
-std::string name_of(store::Session& s, const std::string& cpf) {
+// The register name of `cpf` in the current folder ("" when not registered); `rural` tells
+// whether the taxpayer has a rural annex.
+std::string name_of(store::Session& s, const std::string& cpf, bool* rural = nullptr) {
   if (!store::ABERTURA(s, kRegister)) return {};
   xbase::Table* t = s.table(kRegister);
   t->set_order(1);
   std::string out;
-  if (t->seek(cpf) && t->found()) out = std::string(base::RTRIM(t->raw(t->field_index("NOMECONTR"))));
+  if (t->seek(cpf) && t->found()) {
+    out = std::string(base::RTRIM(t->raw(t->field_index("NOMECONTR"))));
+    if (rural) *rural = base::RTRIM(t->raw(t->field_index("TEMRURAL"))) == "S";
+  }
   s.close_slot(kRegister);
   return out;
 }
@@ -545,7 +551,8 @@ void TRANF_PARTE_SCREEN(ui::Ui& ui, store::Session& s, int kind) {
     p.kind = kind;
     p.origin = ask_cpf(ui, caption, "CPF Origem:");
     if (p.origin.empty()) return;
-    const std::string origin_name = name_of(s, p.origin);
+    bool origin_rural = false;
+    const std::string origin_name = name_of(s, p.origin, &origin_rural);
     if (origin_name.empty()) {
       ui.AVISOSN({"CPF original não encontrado."_cps, "Confira o número digitado"_cps}, base::BOX_ERROR);
       continue;
@@ -565,7 +572,7 @@ void TRANF_PARTE_SCREEN(ui::Ui& ui, store::Session& s, int kind) {
         return;
       }
     }
-    if (ui.AVISOSN({"Confirme..", part_confirmation(kind, kind == PART_WHOLE), "De   " + origin_name, "para " + to},
+    if (ui.AVISOSN({"Confirme..", part_confirmation(kind, origin_rural), "De   " + origin_name, "para " + to},
                    base::BOX_YES_NO) != "S")
       return;
     p.add = ui.AVISOSN({" Encontrando Dados na declaração? "_cps, " Sim - Acrecente os novos dados   ", " Não - Retire os dados anteriores "_cps},

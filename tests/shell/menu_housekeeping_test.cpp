@@ -1,0 +1,313 @@
+// The housekeeping menus run headless through MENUSELECT: declaration statuses (27), transfers
+// between folders (22) and part copies (31), driven with keys; what the operator sees is read
+// back from the boxes and the screen, what they did from the tables.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "decl/workset.h"
+#include "shell/app.h"
+#include "shell/menu.h"
+#include "shell_test_util.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "store/files.h"
+#include "term/headless.h"
+#include "ui/screen_operator.h"
+
+namespace kardo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
+
+constexpr const char* kAna = "11144477735";
+constexpr const char* kBruno = "12345678909";
+constexpr const char* kCarla = "98765432100";
+
+class HousekeepingMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kardo-hk-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    data_ = dir_.string();
+    std::ostringstream out, err;
+    ASSERT_EQ(run_batch({"init", "--data", data_}, testing_util::env_of({}), out, err), 0) << err.str();
+    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 4, 10), 10, 0, 0);
+    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
+    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
+    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
+    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = data_ + "/";
+    ASSERT_TRUE(store::take_terminal_mark(*s_));
+    ASSERT_TRUE(store::CONFIGURA(*s_));
+    ASSERT_TRUE(store::load_define(*s_));
+    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
+  }
+  void TearDown() override {
+    app_.reset();
+    s_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // A taxpayer saved in `folder` (the data folder by default) with `assets` assets and, when
+  // `rural`, a rural annex with one cash-book entry.
+  void add_taxpayer(const std::string& cpf, const std::string& name, int assets = 0, bool rural = false,
+                    std::string folder = "") {
+    base::ScriptedOperator op(*clock_);
+    store::Session s(op, xbase::Env::posix());
+    s.NUSU = "05";
+    s.folders.ARQDEF = s.folders.LOCTRAB = data_ + "/";
+    s.folders.LOCARQ = (folder.empty() ? data_ : folder) + "/";
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = cpf;
+    d.vars.NOMECONTR = name;
+    for (int i = 0; i < assets; ++i) {
+      store::imp04::Record a;
+      a.I7_2 = "BEM " + std::to_string(i + 1);
+      a.I7_5 = 11;
+      d.IMP04.push_back(a);
+    }
+    if (rural) {
+      d.vars.TEMRURAL = "S", d.vars.ATV_BRASIL = "S";
+      d.IMP15.emplace_back();
+      store::imp19::Record c;
+      c.DESCR = "VENDA DE GADO";
+      c.TIPOCR = "C";
+      c.VALOR = base::Decimal(900);
+      c.DT_LC = base::Date(2018, 5, 2);
+      d.IMP19.push_back(c);
+    }
+    ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+  }
+
+  // Keys given one entry at a time, each when the screen waits for one (a wait that polls, as
+  // the Esc check of a long run does, finds nothing pending); the screen as it stood before
+  // each entry is kept. "=text" types the text.
+  void script(std::vector<std::string> keys) {
+    auto left = std::make_shared<std::vector<std::string>>(std::move(keys));
+    h_.when_idle([this, left](term::HeadlessBackend& h) {
+      if (left->empty()) return;
+      screens_.push_back(screen());
+      const std::string k = left->front();
+      left->erase(left->begin());
+      if (k.size() > 1 && k[0] == '=') h.type(k.substr(1));
+      else h.keys(k);
+    });
+  }
+  // Whether a screen before some key showed `utf8`.
+  bool seen(std::string_view utf8) const {
+    for (const std::string& sc : screens_)
+      if (sc.find(utf8) != std::string::npos) return true;
+    return false;
+  }
+  // The first box with a line holding `utf8`; nullptr when none showed it.
+  const term::HeadlessBackend::BoxRecord* box(std::string_view utf8) const {
+    for (const auto& b : h_.boxes())
+      for (const auto& l : b.lines)
+        if (u8(l).find(utf8) != std::string::npos) return &b;
+    return nullptr;
+  }
+  std::string screen() const {
+    std::string out;
+    for (int r = 0; r < 25; ++r) out += u8(h_.shown().row_text(r)) + "\n";
+    return out;
+  }
+
+  // A register field of every taxpayer of `folder`, by CPF.
+  std::map<std::string, std::string> registered(const std::string& folder, const char* field = "NOMECONTR") {
+    store::close_all_but_mark(*s_);
+    std::map<std::string, std::string> out;
+    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP0919.DBF", xbase::Share::SHARED, true);
+    if (!t) return out;
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+      out[(*t)->text((*t)->field_index("CPF"))] = std::string(base::ALLTRIM((*t)->raw((*t)->field_index(field))));
+    return out;
+  }
+  // The live rows of `cpf` in table `n` of `folder`: field `field` of each.
+  std::vector<std::string> rows(const std::string& folder, int n, const std::string& cpf, const char* field) {
+    store::close_all_but_mark(*s_);
+    std::vector<std::string> out;
+    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
+                                xbase::Share::SHARED, true);
+    if (!t) return out;
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
+      if ((*t)->text((*t)->field_index("CPF")) == cpf)
+        out.push_back(std::string(base::ALLTRIM((*t)->raw((*t)->field_index(field)))));
+    return out;
+  }
+
+  fs::path dir_;
+  std::string data_;
+  term::HeadlessBackend h_;
+  term::Terminal terminal_{h_};
+  std::unique_ptr<base::FixedClock> clock_;
+  std::unique_ptr<ui::Ui> ui_;
+  std::unique_ptr<ui::ScreenOperator> op_;
+  std::unique_ptr<store::Session> s_;
+  std::unique_ptr<App> app_;
+  std::vector<std::string> screens_;
+};
+
+// 27/1: the grid lists every taxpayer with the status and its description; a status typed is
+// stored in the register, one not in the office's list is refused with the way to add it.
+TEST_F(HousekeepingMenuTest, StatusOfEachTaxpayer) {
+  add_taxpayer(kAna, "ANA SOUZA");
+  add_taxpayer(kBruno, "BRUNO LIMA");
+  script({"Right Right", "7 Enter", "Down", "5 5 Enter", "Enter", "Esc", "Esc", "Esc"});
+  MENUSELECT(*app_, 27, 1);
+  EXPECT_TRUE(seen("Alterar situação"));
+  EXPECT_TRUE(seen("Nome do Contribuinte"));
+  EXPECT_TRUE(seen("111.444.777-35"));
+  EXPECT_TRUE(seen("BRUNO LIMA"));
+  EXPECT_TRUE(seen("Transmitida"));
+  EXPECT_NE(box("Status não cadastrado. Cadastre-o em \"Cadastrar status\""), nullptr);
+  const auto status = registered(data_, "ESTATUS");
+  EXPECT_EQ(status.at(kAna), "7");
+  EXPECT_EQ(status.at(kBruno), "0");
+}
+
+// 27/2 and 27/3: a code added to the status table with its description, a code still given
+// to a taxpayer kept when deleted; the protected status stored in DEFINE.
+TEST_F(HousekeepingMenuTest, StatusTableAndProtectedStatus) {
+  add_taxpayer(kAna, "ANA SOUZA");
+  script({"Right Right", "7 Enter", "Esc", "Esc"});
+  MENUSELECT(*app_, 27, 1);
+  screens_.clear();
+  // Below the last code (07) the append row: 42 typed there, then its description; 07 in use.
+  script({"Down Down Down Down", "4 2 Enter", "Right", "Enter", "=ARQUIVADA", "Enter", "Up", "Del", "S", "Enter",
+          "Esc", "Esc"});
+  MENUSELECT(*app_, 27, 2);
+  EXPECT_TRUE(seen("Cadastrar status"));
+  EXPECT_TRUE(seen("Aguardando documentos"));
+  const auto codes = store::status_descriptions(*s_);
+  EXPECT_EQ(codes.count(42) ? codes.at(42) : "-", "ARQUIVADA");
+  EXPECT_EQ(codes.count(7) ? codes.at(7) : "-", "Transmitida");
+  EXPECT_EQ(codes.size(), 5u);
+
+  script({"0 9 Enter"});
+  MENUSELECT(*app_, 27, 3);
+  EXPECT_TRUE(seen("Informe o status onde uma declaração passa ser inalteravel:"));
+  store::close_all_but_mark(*s_);
+  auto define = xbase::Table::open(xbase::Env::posix(), data_ + "/DEFINE.DBF", xbase::Share::SHARED, true);
+  ASSERT_TRUE(define);
+  (*define)->go_top();
+  EXPECT_EQ((*define)->number((*define)->field_index("STATRAVA")), base::Decimal(9));
+}
+
+// 22, every taxpayer moved (the folders' paths are longer than the 60 characters the dialog
+// shows): a CPF the destination has is skipped and counted, the others leave
+// the origin with their rows; the folder stays the current one when the operator says so.
+TEST_F(HousekeepingMenuTest, TransferMovesEveryTaxpayerSkippingOnesThere) {
+  const std::string dest = data_ + "/destino";
+  fs::create_directories(dest);
+  add_taxpayer(kAna, "ANA SOUZA", 2);
+  add_taxpayer(kBruno, "BRUNO LIMA");
+  add_taxpayer(kBruno, "BRUNO NO DESTINO", 0, false, dest);
+  script({"S", "Enter", "=" + dest, "Enter", "T", "M", "T", "3", "S", "Enter", "N"});
+  MENUSELECT(*app_, 22);
+  const auto* notice = box("Para usar a transferência é preciso estar só.");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(u8(notice->caption), "Transferir declarações");
+  EXPECT_TRUE(seen("Transfere Declaração"));
+  EXPECT_NE(box("Movendo   2 contribuintes da pasta:"), nullptr);
+  EXPECT_NE(box("Foram saltados  1 CPFs iguais"), nullptr);
+  EXPECT_EQ(registered(dest), (std::map<std::string, std::string>{{kAna, "ANA SOUZA"}, {kBruno, "BRUNO NO DESTINO"}}));
+  EXPECT_EQ(registered(data_), (std::map<std::string, std::string>{{kBruno, "BRUNO LIMA"}}));
+  EXPECT_EQ(rows(dest, 4, kAna, "I7_2"), (std::vector<std::string>{"BEM 1", "BEM 2"}));
+  EXPECT_TRUE(rows(data_, 4, kAna, "I7_2").empty());
+  EXPECT_EQ(store::without_slash(s_->folders.LOCARQ), data_);
+}
+
+// 22, some taxpayers: none marked says how to mark; one marked "S" is copied into a new
+// folder, created on request, which then becomes the current one.
+TEST_F(HousekeepingMenuTest, TransferCopiesTheMarkedTaxpayer) {
+  const std::string dest = data_ + "/nova";
+  add_taxpayer(kAna, "ANA SOUZA", 1);
+  add_taxpayer(kBruno, "BRUNO LIMA");
+  script({"S", "Enter", "=" + dest, "Enter", "S", "P", "C", "T", "Esc", "Enter"});
+  MENUSELECT(*app_, 22);
+  EXPECT_NE(box("Pasta nova para"), nullptr);
+  EXPECT_NE(box("Nenhum contribuinte foi marcado para a transferência."), nullptr);
+  EXPECT_TRUE(registered(dest).empty());
+
+  screens_.clear();
+  script({"S", "Enter", "=" + dest, "Enter", "P", "C", "T", "S", "Esc", "1", "S"});
+  MENUSELECT(*app_, 22);
+  EXPECT_TRUE(seen("ANA SOUZA"));
+  EXPECT_EQ(registered(dest), (std::map<std::string, std::string>{{kAna, "ANA SOUZA"}}));
+  EXPECT_EQ(registered(data_).size(), 2u);
+  EXPECT_EQ(rows(dest, 4, kAna, "I7_2"), (std::vector<std::string>{"BEM 1"}));
+  EXPECT_EQ(store::without_slash(s_->folders.LOCARQ), dest);
+}
+
+// 31: the window names the kind, the confirmation names both taxpayers, and the assets are
+// added after the destination's own; a destination not registered here ends with where to
+// transfer it, nothing copied; the whole copy's confirmation says whether it takes a rural annex.
+TEST_F(HousekeepingMenuTest, PartCopyConfirmsAndCopies) {
+  add_taxpayer(kAna, "ANA SOUZA", 2, true);
+  add_taxpayer(kBruno, "BRUNO LIMA", 1);
+  add_taxpayer(kCarla, "CARLA DIAS");
+  script({"=" + std::string(kAna), "Enter", "=" + std::string(kBruno), "Enter", "S", "S", "Enter"});
+  MENUSELECT(*app_, 31, 2);
+  EXPECT_TRUE(seen("Transfere parte da declaração -  Declaração de Bens"));
+  const auto* confirm = box("Cópia da declaração de bens");
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(u8(confirm->lines[0]), "Confirme..");
+  EXPECT_EQ(u8(confirm->lines[2]), "De   ANA SOUZA");
+  EXPECT_EQ(u8(confirm->lines[3]), "para BRUNO LIMA");
+  EXPECT_NE(box("Dados  transferidos"), nullptr);
+  EXPECT_EQ(rows(data_, 4, kBruno, "I7_2"), (std::vector<std::string>{"BEM 1", "BEM 1", "BEM 2"}));
+  EXPECT_EQ(rows(data_, 4, kBruno, "I7_0"), (std::vector<std::string>{"10", "20", "30"}));
+
+  script({"=" + std::string(kAna), "Enter", "=52998224725", "Enter", "Enter"});
+  MENUSELECT(*app_, 31, 3);
+  const auto* missing = box("CPF Destino 529.982.247-25 não foi encontrado nessa pasta.");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(u8(missing->lines[2]), data_ + "/ para fazer essa cópia.");
+
+  script({"=" + std::string(kAna), "Enter", "=" + std::string(kCarla), "Enter", "N"});
+  MENUSELECT(*app_, 31, 1);
+  EXPECT_NE(box("Copia completa declaração incluindo a Ativ. Rural, exceto o cadastro"), nullptr);
+  script({"=" + std::string(kBruno), "Enter", "=" + std::string(kCarla), "Enter", "N"});
+  MENUSELECT(*app_, 31, 1);
+  EXPECT_NE(box("Copia completa da declaração, exceto o cadastro"), nullptr);
+  EXPECT_TRUE(rows(data_, 4, kCarla, "I7_2").empty());
+  EXPECT_EQ(registered(data_, "TEMRURAL").at(kCarla), "N");
+}
+
+// 31/13 for an origin whose rural annex has no cash book: the monthly totals are offered and,
+// taken, land in the destination's totals record marked as totals only.
+TEST_F(HousekeepingMenuTest, RuralCashBookOffersTheMonthlyTotals) {
+  add_taxpayer(kAna, "ANA SOUZA", 0, true);
+  add_taxpayer(kBruno, "BRUNO LIMA");
+  {
+    // Ana's cash book goes; her totals record keeps January's receipts.
+    auto t = xbase::Table::open(xbase::Env::posix(), data_ + "/IMP1919.DBF", xbase::Share::EXCLUSIVE);
+    ASSERT_TRUE(t);
+    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) ASSERT_TRUE((*t)->delete_record());
+    auto totals = xbase::Table::open(xbase::Env::posix(), data_ + "/IMP1519.DBF", xbase::Share::EXCLUSIVE);
+    ASSERT_TRUE(totals);
+    (*totals)->go_top();
+    ASSERT_TRUE((*totals)->set_number((*totals)->field_index("I3_01OR"), base::Decimal(1234)));
+    ASSERT_TRUE((*totals)->commit());
+  }
+  script({"=" + std::string(kAna), "Enter", "=" + std::string(kBruno), "Enter", "S", "S", "S", "Enter"});
+  MENUSELECT(*app_, 31, 13);
+  EXPECT_NE(box("Faz a cópia das receitas e as despesas mensais?"), nullptr);
+  EXPECT_NE(box("Dados  transferidos"), nullptr);
+  EXPECT_EQ(rows(data_, 15, kBruno, "I3_01OR"), (std::vector<std::string>{"1234.00"}));
+  EXPECT_EQ(rows(data_, 15, kBruno, "SO_TOTAL"), (std::vector<std::string>{"T"}));
+  EXPECT_EQ(registered(data_, "TEMRURAL").at(kBruno), "S");
+}
+
+}  // namespace
+}  // namespace kardo::shell
