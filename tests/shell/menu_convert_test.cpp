@@ -4,35 +4,27 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 
-#include "base/codepage.h"
 #include "base/xtext.h"
 #include "import/irm_fixture.h"
 #include "import/last_year_fixture.h"
-#include "shell/app.h"
-#include "shell/menu.h"
+#include "menu_fixture.h"
 #include "shell/menu_convert.h"
-#include "shell_test_util.h"
 #include "store/abertura.h"
-#include "store/configura.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::shell {
 namespace {
 
 using namespace base::literals;
 namespace fs = std::filesystem;
+using testing_util::u8;
 
-std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
-
-class ConvertMenuTest : public ::testing::Test {
+class ConvertMenuTest : public testing_util::HeadlessMenuTest {
  protected:
+  ConvertMenuTest() : HeadlessMenuTest("convert-menu", base::Date(2019, 3, 10), "dados") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kardo-convert-menu-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    HeadlessMenuTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(dir_ / "instal18");
     origin_ = (dir_ / "IR2018").string();
     import::testing::LastYearTables t;
@@ -40,26 +32,8 @@ class ConvertMenuTest : public ::testing::Test {
     t.asset("12345678909", 1, 11, "Casa", "1000", "1000");
     t.taxpayer("98765432100", "Bruno Lima");
     t.write(origin_);
-    std::ostringstream out, err;
-    data_ = (dir_ / "dados").string();
-    ASSERT_EQ(run_batch({"init", "--data", data_}, testing_util::env_of({}), out, err), 0) << err.str();
-    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 3, 10), 10, 0, 0);
-    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
-    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
-    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
-    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = data_ + "/";
-    s_->home = "/home/escritorio";
-    ASSERT_TRUE(store::take_terminal_mark(*s_));
-    ASSERT_TRUE(store::CONFIGURA(*s_));
-    ASSERT_TRUE(store::load_define(*s_));
     s_->config.DIRINST = base::PADR((dir_ / "instal18").string(), 80);
     s_->config.ROTAANTER = base::PADR("", 80);
-    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
-  }
-  void TearDown() override {
-    app_.reset();
-    s_.reset();
-    fs::remove_all(dir_);
   }
   // Last year's folder list in the installation: one relative row and the origin.
   void write_folder_list() {
@@ -73,34 +47,12 @@ class ConvertMenuTest : public ::testing::Test {
     }
     (*t)->close();
   }
-  void script(std::vector<std::string> keys) {
-    auto left = std::make_shared<std::vector<std::string>>(std::move(keys));
-    h_.when_idle([left](term::HeadlessBackend& h) {
-      if (left->empty()) return;
-      h.keys(left->front());
-      left->erase(left->begin());
-    });
-  }
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h_.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
   size_t registered() {
     store::close_all_but_mark(*s_);
     auto reg = xbase::Table::open(xbase::Env::posix(), data_ + "/IMP0919.DBF", xbase::Share::SHARED, true);
     return reg ? (*reg)->record_count() : 0;
   }
-  fs::path dir_;
-  std::string origin_, data_;
-  term::HeadlessBackend h_;
-  term::Terminal terminal_{h_};
-  std::unique_ptr<base::FixedClock> clock_;
-  std::unique_ptr<ui::Ui> ui_;
-  std::unique_ptr<ui::ScreenOperator> op_;
-  std::unique_ptr<store::Session> s_;
-  std::unique_ptr<App> app_;
+  std::string origin_;
 };
 
 TEST_F(ConvertMenuTest, LastYearFolderList) {
@@ -120,7 +72,7 @@ TEST_F(ConvertMenuTest, ConvertsTheTaxpayerMarked) {
   MENUSELECT(*app_, 17);
   EXPECT_TRUE(showed("bem vendido"));
   EXPECT_TRUE(showed("lançando com R$ 0,01"));
-  EXPECT_TRUE(showed("Convertidos: 1")) << (h_.boxes().empty() ? "" : u8(h_.boxes().back().lines[0]));
+  EXPECT_TRUE(showed("Convertidos: 1")) << last_box();
   EXPECT_EQ(std::string(base::RTRIM(s_->config.ROTAANTER)), origin_);
   EXPECT_EQ(registered(), 1u);
 }
@@ -189,7 +141,7 @@ TEST_F(ConvertMenuTest, CashBookProgram) {
   EXPECT_TRUE(showed("Não encontrado o Arquivo IRM3.DBF"));
   EXPECT_TRUE(showed("Continua procurando?"));
   EXPECT_TRUE(showed("Encontrando Livro Caixa já convertido anteriormente?"));
-  EXPECT_TRUE(showed("Convertidos: 1")) << (h_.boxes().empty() ? "" : u8(h_.boxes().back().lines[0]));
+  EXPECT_TRUE(showed("Convertidos: 1")) << last_box();
   EXPECT_EQ(registered(), 1u);
   auto list = xbase::Table::open(xbase::Env::posix(), data_ + "/LISNOME.DBF", xbase::Share::SHARED, true);
   ASSERT_TRUE(list);

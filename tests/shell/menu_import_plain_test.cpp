@@ -6,22 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 
-#include "base/codepage.h"
 #include "base/xtext.h"
 #include "decl/folder_job.h"
 #include "decl/workset.h"
 #include "import/folha.h"
-#include "shell/app.h"
-#include "shell/menu.h"
-#include "shell_test_util.h"
+#include "menu_fixture.h"
 #include "store/abertura.h"
-#include "store/configura.h"
 #include "store/files.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::shell {
 namespace {
@@ -29,54 +21,13 @@ namespace {
 using namespace base::literals;
 namespace fs = std::filesystem;
 using base::Decimal;
+using testing_util::u8;
 
-std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
 std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
 
-class PlainImportScreens : public ::testing::Test {
+class PlainImportScreens : public testing_util::HeadlessMenuTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kardo-plain-import-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "origem");
-    std::ostringstream out, err;
-    ASSERT_EQ(run_batch({"init", "--data", dir_.string()}, testing_util::env_of({}), out, err), 0) << err.str();
-    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 6, 10), 10, 0, 0);
-    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
-    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
-    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
-    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = dir_.string() + "/";
-    s_->home = "/home/escritorio";
-    ASSERT_TRUE(store::take_terminal_mark(*s_));
-    ASSERT_TRUE(store::CONFIGURA(*s_));
-    ASSERT_TRUE(store::load_define(*s_));
-    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
-  }
-  void TearDown() override {
-    app_.reset();
-    s_.reset();
-    fs::remove_all(dir_);
-  }
-  // One step each time the screen waits: key names, or "type:" and text typed key by key.
-  void script(std::vector<std::string> steps) {
-    auto left = std::make_shared<std::vector<std::string>>(std::move(steps));
-    h_.when_idle([left](term::HeadlessBackend& h) {
-      if (left->empty()) return;
-      const std::string step = left->front();
-      left->erase(left->begin());
-      if (step.starts_with("type:"))
-        h.type(step.substr(5));
-      else
-        h.keys(step);
-    });
-  }
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h_.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
+  PlainImportScreens() : HeadlessMenuTest("plain-import", base::Date(2019, 6, 10)) {}
   void stage(const std::vector<import::Statement>& st) {
     ASSERT_TRUE(import::open_folha(*s_));
     ASSERT_TRUE(import::replace_staged(*s_, st));
@@ -98,14 +49,6 @@ class PlainImportScreens : public ::testing::Test {
     st.VALRENRRA = 300;
     return st;
   }
-  fs::path dir_;
-  term::HeadlessBackend h_;
-  term::Terminal terminal_{h_};
-  std::unique_ptr<base::FixedClock> clock_;
-  std::unique_ptr<ui::Ui> ui_;
-  std::unique_ptr<ui::ScreenOperator> op_;
-  std::unique_ptr<store::Session> s_;
-  std::unique_ptr<App> app_;
 };
 
 // A new statement typed and confirmed; then the same CPF corrected ("N" to another source):

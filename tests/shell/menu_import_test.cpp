@@ -4,80 +4,24 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <sstream>
 
-#include "base/codepage.h"
 #include "base/xtext.h"
 #include "import/fixture.h"
-#include "shell/app.h"
-#include "shell/menu.h"
+#include "menu_fixture.h"
 #include "shell/menu_import.h"
-#include "shell_test_util.h"
 #include "store/abertura.h"
-#include "store/configura.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::shell {
 namespace {
 
 using namespace base::literals;
 namespace fs = std::filesystem;
+using testing_util::u8;
 
-std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
-
-class ImportMenuTest : public ::testing::Test {
+class ImportMenuTest : public testing_util::HeadlessMenuTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kardo-import-menu-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "origem");
-    std::ostringstream out, err;
-    ASSERT_EQ(run_batch({"init", "--data", dir_.string()}, testing_util::env_of({}), out, err), 0) << err.str();
-    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 6, 10), 10, 0, 0);
-    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
-    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
-    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
-    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = dir_.string() + "/";
-    s_->home = "/home/escritorio";
-    ASSERT_TRUE(store::take_terminal_mark(*s_));
-    ASSERT_TRUE(store::CONFIGURA(*s_));
-    ASSERT_TRUE(store::load_define(*s_));
-    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
-  }
-  void TearDown() override {
-    app_.reset();
-    s_.reset();
-    fs::remove_all(dir_);
-  }
-  // One step each time the screen waits, so the polls for Esc of a running import see none:
-  // key names, or "capture:" and key names to keep the screen as shown first.
-  void script(std::vector<std::string> keys) {
-    auto left = std::make_shared<std::vector<std::string>>(std::move(keys));
-    h_.when_idle([this, left](term::HeadlessBackend& h) {
-      if (left->empty()) return;
-      std::string step = left->front();
-      left->erase(left->begin());
-      if (step.starts_with("capture:")) {
-        captured_.clear();
-        for (int r = 0; r < 25; ++r) captured_ += u8(h.shown().row_text(r)) + "\n";
-        step = step.substr(8);
-      }
-      h.keys(step);
-    });
-  }
-  // The lines of the first box whose first line begins with `start`.
-  std::vector<std::string> box_starting(std::string_view start) const {
-    for (const auto& b : h_.boxes())
-      if (!b.lines.empty() && u8(b.lines[0]).starts_with(start)) {
-        std::vector<std::string> out;
-        for (const auto& l : b.lines) out.push_back(u8(l));
-        return out;
-      }
-    return {};
-  }
+  ImportMenuTest() : HeadlessMenuTest("import-menu", base::Date(2019, 6, 10)) {}
   // A folder of the terminal's list, other than the current one, with `cpf` registered in it
   // (imported by the batch of another terminal).
   std::string other_folder_with(const std::string& cpf) {
@@ -101,21 +45,6 @@ class ImportMenuTest : public ::testing::Test {
     s_->close_slot(50);
     return other;
   }
-  std::string captured_;
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h_.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
-  fs::path dir_;
-  term::HeadlessBackend h_;
-  term::Terminal terminal_{h_};
-  std::unique_ptr<base::FixedClock> clock_;
-  std::unique_ptr<ui::Ui> ui_;
-  std::unique_ptr<ui::ScreenOperator> op_;
-  std::unique_ptr<store::Session> s_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(ImportMenuTest, MenuTextsAndProposedOrigins) {
@@ -142,7 +71,7 @@ TEST_F(ImportMenuTest, ImportsTheFileMarked) {
   // Esc leaves the menu.
   script({"Enter", "Enter", "Enter", "S", "Esc", "S", "Enter", "Esc"});
   MENUSELECT(*app_, 17);
-  EXPECT_TRUE(showed("Importados: 1")) << (h_.boxes().empty() ? "" : u8(h_.boxes().back().lines[0]));
+  EXPECT_TRUE(showed("Importados: 1")) << last_box();
   EXPECT_TRUE(showed("cadastro incompleto"));
   EXPECT_EQ(std::string(base::RTRIM(s_->config.ROTAREANT)), (dir_ / "origem").string());
   store::close_all_but_mark(*s_);
