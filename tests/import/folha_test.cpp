@@ -12,6 +12,7 @@
 #include "base/xtext.h"
 #include "decl/folder_job.h"
 #include "decl/workset.h"
+#include "import/office.h"
 #include "shell/batch.h"
 #include "shell/shell_test_util.h"
 #include "store/abertura.h"
@@ -238,43 +239,9 @@ TEST(GravaValor, OtherIncomePlacement) {
 
 namespace {
 
-// A data folder with taxpayers registered through the batch, and folha.txt written beside it.
-struct Office {
-  ScratchDir dir;
-  std::string data, origin;
-  Office() {
-    data = dir.path();
-    origin = data + "/origem";
-    std::filesystem::create_directory(origin);
-    std::ostringstream o, e;
-    EXPECT_EQ(shell::run_batch({"init", "--data", data}, shell::testing_util::env_of({}), o, e), shell::BATCH_OK) << e.str();
-  }
-  int run(std::vector<std::string> args, std::string* out, std::string* err = nullptr) {
-    args.insert(args.begin() + 2, {"--data", data});
-    std::ostringstream o, e;
-    int rc = shell::run_batch(args, shell::testing_util::env_of({}), o, e);
-    *out = o.str();
-    if (err) *err = e.str();
-    return rc;
-  }
-  void folha(const std::string& text) { std::ofstream(origin + "/Folha.TXT", std::ios::binary) << text; }
-  // Registers a taxpayer by saving a blank declaration.
-  void registered(const std::string& cpf) {
-    Terminal t(data);
-    decl::Declaration d;
-    decl::LIMPVAR(d.vars);
-    d.vars.CPF = cpf;
-    d.vars.NOMECONTR = "Cadastrado";
-    ASSERT_TRUE(decl::SALVATUDO(t.s, d, {.final = true, .batch = true}, {}));
-  }
-  decl::Declaration load(const std::string& cpf) {
-    Terminal t(data);
-    decl::FolderJob job(t.s, decl::FolderJob::READING);
-    decl::Declaration d;
-    EXPECT_TRUE(job.open());
-    EXPECT_TRUE(job.load(cpf, d));
-    return d;
-  }
+// The office's data folder with folha.txt written in the origin folder beside it.
+struct Office : import::testing::Office {
+  void folha(const std::string& text) { write("Folha.TXT", text); }
   size_t staged() {
     Terminal t(data);
     EXPECT_TRUE(import::open_folha(t.s));

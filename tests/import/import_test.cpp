@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "base/xtext.h"
 #include "import/fixture.h"
 #include "import/import.h"
+#include "import/office.h"
 #include "shell/batch.h"
 #include "shell/shell_test_util.h"
 #include "store/abertura.h"
@@ -18,7 +18,6 @@
 
 using namespace kardo;
 using import::testing::DecFile;
-using store::testing::ScratchDir;
 
 namespace {
 
@@ -45,24 +44,13 @@ std::string slurp_folder(const std::string& folder) {
   return all;
 }
 
-struct Office {
-  ScratchDir dir;
-  std::string data, origin;
-  Office() {
-    data = dir.path();
-    origin = data + "/origem";
-    ::mkdir(origin.c_str(), 0777);
-    std::ostringstream o, e;
-    EXPECT_EQ(shell::run_batch({"init", "--data", data}, shell::testing_util::env_of({}), o, e), shell::BATCH_OK) << e.str();
-  }
+// The office's data folder; `run` imports the origin folder's declaration files, creating the
+// taxpayers found in no folder.
+struct Office : import::testing::Office {
   int run(std::vector<std::string> extra, std::string* out, std::string* err = nullptr) {
-    std::vector<std::string> args = {"import", "dec", "--data", data, "--from", origin, "--create-incomplete", "yes"};
+    std::vector<std::string> args = {"import", "dec", "--from", origin, "--create-incomplete", "yes"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::ostringstream o, e;
-    int rc = shell::run_batch(args, shell::testing_util::env_of({}), o, e);
-    *out = o.str();
-    if (err) *err = e.str();
-    return rc;
+    return import::testing::Office::run(args, out, err);
   }
 };
 

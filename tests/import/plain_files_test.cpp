@@ -12,13 +12,14 @@
 #include "base/xtext.h"
 #include "decl/folder_job.h"
 #include "decl/workset.h"
+#include "import/office.h"
 #include "shell/batch.h"
 #include "shell/shell_test_util.h"
 #include "store/store_test_util.h"
 
 using namespace kardo;
 using base::Decimal;
-using store::testing::ScratchDir;
+using import::testing::Office;
 using store::testing::Terminal;
 
 namespace {
@@ -209,47 +210,6 @@ TEST(LeaoList, ValuesBomAndEnd) {
   EXPECT_EQ(repeated.size(), 1u);
   EXPECT_EQ(base::cp850_to_utf8(import::leao_done_message(1)), "Feitos    1 lançamentos");
 }
-
-namespace {
-
-struct Office {
-  ScratchDir dir;
-  std::string data, origin;
-  Office() {
-    data = dir.path();
-    origin = data + "/origem";
-    std::filesystem::create_directory(origin);
-    std::ostringstream o, e;
-    EXPECT_EQ(shell::run_batch({"init", "--data", data}, shell::testing_util::env_of({}), o, e), shell::BATCH_OK) << e.str();
-  }
-  int run(std::vector<std::string> args, std::string* out, std::string* err = nullptr) {
-    args.insert(args.begin() + 2, {"--data", data});
-    std::ostringstream o, e;
-    int rc = shell::run_batch(args, shell::testing_util::env_of({}), o, e);
-    *out = o.str();
-    if (err) *err = e.str();
-    return rc;
-  }
-  void write(const std::string& name, const std::string& text) { std::ofstream(origin + "/" + name, std::ios::binary) << text; }
-  void registered(const std::string& cpf) {
-    Terminal t(data);
-    decl::Declaration d;
-    decl::LIMPVAR(d.vars);
-    d.vars.CPF = cpf;
-    d.vars.NOMECONTR = "Cadastrado";
-    ASSERT_TRUE(decl::SALVATUDO(t.s, d, {.final = true, .batch = true}, {}));
-  }
-  decl::Declaration load(const std::string& cpf) {
-    Terminal t(data);
-    decl::FolderJob job(t.s, decl::FolderJob::READING);
-    decl::Declaration d;
-    EXPECT_TRUE(job.open());
-    EXPECT_TRUE(job.load(cpf, d));
-    return d;
-  }
-};
-
-}  // namespace
 
 TEST(PlainBatch, AssetListsAndLeaoOfRegisteredTaxpayersOnly) {
   Office o;
