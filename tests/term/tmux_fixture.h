@@ -1,6 +1,7 @@
 // A test fixture running the real program in an 80 × 25 tmux window of a server of its own:
 // the server and a scratch folder made before each test and removed after it, the program
-// started on a data folder and terminal, keys and text sent, the screen read and waited on.
+// started on a data folder and terminal, keys, text and mouse clicks sent, the screen read and
+// waited on. Several programs may run side by side, each in a window named by its session.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,32 +40,74 @@ class ProgramUnderTmux : public ::testing::Test {
   bool stopped() const { return IsSkipped() || HasFatalFailure(); }
 
   std::string tmux() const { return "tmux -L " + socket_; }
-  // The program on `data` as terminal `terminal`; the window stays a while after it ends.
-  void start(const std::filesystem::path& data, const std::string& terminal) {
-    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s k \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                            "TERM=tmux-256color DIR2019=" + data.string() + " " + KARDO_PROGRAM + " " + terminal +
-                            "; echo kardo-ended; sleep 30\"";
+
+  // One program's window of the server, by its session name.
+  class Window {
+   public:
+    Window(ProgramUnderTmux& t, std::string session) : t_(t), session_(std::move(session)) {}
+    std::string screen() const { return run(t_.tmux() + " capture-pane -p -t " + session_); }
+    void keys(const std::string& k) const {
+      ASSERT_EQ(system((t_.tmux() + " send-keys -t " + session_ + " " + k).c_str()), 0) << k;
+      if (t_.pause_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(t_.pause_ms_));
+    }
+    void text(const std::string& t) const { keys("-l '" + t + "'"); }
+    // Whether `what` shows (or, with present false, no longer shows) within the deadline.
+    bool wait_for(const std::string& what, bool present = true) const {
+      return eventually([&] { return (screen().find(what) != std::string::npos) == present; });
+    }
+    // A left click on a cell (0-based row and column): press and release as SGR mouse reports.
+    void click(int row, int col) const {
+      const std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+      keys("-l '\033[<0;" + at + "M\033[<0;" + at + "m'");
+    }
+    // The cell column of `text` on the first row once it shows there; -1 when it never does.
+    int bar_column(const std::string& text) const {
+      int col = -1;
+      eventually([&] {
+        const std::string s = screen();
+        auto [row, c] = position(s.substr(0, s.find('\n')), text);
+        col = c;
+        return row == 0;
+      });
+      return col;
+    }
+    // False once the program has ended (the window shows what the start command echoes).
+    bool running() const { return screen().find("kardo-ended") == std::string::npos; }
+
+   private:
+    ProgramUnderTmux& t_;
+    std::string session_;
+  };
+
+  // The program on `data` as terminal `terminal` in a new window `session`, told it runs on a
+  // terminal of type `term`; the window stays a while after the program ends.
+  Window open_window(const std::string& session, const std::filesystem::path& data, const std::string& terminal,
+                     const std::string& term = "tmux-256color") {
+    const std::string cmd = tmux() + " new-session -d -x 80 -y 25 -s " + session +
+                            " \"env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + " DIR2019=" + data.string() + " " +
+                            KARDO_PROGRAM + " " + terminal + "; echo kardo-ended; sleep 30\"";
     // The server started empty in SetUp may be exiting just as the session is asked for.
     int rc = system(cmd.c_str());
     for (int i = 0; i < 3 && rc != 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       rc = system(cmd.c_str());
     }
-    ASSERT_EQ(rc, 0) << cmd;
+    EXPECT_EQ(rc, 0) << cmd;
+    return Window(*this, session);
+  }
+
+  // The single program of most tests, in window "k".
+  void start(const std::filesystem::path& data, const std::string& terminal) {
+    open_window("k", data, terminal);
   }
   // A batch job of the program on `data`: "init", "demo --taxpayers 1" …; true when it succeeded.
   bool batch(const std::filesystem::path& data, const std::string& job) const {
     return system((std::string(KARDO_PROGRAM) + " --batch " + job + " --data " + data.string() + " >/dev/null 2>&1").c_str()) == 0;
   }
-  std::string screen() { return run(tmux() + " capture-pane -p -t k"); }
-  void keys(const std::string& k) {
-    ASSERT_EQ(system((tmux() + " send-keys -t k " + k).c_str()), 0) << k;
-    if (pause_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms_));
-  }
-  void text(const std::string& t) { keys("-l '" + t + "'"); }
-  bool wait_for(const std::string& what) {
-    return eventually([&] { return screen().find(what) != std::string::npos; });
-  }
+  std::string screen() { return Window(*this, "k").screen(); }
+  void keys(const std::string& k) { Window(*this, "k").keys(k); }
+  void text(const std::string& t) { Window(*this, "k").text(t); }
+  bool wait_for(const std::string& what) { return Window(*this, "k").wait_for(what); }
 
   std::string name_;
   int pause_ms_;
