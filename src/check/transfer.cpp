@@ -353,6 +353,23 @@ std::string field_of(const xbase::Table& t, const Row& row, const char* name) {
   return trimmed(std::string_view(row).substr(f.offset, size_t(f.width)));
 }
 
+// Gain numbers (BEM_NRO) for the gains copied next to those the destination keeps: a number
+// the destination keeps is replaced by the lowest free one, the lots following their gain
+// (0, the variable-income lines, stays). nullopt when the two digits run out.
+std::optional<std::map<int, int>> free_gain_numbers(std::set<int> used, const std::vector<int>& copied) {
+  std::map<int, int> out;
+  for (int number : copied) {
+    if (number == 0 || out.count(number)) continue;
+    int free = number;
+    if (used.count(free))
+      for (free = 1; used.count(free);) ++free;
+    if (free > 99) return std::nullopt;
+    out[number] = free;
+    used.insert(free);
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -452,6 +469,27 @@ TransferLine FolderTransfer::transfer(const std::string& cpf) {
       if (!rows) return line.status = rows.status(), line;
       m.deleted[n] = std::move(*rows);
     }
+  // Added to the destination's gains: the origin's take numbers the destination does not use.
+  std::map<int, int> renumbered;
+  if (*in_dest && !replaced(7) && std::find(tables.begin(), tables.end(), 7) != tables.end()) {
+    auto numbers_of = [&](Folder& folder) -> base::Result<std::vector<int>> {
+      xbase::Table* t = folder.table(7);
+      auto rows = taxpayer_recnos(*t, cpf);
+      if (!rows) return rows.status();
+      std::vector<int> out;
+      for (uint32_t r : *rows) {
+        if (Status st = t->go_to(r); !st) return st;
+        out.push_back(int(t->number(t->field_index("BEM_NRO")).whole()));
+      }
+      return out;
+    };
+    auto used = numbers_of(dst);
+    auto copied = used ? numbers_of(org) : used;
+    if (!copied) return line.status = copied.status(), line;
+    auto numbers = free_gain_numbers(std::set<int>(used->begin(), used->end()), *copied);
+    if (!numbers) return line.status = Status(Code::INVALID, "Sem número livre para os ganhos de capital"_cps), line;
+    renumbered = std::move(*numbers);
+  }
   if (*in_dest) {
     if (!dst.find(cpf)) return line.status = Status(Code::IO, "register"), line;
     m.registers[dreg->recno()] = std::string(dreg->record(), dreg->record_length());
@@ -472,6 +510,10 @@ TransferLine FolderTransfer::transfer(const std::string& cpf) {
       for (uint32_t r : *rows) {
         if (Status st = from->go_to(r); !st) return st;
         if (Status st = begin_copy(*from, *to); !st) return st;
+        if (n == 7 || n == 8)
+          if (auto m = renumbered.find(int(from->number(from->field_index("BEM_NRO")).whole()));
+              m != renumbered.end() && m->first != m->second)
+            if (Status st = to->set_number(to->field_index("BEM_NRO"), Decimal(m->second)); !st) return st;
         if (Status st = to->commit(); !st) return st;
       }
       if (Status st = to->flush(); !st) return st;
@@ -887,8 +929,7 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
   for (int n = 1; n <= 20; ++n) m.counts[n] = f.table(n)->record_count();
   bool monthly_totals = false;
   // Gains and their lots are tied by BEM_NRO: the numbers of the operations copied, removed with
-  // the destination's rows and kept there; copied operations whose number the destination keeps
-  // take the lowest free one, their lots following.
+  // the destination's rows and kept there.
   std::set<int> gains_copied, gains_removed, gains_kept;
   std::map<int, int> renumbered;
   for (const PartTable& table_spec : part_tables(p.kind, location, origin_rural)) {
@@ -914,18 +955,12 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
       else if (table_spec.rows(*t, existing[i])) ++pl.dest_rows;
     }
     if (table_spec.n == 7) {
-      std::set<int> used = gains_kept;
-      for (const Row& r : pl.rows) {
-        const int number = whole_of(*t, r, "BEM_NRO");
-        gains_copied.insert(number);
-        if (number == 0 || renumbered.count(number)) continue;
-        int free = number;
-        if (used.count(free))
-          for (free = 1; used.count(free);) ++free;
-        if (free > 99) return not_transferred("Sem número livre para os ganhos de capital copiados!"_cps);
-        renumbered[number] = free;
-        used.insert(free);
-      }
+      std::vector<int> copied;
+      for (const Row& r : pl.rows) copied.push_back(whole_of(*t, r, "BEM_NRO"));
+      gains_copied.insert(copied.begin(), copied.end());
+      auto numbers = free_gain_numbers(gains_kept, copied);
+      if (!numbers) return not_transferred("Sem número livre para os ganhos de capital copiados!"_cps);
+      renumbered = std::move(*numbers);
     }
     plan.push_back(std::move(pl));
   }

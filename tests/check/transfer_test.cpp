@@ -735,3 +735,24 @@ TEST(PartCopy, WholeCopySurvivesAStopAtEveryWriteStepAndAKill) {
   EXPECT_TRUE(std::filesystem::exists(killed.path() + "/TRANSF1901.TXT")) << "killed before settling";
   verify(killed.path(), "SIGKILL");
 }
+
+// A taxpayer added to another folder's declaration of the same CPF: its gains take numbers
+// the destination does not use (1 and 2 are taken there: 3 and 4) and their lots follow them.
+TEST(Transfer, AddedGainsTakeFreeNumbersWithTheirLots) {
+  PartFolder a, b;
+  const std::string cpf = PartFolder::kFrom, dir = b.dir.path();
+  const Rows origin = snapshot(a.dir.path(), cpf), dest = snapshot(dir, cpf);
+  Terminal t(a.dir.path());
+  check::TransferLine line =
+      transfer(t.s, a.dir.path(), dir, cpf, false, check::TransferParts::ALL, check::OnExisting::ADD);
+  ASSERT_TRUE(line.status) << line.status.message();
+  const Rows got = snapshot(dir, cpf);
+  for (int n : {7, 8}) {
+    std::vector<std::string> want = dest.at(n);
+    for (std::string r : origin.at(n)) {
+      if (const int number = std::stoi(field(r, dir, n, "BEM_NRO"))) put(r, dir, n, "BEM_NRO", std::to_string(number + 2));
+      want.push_back(r);
+    }
+    EXPECT_EQ(got.at(n), want) << "table " << n;
+  }
+}
