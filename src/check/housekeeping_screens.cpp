@@ -557,10 +557,12 @@ void TRANF_PARTE_SCREEN(ui::Ui& ui, store::Session& s, int kind) {
       ui.AVISOSN({"CPF original não encontrado."_cps, "Confira o número digitado"_cps}, base::BOX_ERROR);
       continue;
     }
+    std::vector<std::string> confirm{"Confirme..", part_confirmation(kind, origin_rural), "De   " + origin_name};
     std::string to;
     if (kind == PART_ESTATE) {
-      to = "os seguintes herdeiros";
-      for (const std::string& h : heirs_of(s, p.origin)) to += ",;" + h;
+      // One heir a line: "para os seguintes herdeiros," then each name, a comma after all but the last.
+      confirm.push_back("para os seguintes herdeiros");
+      for (const std::string& h : heirs_of(s, p.origin)) confirm.back() += ",", confirm.push_back(h);
     } else {
       p.destination = ask_cpf(ui, caption, "CPF Destino:");
       if (p.destination.empty()) return;
@@ -571,10 +573,13 @@ void TRANF_PARTE_SCREEN(ui::Ui& ui, store::Session& s, int kind) {
                    base::BOX_ERROR);
         return;
       }
+      confirm.push_back("para " + to);
     }
-    if (ui.AVISOSN({"Confirme..", part_confirmation(kind, origin_rural), "De   " + origin_name, "para " + to},
-                   base::BOX_YES_NO) != "S")
+    if (kind >= PART_RURAL && !origin_rural) {
+      ui.AVISOSN({"O CPF original não tem Atividade Rural para ser copiado"_cps}, base::BOX_ERROR);
       return;
+    }
+    if (ui.AVISOSN(confirm, base::BOX_YES_NO) != "S") return;
     p.add = ui.AVISOSN({" Encontrando Dados na declaração? "_cps, " Sim - Acrecente os novos dados   ", " Não - Retire os dados anteriores "_cps},
                        base::BOX_YES_NO) == "S";
     p.copy_monthly_totals = [&ui] {

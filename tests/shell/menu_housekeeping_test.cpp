@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -60,7 +61,7 @@ class HousekeepingMenuTest : public ::testing::Test {
   // A taxpayer saved in `folder` (the data folder by default) with `assets` assets and, when
   // `rural`, a rural annex with one cash-book entry.
   void add_taxpayer(const std::string& cpf, const std::string& name, int assets = 0, bool rural = false,
-                    std::string folder = "") {
+                    std::string folder = "", const std::function<void(decl::Declaration&)>& more = {}) {
     base::ScriptedOperator op(*clock_);
     store::Session s(op, xbase::Env::posix());
     s.NUSU = "05";
@@ -86,6 +87,7 @@ class HousekeepingMenuTest : public ::testing::Test {
       c.DT_LC = base::Date(2018, 5, 2);
       d.IMP19.push_back(c);
     }
+    if (more) more(d);
     ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
   }
 
@@ -282,6 +284,38 @@ TEST_F(HousekeepingMenuTest, PartCopyConfirmsAndCopies) {
   EXPECT_NE(box("Copia completa da declaração, exceto o cadastro"), nullptr);
   EXPECT_TRUE(rows(data_, 4, kCarla, "I7_2").empty());
   EXPECT_EQ(registered(data_, "TEMRURAL").at(kCarla), "N");
+
+  // A rural kind from a taxpayer without a rural annex stops before anything is asked.
+  const size_t boxes = h_.boxes().size();
+  script({"=" + std::string(kBruno), "Enter", "=" + std::string(kCarla), "Enter", "Enter"});
+  MENUSELECT(*app_, 31, 11);
+  ASSERT_EQ(h_.boxes().size(), boxes + 1);
+  EXPECT_EQ(u8(h_.boxes().back().lines[0]), "O CPF original não tem Atividade Rural para ser copiado");
+}
+
+// 31/9: the estate's confirmation lists its heirs (family rows of code 100) one a line.
+TEST_F(HousekeepingMenuTest, EstateCopyConfirmationListsTheHeirs) {
+  add_taxpayer(kAna, "ESPOLIO DE ANA SOUZA", 0, false, "", [](decl::Declaration& d) {
+    for (const char* heir : {"BRUNO LIMA", "CARLA DIAS"}) {
+      store::imp03::Record r;
+      r.NOMEDEPEN = heir;
+      r.CODIDEPEN = 100;
+      d.IMP03.push_back(r);
+    }
+    store::imp03::Record child;
+    child.NOMEDEPEN = "NETO";
+    child.CODIDEPEN = 21;
+    d.IMP03.push_back(child);
+  });
+  script({"=" + std::string(kAna), "Enter", "N"});
+  MENUSELECT(*app_, 31, 9);
+  const auto* confirm = box("Cópia dos bens do espólio com seus percentuais de heranca");
+  ASSERT_NE(confirm, nullptr);
+  std::vector<std::string> lines;
+  for (const std::string& l : confirm->lines) lines.push_back(u8(l));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Confirme..", "Cópia dos bens do espólio com seus percentuais de heranca",
+                                             "De   ESPOLIO DE ANA SOUZA", "para os seguintes herdeiros,", "BRUNO LIMA,",
+                                             "CARLA DIAS"}));
 }
 
 // 31/13 for an origin whose rural annex has no cash book: the monthly totals are offered and,
