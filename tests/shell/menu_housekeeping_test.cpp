@@ -1,62 +1,28 @@
 // The housekeeping menus run headless through MENUSELECT: declaration statuses (27), transfers
 // between folders (22) and part copies (31), driven with keys; what the operator sees is read
 // back from the boxes and the screen, what they did from the tables.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
-#include <sstream>
 
-#include "base/codepage.h"
 #include "base/xtext.h"
 #include "decl/workset.h"
-#include "shell/app.h"
-#include "shell/menu.h"
-#include "shell_test_util.h"
-#include "store/abertura.h"
-#include "store/configura.h"
+#include "menu_fixture.h"
 #include "store/files.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
+using testing_util::u8;
 
 constexpr const char* kAna = "11144477735";
 constexpr const char* kBruno = "12345678909";
 constexpr const char* kCarla = "98765432100";
 
-class HousekeepingMenuTest : public ::testing::Test {
+class HousekeepingMenuTest : public testing_util::HeadlessMenuTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kardo-hk-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    data_ = dir_.string();
-    std::ostringstream out, err;
-    ASSERT_EQ(run_batch({"init", "--data", data_}, testing_util::env_of({}), out, err), 0) << err.str();
-    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 4, 10), 10, 0, 0);
-    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
-    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
-    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
-    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = data_ + "/";
-    ASSERT_TRUE(store::take_terminal_mark(*s_));
-    ASSERT_TRUE(store::CONFIGURA(*s_));
-    ASSERT_TRUE(store::load_define(*s_));
-    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
-  }
-  void TearDown() override {
-    app_.reset();
-    s_.reset();
-    fs::remove_all(dir_);
-  }
+  HousekeepingMenuTest() : HeadlessMenuTest("hk", base::Date(2019, 4, 10)) {}
 
   // A taxpayer saved in `folder` (the data folder by default) with `assets` assets and, when
   // `rural`, a rural annex with one cash-book entry.
@@ -91,26 +57,6 @@ class HousekeepingMenuTest : public ::testing::Test {
     ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
   }
 
-  // Keys given one entry at a time, each when the screen waits for one (a wait that polls, as
-  // the Esc check of a long run does, finds nothing pending); the screen as it stood before
-  // each entry is kept. "=text" types the text.
-  void script(std::vector<std::string> keys) {
-    auto left = std::make_shared<std::vector<std::string>>(std::move(keys));
-    h_.when_idle([this, left](term::HeadlessBackend& h) {
-      if (left->empty()) return;
-      screens_.push_back(screen());
-      const std::string k = left->front();
-      left->erase(left->begin());
-      if (k.size() > 1 && k[0] == '=') h.type(k.substr(1));
-      else h.keys(k);
-    });
-  }
-  // Whether a screen before some key showed `utf8`.
-  bool seen(std::string_view utf8) const {
-    for (const std::string& sc : screens_)
-      if (sc.find(utf8) != std::string::npos) return true;
-    return false;
-  }
   // The first box with a line holding `utf8`; nullptr when none showed it.
   const term::HeadlessBackend::BoxRecord* box(std::string_view utf8) const {
     for (const auto& b : h_.boxes())
@@ -118,12 +64,6 @@ class HousekeepingMenuTest : public ::testing::Test {
         if (u8(l).find(utf8) != std::string::npos) return &b;
     return nullptr;
   }
-  std::string screen() const {
-    std::string out;
-    for (int r = 0; r < 25; ++r) out += u8(h_.shown().row_text(r)) + "\n";
-    return out;
-  }
-
   // A register field of every taxpayer of `folder`, by CPF.
   std::map<std::string, std::string> registered(const std::string& folder, const char* field = "NOMECONTR") {
     store::close_all_but_mark(*s_);
@@ -146,17 +86,6 @@ class HousekeepingMenuTest : public ::testing::Test {
         out.push_back(std::string(base::ALLTRIM((*t)->raw((*t)->field_index(field)))));
     return out;
   }
-
-  fs::path dir_;
-  std::string data_;
-  term::HeadlessBackend h_;
-  term::Terminal terminal_{h_};
-  std::unique_ptr<base::FixedClock> clock_;
-  std::unique_ptr<ui::Ui> ui_;
-  std::unique_ptr<ui::ScreenOperator> op_;
-  std::unique_ptr<store::Session> s_;
-  std::unique_ptr<App> app_;
-  std::vector<std::string> screens_;
 };
 
 // 27/1: the grid lists every taxpayer with the status and its description; a status typed is
@@ -164,13 +93,10 @@ class HousekeepingMenuTest : public ::testing::Test {
 TEST_F(HousekeepingMenuTest, StatusOfEachTaxpayer) {
   add_taxpayer(kAna, "ANA SOUZA");
   add_taxpayer(kBruno, "BRUNO LIMA");
-  script({"Right Right", "7 Enter", "Down", "5 5 Enter", "Enter", "Esc", "Esc", "Esc"});
+  script({"Right Right", "7 Enter", "Down", "5 5 Enter", "Enter", "Esc", "capture:Esc", "Esc"});
   MENUSELECT(*app_, 27, 1);
-  EXPECT_TRUE(seen("Alterar situação"));
-  EXPECT_TRUE(seen("Nome do Contribuinte"));
-  EXPECT_TRUE(seen("111.444.777-35"));
-  EXPECT_TRUE(seen("BRUNO LIMA"));
-  EXPECT_TRUE(seen("Transmitida"));
+  for (const char* shown : {"Alterar situação", "Nome do Contribuinte", "111.444.777-35", "BRUNO LIMA", "Transmitida"})
+    EXPECT_NE(captured_.find(shown), std::string::npos) << shown << "\n" << captured_;
   EXPECT_NE(box("Status não cadastrado. Cadastre-o em \"Cadastrar status\""), nullptr);
   const auto status = registered(data_, "ESTATUS");
   EXPECT_EQ(status.at(kAna), "7");
@@ -183,21 +109,21 @@ TEST_F(HousekeepingMenuTest, StatusTableAndProtectedStatus) {
   add_taxpayer(kAna, "ANA SOUZA");
   script({"Right Right", "7 Enter", "Esc", "Esc"});
   MENUSELECT(*app_, 27, 1);
-  screens_.clear();
   // Below the last code (07) the append row: 42 typed there, then its description; 07 in use.
-  script({"Down Down Down Down", "4 2 Enter", "Right", "Enter", "=ARQUIVADA", "Enter", "Up", "Del", "S", "Enter",
-          "Esc", "Esc"});
+  script({"Down Down Down Down", "4 2 Enter", "Right", "Enter", "type:ARQUIVADA", "Enter", "Up", "Del", "S", "Enter",
+          "capture:Esc", "Esc"});
   MENUSELECT(*app_, 27, 2);
-  EXPECT_TRUE(seen("Cadastrar status"));
-  EXPECT_TRUE(seen("Aguardando documentos"));
+  for (const char* shown : {"Cadastrar status", "Aguardando documentos", "ARQUIVADA"})
+    EXPECT_NE(captured_.find(shown), std::string::npos) << shown << "\n" << captured_;
+  EXPECT_TRUE(showed("Status 07 em uso"));
   const auto codes = store::status_descriptions(*s_);
   EXPECT_EQ(codes.count(42) ? codes.at(42) : "-", "ARQUIVADA");
   EXPECT_EQ(codes.count(7) ? codes.at(7) : "-", "Transmitida");
   EXPECT_EQ(codes.size(), 5u);
 
-  script({"0 9 Enter"});
+  script({"capture:0 9 Enter"});
   MENUSELECT(*app_, 27, 3);
-  EXPECT_TRUE(seen("Informe o status onde uma declaração passa ser inalteravel:"));
+  EXPECT_NE(captured_.find("Informe o status onde uma declaração passa ser inalteravel:"), std::string::npos) << captured_;
   store::close_all_but_mark(*s_);
   auto define = xbase::Table::open(xbase::Env::posix(), data_ + "/DEFINE.DBF", xbase::Share::SHARED, true);
   ASSERT_TRUE(define);
@@ -214,12 +140,12 @@ TEST_F(HousekeepingMenuTest, TransferMovesEveryTaxpayerSkippingOnesThere) {
   add_taxpayer(kAna, "ANA SOUZA", 2);
   add_taxpayer(kBruno, "BRUNO LIMA");
   add_taxpayer(kBruno, "BRUNO NO DESTINO", 0, false, dest);
-  script({"S", "Enter", "=" + dest, "Enter", "T", "M", "T", "3", "S", "Enter", "N"});
+  script({"S", "capture:Enter", "type:" + dest, "Enter", "T", "M", "T", "3", "S", "Enter", "N"});
   MENUSELECT(*app_, 22);
   const auto* notice = box("Para usar a transferência é preciso estar só.");
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(u8(notice->caption), "Transferir declarações");
-  EXPECT_TRUE(seen("Transfere Declaração"));
+  EXPECT_NE(captured_.find("Transfere Declaração"), std::string::npos) << captured_;
   EXPECT_NE(box("Movendo   2 contribuintes da pasta:"), nullptr);
   EXPECT_NE(box("Foram saltados  1 CPFs iguais"), nullptr);
   EXPECT_EQ(registered(dest), (std::map<std::string, std::string>{{kAna, "ANA SOUZA"}, {kBruno, "BRUNO NO DESTINO"}}));
@@ -235,16 +161,15 @@ TEST_F(HousekeepingMenuTest, TransferCopiesTheMarkedTaxpayer) {
   const std::string dest = data_ + "/nova";
   add_taxpayer(kAna, "ANA SOUZA", 1);
   add_taxpayer(kBruno, "BRUNO LIMA");
-  script({"S", "Enter", "=" + dest, "Enter", "S", "P", "C", "T", "Esc", "Enter"});
+  script({"S", "Enter", "type:" + dest, "Enter", "S", "P", "C", "T", "Esc", "Enter"});
   MENUSELECT(*app_, 22);
   EXPECT_NE(box("Pasta nova para"), nullptr);
   EXPECT_NE(box("Nenhum contribuinte foi marcado para a transferência."), nullptr);
   EXPECT_TRUE(registered(dest).empty());
 
-  screens_.clear();
-  script({"S", "Enter", "=" + dest, "Enter", "P", "C", "T", "S", "Esc", "1", "S"});
+  script({"S", "Enter", "type:" + dest, "Enter", "P", "C", "T", "capture:S", "Esc", "1", "S"});
   MENUSELECT(*app_, 22);
-  EXPECT_TRUE(seen("ANA SOUZA"));
+  EXPECT_NE(captured_.find("ANA SOUZA"), std::string::npos) << captured_;
   EXPECT_EQ(registered(dest), (std::map<std::string, std::string>{{kAna, "ANA SOUZA"}}));
   EXPECT_EQ(registered(data_).size(), 2u);
   EXPECT_EQ(rows(dest, 4, kAna, "I7_2"), (std::vector<std::string>{"BEM 1"}));
@@ -258,9 +183,9 @@ TEST_F(HousekeepingMenuTest, PartCopyConfirmsAndCopies) {
   add_taxpayer(kAna, "ANA SOUZA", 2, true);
   add_taxpayer(kBruno, "BRUNO LIMA", 1);
   add_taxpayer(kCarla, "CARLA DIAS");
-  script({"=" + std::string(kAna), "Enter", "=" + std::string(kBruno), "Enter", "S", "S", "Enter"});
+  script({"type:" + std::string(kAna), "capture:Enter", "type:" + std::string(kBruno), "Enter", "S", "S", "Enter"});
   MENUSELECT(*app_, 31, 2);
-  EXPECT_TRUE(seen("Transfere parte da declaração -  Declaração de Bens"));
+  EXPECT_NE(captured_.find("Transfere parte da declaração -  Declaração de Bens"), std::string::npos) << captured_;
   const auto* confirm = box("Cópia da declaração de bens");
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(u8(confirm->lines[0]), "Confirme..");
@@ -270,16 +195,16 @@ TEST_F(HousekeepingMenuTest, PartCopyConfirmsAndCopies) {
   EXPECT_EQ(rows(data_, 4, kBruno, "I7_2"), (std::vector<std::string>{"BEM 1", "BEM 1", "BEM 2"}));
   EXPECT_EQ(rows(data_, 4, kBruno, "I7_0"), (std::vector<std::string>{"10", "20", "30"}));
 
-  script({"=" + std::string(kAna), "Enter", "=52998224725", "Enter", "Enter"});
+  script({"type:" + std::string(kAna), "Enter", "type:52998224725", "Enter", "Enter"});
   MENUSELECT(*app_, 31, 3);
   const auto* missing = box("CPF Destino 529.982.247-25 não foi encontrado nessa pasta.");
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(u8(missing->lines[2]), data_ + "/ para fazer essa cópia.");
 
-  script({"=" + std::string(kAna), "Enter", "=" + std::string(kCarla), "Enter", "N"});
+  script({"type:" + std::string(kAna), "Enter", "type:" + std::string(kCarla), "Enter", "N"});
   MENUSELECT(*app_, 31, 1);
   EXPECT_NE(box("Copia completa declaração incluindo a Ativ. Rural, exceto o cadastro"), nullptr);
-  script({"=" + std::string(kBruno), "Enter", "=" + std::string(kCarla), "Enter", "N"});
+  script({"type:" + std::string(kBruno), "Enter", "type:" + std::string(kCarla), "Enter", "N"});
   MENUSELECT(*app_, 31, 1);
   EXPECT_NE(box("Copia completa da declaração, exceto o cadastro"), nullptr);
   EXPECT_TRUE(rows(data_, 4, kCarla, "I7_2").empty());
@@ -287,7 +212,7 @@ TEST_F(HousekeepingMenuTest, PartCopyConfirmsAndCopies) {
 
   // A rural kind from a taxpayer without a rural annex stops before anything is asked.
   const size_t boxes = h_.boxes().size();
-  script({"=" + std::string(kBruno), "Enter", "=" + std::string(kCarla), "Enter", "Enter"});
+  script({"type:" + std::string(kBruno), "Enter", "type:" + std::string(kCarla), "Enter", "Enter"});
   MENUSELECT(*app_, 31, 11);
   ASSERT_EQ(h_.boxes().size(), boxes + 1);
   EXPECT_EQ(u8(h_.boxes().back().lines[0]), "O CPF original não tem Atividade Rural para ser copiado");
@@ -307,7 +232,7 @@ TEST_F(HousekeepingMenuTest, EstateCopyConfirmationListsTheHeirs) {
     child.CODIDEPEN = 21;
     d.IMP03.push_back(child);
   });
-  script({"=" + std::string(kAna), "Enter", "N"});
+  script({"type:" + std::string(kAna), "Enter", "N"});
   MENUSELECT(*app_, 31, 9);
   const auto* confirm = box("Cópia dos bens do espólio com seus percentuais de heranca");
   ASSERT_NE(confirm, nullptr);
@@ -334,7 +259,7 @@ TEST_F(HousekeepingMenuTest, RuralCashBookOffersTheMonthlyTotals) {
     ASSERT_TRUE((*totals)->set_number((*totals)->field_index("I3_01OR"), base::Decimal(1234)));
     ASSERT_TRUE((*totals)->commit());
   }
-  script({"=" + std::string(kAna), "Enter", "=" + std::string(kBruno), "Enter", "S", "S", "S", "Enter"});
+  script({"type:" + std::string(kAna), "Enter", "type:" + std::string(kBruno), "Enter", "S", "S", "S", "Enter"});
   MENUSELECT(*app_, 31, 13);
   EXPECT_NE(box("Faz a cópia das receitas e as despesas mensais?"), nullptr);
   EXPECT_NE(box("Dados  transferidos"), nullptr);
