@@ -260,6 +260,11 @@ bool aux_remember(Ctx& x, int slot, const std::vector<std::pair<std::string, std
   return ok;
 }
 
+bool aux_remember_description(Ctx& x, std::string_view description, const Decimal& code) {
+  if (!filled(description)) return false;
+  return aux_remember(x, 52, {{"DESCRICAO", std::string(RTRIM(description))}, {"CODIGO", std::to_string(as_int(code))}});
+}
+
 bool payee_id_check(Ctx& x, int code, ui::Field& v) {
   const ids::PaymentCode p = ids::payment_code(code);
   if (p.id == ids::PaymentCode::NIT) return ids::VAL_NIT(x.c.s.op, v.text);

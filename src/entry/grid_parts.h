@@ -13,6 +13,7 @@
 #include "browse/grid.h"
 #include "decl/screens.h"
 #include "entry/monthly.h"
+#include "entry/record_grid.h"
 
 namespace kardo::entry {
 
@@ -72,6 +73,33 @@ void payment_limits(Ctx& x, store::imp06::Record& r);
 // a line (field → value) in table `slot` (74, 53, 52) unless the same line is there already.
 std::optional<std::map<std::string, std::string>> aux_pick(Ctx& x, const char* list);
 bool aux_remember(Ctx& x, int slot, const std::vector<std::pair<std::string, std::string>>& values);
+
+// The remembered descriptions of the asset and debt grids (form 5's and the rural ones).
+// Alt+F5: the description chosen fills the line under the cursor, or a new line when the
+// cursor is on the append row, and its code fills `code` (when the grid has one and the list's
+// code is not zero). False when nothing was chosen or no line could be added.
+template <class R>
+bool aux_description(Ctx& x, RecordGrid<R>& g, browse::GridCursor& c, std::string R::*description,
+                     base::Decimal R::*code = nullptr) {
+  auto v = aux_pick(x, "AuxBens");
+  if (!v) return false;
+  if (c.row >= g.row_count()) {
+    if (!g.append()) return false;
+    c.row = g.row_count() - 1;
+  }
+  R& r = g.record(c.row);
+  size_t width = 0;
+  r.visit([&](std::string_view, auto i, auto& m) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(m)>, std::string>)
+      if (&m == &(r.*description)) width = width_of<R>(int(i));
+  });
+  r.*description = base::PADR((*v)["DESCRICAO"], width);
+  if (code && base::VAL((*v)["CODIGO"]) != base::Decimal()) r.*code = base::VAL((*v)["CODIGO"]);
+  if (g.stored) g.stored(r);
+  return true;
+}
+// Ctrl+Enter: the line's description (and code) remembered in the list; nothing for a blank one.
+bool aux_remember_description(Ctx& x, std::string_view description, const base::Decimal& code);
 
 // Alt+=: row `row` of grid `g` as a form, every editable cell a labelled field with the
 // column's own check; what changed is stored as the grid stores it.

@@ -213,21 +213,9 @@ std::optional<bool> item_key(Ctx& x, RecordGrid<R>& g, const ItemLine<R>& m, siz
       g.stored(r);
       return true;
     }
-    case k::ALT | k::F5: {
-      // A remembered description fills the line's description and code.
-      auto v = aux_pick(x, "AuxBens");
-      if (!v) return true;
-      if (!on_row && !g.append()) return true;
-      R& r = g.record(c.row);
-      r.*m.description = base::PADR((*v)["DESCRICAO"], width);
-      r.*m.code = base::VAL((*v)["CODIGO"]);
-      g.stored(r);
-      return true;
-    }
+    case k::ALT | k::F5: aux_description(x, g, c, m.description, m.code); return true;
     case k::CTRL_ENTER:
-      if (on_row && filled(g.record(c.row).*m.description))
-        aux_remember(x, 52, {{"DESCRICAO", std::string(RTRIM(g.record(c.row).*m.description))},
-                             {"CODIGO", std::to_string(as_int(g.record(c.row).*m.code))}});
+      if (on_row) aux_remember_description(x, g.record(c.row).*m.description, g.record(c.row).*m.code);
       return true;
     case k::ALT | k::UP:
       if (on_row) {

@@ -86,6 +86,20 @@ class RuralScreen {
       c_.ui.refuse();
     }
   }
+  // Alt+F5 and Ctrl+Enter on the rural assets and debts: the remembered descriptions, the
+  // same list as form 5's assets and debts.
+  template <class R>
+  bool description_key(RecordGrid<R>& g, int key, browse::GridCursor& at, std::string R::*description,
+                       Decimal R::*code = nullptr) {
+    if (key == (k::ALT | k::F5)) {
+      aux_description(x_, g, at, description, code);
+      return true;
+    }
+    if (key != k::CTRL_ENTER) return false;
+    if (at.row < g.row_count())
+      aux_remember_description(x_, g.record(at.row).*description, code ? g.record(at.row).*code : Decimal());
+    return true;
+  }
   int grid_loop(browse::GridModel& g, browse::GridOptions options, const std::function<void()>& repaint);
   void cash_book(int month, bool receipt);
 
@@ -530,12 +544,8 @@ int RuralScreen::assets(bool read) {
     for (size_t i = 0; i < o_.d.IMP17.size(); ++i) o_.d.IMP17[i].ITEM = Decimal(int(i) + 1);
     return true;
   };
-  g.on_key = [this](ui::Ui& ui, int key, browse::GridCursor& at) {
-    if (key == (k::ALT | k::F5)) {
-      ui.not_available();
-      return true;
-    }
-    return common_keys(x_, ui, key, at, 0);
+  g.on_key = [this, &g](ui::Ui& ui, int key, browse::GridCursor& at) {
+    return description_key(g, key, at, &R::I8R_1, &R::CODIGO) || common_keys(x_, ui, key, at, 0);
   };
   browse::GridOptions options;
   options.rect = {3, 1, 22, 78};
@@ -587,12 +597,8 @@ int RuralScreen::debts(bool read) {
     engine_.CALC_PREJU();
     return true;
   };
-  g.on_key = [this](ui::Ui& ui, int key, browse::GridCursor& at) {
-    if (key == (k::ALT | k::F5)) {
-      ui.not_available();
-      return true;
-    }
-    return common_keys(x_, ui, key, at, 0);
+  g.on_key = [this, &g](ui::Ui& ui, int key, browse::GridCursor& at) {
+    return description_key(g, key, at, &R::I9R_1) || common_keys(x_, ui, key, at, 0);
   };
   browse::GridOptions options;
   options.rect = {3, 1, 22, 78};

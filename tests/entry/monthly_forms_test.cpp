@@ -339,6 +339,39 @@ TEST_F(RuralFormsTest, DebtsGiveAmortisationOrNewLoans) {
   }
 }
 
+TEST_F(RuralFormsTest, AssetsAndDebtsTakeRememberedDescriptions) {
+  store::imp17::Record a;
+  a.CPF = o.d.vars.CPF;
+  a.ATV_BRASIL = "S";
+  a.ITEM = Decimal(1);
+  a.I8R_1 = base::PADR("TRATOR DE PNEUS 75 CV", 512);
+  a.CODIGO = Decimal(21);
+  o.d.IMP17.push_back(a);
+  // Ctrl+Enter remembers the line; Alt+F5 Enter on the append row fills a new numbered line.
+  rural(16, "Ctrl+Enter Down Alt+F5 Enter Esc");
+  ASSERT_EQ(o.d.IMP17.size(), 2u);
+  EXPECT_EQ(base::RTRIM(o.d.IMP17[1].I8R_1), "TRATOR DE PNEUS 75 CV");
+  EXPECT_EQ(o.d.IMP17[1].CODIGO, Decimal(21));
+  EXPECT_EQ(o.d.IMP17[1].ITEM, Decimal(2));
+  EXPECT_EQ(base::ALLTRIM(o.d.IMP17[1].ATV_BRASIL), "S");
+  // On a line already there it replaces the description; Esc in the list changes nothing.
+  o.d.IMP17[0].I8R_1 = base::PADR("OUTRO", 512);
+  o.d.IMP17[0].CODIGO = Decimal();
+  rural(16, "Alt+F5 Esc Down Alt+F5 Esc Esc");
+  EXPECT_EQ(base::RTRIM(o.d.IMP17[0].I8R_1), "OUTRO");
+  ASSERT_EQ(o.d.IMP17.size(), 2u);
+  rural(16, "Alt+F5 Enter Esc");
+  EXPECT_EQ(base::RTRIM(o.d.IMP17[0].I8R_1), "TRATOR DE PNEUS 75 CV");
+  EXPECT_EQ(o.d.IMP17[0].CODIGO, Decimal(21));
+  // The debts take the same list; Esc on the empty grid adds no line.
+  rural(17, "Alt+F5 Esc Esc");
+  EXPECT_TRUE(o.d.IMP18.empty());
+  rural(17, "Alt+F5 Enter Esc");
+  ASSERT_EQ(o.d.IMP18.size(), 1u);
+  EXPECT_EQ(base::RTRIM(o.d.IMP18[0].I9R_1), "TRATOR DE PNEUS 75 CV");
+  EXPECT_EQ(o.d.IMP18[0].ITEM, Decimal(1));
+}
+
 // --- variable income (form 9) ---
 
 TEST_F(MonthlyFormsTest, VariableIncomeStatementComputedAndStored) {
