@@ -211,4 +211,10 @@ void delete_family_member(Declaration& d, size_t index) {
   d = std::move(w);
 }
 
+base::Decimal yearly_upkeep(const std::vector<store::imp10::Record>& estimates) {
+  base::Decimal monthly;
+  for (const store::imp10::Record& r : estimates) monthly += r.VALODESP;
+  return monthly * base::Decimal(12);
+}
+
 }  // namespace kardo::decl

@@ -41,6 +41,11 @@ int give_reference(std::vector<store::imp04::Record>& assets, size_t index);
 // decision DATAPARTI, otherwise the deed DATALAVRA). The asset gets its reference number.
 bool fill_heir_shares(Declaration& d, size_t index);
 
+// --- expense estimates ---
+
+// The cost of keeping the assets over the year (DESPNAO): twelve times the monthly estimates.
+base::Decimal yearly_upkeep(const std::vector<store::imp10::Record>& estimates);
+
 // --- family ---
 
 // The age check of a dependant's birth date by code: the warning lines, empty when none.

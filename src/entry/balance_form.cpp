@@ -9,8 +9,12 @@
 #include "base/xtext.h"
 #include "browse/grid.h"
 #include "check/screens.h"
+#include "decl/items.h"
+#include "entry/grid_parts.h"
+#include "entry/grid_util.h"
 #include "entry/internal.h"
 #include "entry/monthly_forms.h"
+#include "entry/record_grid.h"
 #include "tax/balance.h"
 #include "term/keys.h"
 
@@ -141,6 +145,7 @@ FormDef make_balance() {
               fee,
               check};
   f.paint = paint;
+  f.exit_keys = {k::CTRL_ENTER};  // the expense estimates behind DESPNAO
   return f;
 }
 
@@ -167,6 +172,63 @@ void show_list(FormRun& r, int n) {
   options.hint = "<Esc> Volta ao balanço"_cps;
   ui::Dialog under(r.ui(), {options.rect.top, options.rect.left, options.rect.bottom, options.rect.right}, "");
   browse::MBROWSE(r.ui(), g, options);
+}
+
+// Ctrl+Enter on DESPNAO: the monthly estimates of the cost of keeping the assets (IMP10), each
+// under an expense code of DESPESA (its description filled in, the list offered for an unknown
+// code). Leaving puts twelve times their sum in DESPNAO; with no estimates before or after, the
+// typed DESPNAO is kept.
+void upkeep_estimates(decl::ScreenContext& c, decl::OpenDeclaration& o) {
+  using R = store::imp10::Record;
+  namespace f = store::imp10;
+  Ctx x(c, o);
+  CodeTable& codes = x.codes(49, "CODDES", "DESCDOA");
+  std::vector<RecordColumn<R>> cols;
+  RecordColumn<R> code{"Cod", f::CODDESP, "@Z 99"};
+  code.check = [&x, &codes](R&, ui::Field& v) {
+    if (v.number.is_zero() || codes.has(as_int(v.number))) return true;
+    const std::string chosen = x.pick("I6_3");
+    if (chosen.empty()) return false;
+    v.number = base::VAL(chosen);
+    return true;
+  };
+  code.after = [&codes](R& r) {
+    if (const CodeTable::Row* row = codes.find(as_int(r.CODDESP)))
+      r.DESCDESP = base::PADR(row->description, width_of<R>(f::DESCDESP));
+  };
+  cols.push_back(code);
+  cols.push_back({"Despesa", f::DESCDESP, "@S25"});
+  cols.push_back({"Bem", f::DESCRITEM, "@S25"});
+  cols.push_back({"Valor mensal", f::VALODESP, kAmount});
+  const bool had_rows = !o.d.IMP10.empty();
+  RecordGrid<R> g(o.d.IMP10, std::move(cols));
+  g.make_new = [&o]() {
+    R r;
+    r.CPF = o.d.vars.CPF;
+    return r;
+  };
+  g.stored = [&o](R& r) { r.CPF = o.d.vars.CPF; };
+  g.footer_texts = [&o]() {
+    Decimal monthly;
+    for (const R& r : o.d.IMP10) monthly += r.VALODESP;
+    return std::vector<std::string>{"", "Total mensal", "Anual " + amount(decl::yearly_upkeep(o.d.IMP10)),
+                                    amount(monthly)};
+  };
+  g.on_remove = [&g](ui::Ui& ui, size_t row) {
+    if (!confirm(ui, {"Confirma a Exclusão dessa linha?"_cps})) return false;
+    g.erase(row);
+    return true;
+  };
+  g.on_key = [&x](ui::Ui& ui, int key, browse::GridCursor& at) { return common_keys(x, ui, key, at, 0); };
+  browse::GridOptions options;
+  options.rect = {4, 1, 21, 78};
+  options.caption = "Despesas mensais para a manutenção dos bens"_cps;
+  options.hint = "<Esc> Volta ao balanço  <Ins> insere  <Del> exclui"_cps;
+  {
+    ui::Dialog under(c.ui, {options.rect.top, options.rect.left, options.rect.bottom, options.rect.right}, "");
+    browse::CL5BROWSE(c.ui, g, options);
+  }
+  if (had_rows || !o.d.IMP10.empty()) o.d.vars.DESPNAO = decl::yearly_upkeep(o.d.IMP10);
 }
 
 }  // namespace
@@ -197,9 +259,13 @@ int form_balance(decl::ScreenContext& c, decl::OpenDeclaration& o, bool read) {
       run.draw();
       continue;
     }
-    if (key == (k::CTRL | k::ENTER)) {
-      // The expenses of keeping the assets, item by item, are not part of this version.
-      c.ui.not_available();
+    if (key == k::CTRL_ENTER) {
+      if (run.current == run.index("DESPNAO")) {
+        upkeep_estimates(c, o);
+        refresh(o);
+        run.reload();
+        run.draw();
+      }
       continue;
     }
     return key;

@@ -63,6 +63,8 @@ struct FormDef {
   // The texts that follow the variables (descriptions, totals, the age), painted after every
   // change; empty: none.
   std::function<void(FormRun&)> paint;
+  // Keys besides the usual ones that end a read (a window the form's runner opens).
+  std::vector<int> exit_keys;
 };
 
 // An open form: the definition, the declaration and the editor's fields.

@@ -1,4 +1,6 @@
 // Drawing and reading a form by its number, and the keys every form shares.
+#include <algorithm>
+
 #include "base/codepage.h"
 #include "entry/forms.h"
 #include "entry/gains_form.h"
@@ -159,6 +161,10 @@ ui::Reader::Options form_options() {
 int read_fields(FormRun& run, int start) {
   for (;;) {
     ui::Reader::Options options = form_options();
+    if (!run.def.exit_keys.empty())
+      options.is_exit_key = [&run, usual = options.is_exit_key](int key) {
+        return usual(key) || std::find(run.def.exit_keys.begin(), run.def.exit_keys.end(), key) != run.def.exit_keys.end();
+      };
     options.on_key = [&run](int key, ui::Reader& r) {
       run.o.clock.key_pressed(run.o.d.vars, run.c.s.clock(), int(run.c.s.define.TEMP_DES.whole()));
       AltU alt_u;

@@ -9,6 +9,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "decl/folder_job.h"
+#include "decl/items.h"
 #include "import/convert.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -762,14 +763,12 @@ struct Carrier {
   }
 
   void estimates() {
-    Decimal monthly;
     for (const store::imp10::Record& r : y.estimates) {
       store::imp10::Record x = r;
       x.CPF = d.vars.CPF;
-      monthly += r.VALODESP;
       d.IMP10.push_back(x);
     }
-    d.vars.DESPNAO = monthly * Decimal(12);
+    d.vars.DESPNAO = decl::yearly_upkeep(y.estimates);
   }
 
   // --- rural activity (CONV_TRELAR) ---

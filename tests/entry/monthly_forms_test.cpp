@@ -5,6 +5,7 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "decl/workset.h"
 #include "entry/monthly_forms.h"
 #include "forms_fixture.h"
 #include "tax/leao.h"
@@ -432,6 +433,48 @@ TEST_F(MonthlyFormsTest, BalanceTypedReceiptAndCheckChoice) {
   EXPECT_TRUE(showed("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"));
   EXPECT_TRUE(showed("A declaração passa ser conferida automaticamente ao passar nessa tela"));
   EXPECT_EQ(o.CCONFERE, "A");
+}
+
+// Ctrl+Enter on DESPNAO: the monthly estimates by expense code; leaving puts twelve times their
+// sum in DESPNAO, and the estimates are saved and read back with the declaration.
+TEST_F(MonthlyFormsTest, BalanceUpkeepEstimatesGiveDespnao) {
+  o.d.IMP10.clear();
+  o.d.vars.DESPNAO = D("999");
+  o.TELA = 10;
+  o.OPCIR_1 = 72;
+  auto balance = [this](std::string_view keys) {
+    h.keys(keys);
+    form_balance(c, o, true);
+    EXPECT_EQ(h.pending(), 0u) << keys;
+  };
+  // No estimates before or after: the typed value stays.
+  balance("Down Down Ctrl+Enter Esc Esc");
+  EXPECT_EQ(o.d.vars.DESPNAO, D("999"));
+  const Decimal expenses = o.tax.calc()->cash_flow().DESPESA;
+  // Code 10 is known (its description filled); 77 is not: the list gives a code of the table.
+  balance("Down Down Ctrl+Enter 1 0 Enter Right Right Right 1 5 0 Enter "
+          "Down 5 0 Enter Left Left Left 7 7 Enter Enter Esc Esc");
+  ASSERT_EQ(o.d.IMP10.size(), 2u);
+  EXPECT_EQ(o.d.IMP10[0].CODDESP, Decimal(10));
+  EXPECT_EQ(base::cp850_to_utf8(base::RTRIM(o.d.IMP10[0].DESCDESP)), "Médicos no Brasil.");
+  EXPECT_EQ(o.d.IMP10[0].VALODESP, D("150"));
+  EXPECT_NE(o.d.IMP10[1].CODDESP, Decimal(77));
+  EXPECT_FALSE(base::is_blank(o.d.IMP10[1].DESCDESP));
+  EXPECT_EQ(o.d.IMP10[1].VALODESP, D("50"));
+  EXPECT_EQ(o.d.vars.DESPNAO, D("2400"));
+  EXPECT_EQ(o.tax.calc()->cash_flow().DESPESA, expenses + D("1401"));  // the balance follows
+  // Esc in the grid keeps the rows and puts their total back.
+  balance("Down Down Ctrl+Enter Esc Esc");
+  EXPECT_EQ(o.d.IMP10.size(), 2u);
+  EXPECT_EQ(o.d.vars.DESPNAO, D("2400"));
+  // Saved and read back.
+  tax::DeclarationEngines engines;
+  ASSERT_TRUE(decl::SALVATUDO(s, o.d, {}, engines.engines()));
+  decl::Declaration back;
+  ASSERT_TRUE(decl::INIC_VAR(s, back, o.d.vars.CPF, {.mark_open = false}, engines.engines()));
+  ASSERT_EQ(back.IMP10.size(), 2u);
+  EXPECT_EQ(back.IMP10[0].VALODESP + back.IMP10[1].VALODESP, D("200"));
+  EXPECT_EQ(back.vars.DESPNAO, D("2400"));
 }
 
 // The check choice runs the consistency check over the open declaration: "S" with its summary
