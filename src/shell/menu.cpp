@@ -6,6 +6,7 @@
 #include "check/housekeeping_screens.h"
 #include "decl/screens.h"
 #include "entry/forms.h"
+#include "entry/postcode.h"
 #include "base/codepage.h"
 #include "base/explain.h"
 #include "base/xtext.h"
@@ -706,10 +707,11 @@ void MENUSELECT(App& app, int command, int a, int b) {
         store::close_all_but_mark(s);
         break;
       }
-      if (app.ui.AVISOSN({"A busca do CEP está "_cps + (app.LBUSCACEP ? "ativada" : "desativada"),
-                          "Deseja "s + (app.LBUSCACEP ? "desativar" : "ativar") + " nessa sessão a busca?"_cps},
+      if (const bool on = entry::postcode_lookup();
+          app.ui.AVISOSN({"A busca do CEP está "_cps + (on ? "ativada" : "desativada"),
+                          "Deseja "s + (on ? "desativar" : "ativar") + " nessa sessão a busca?"_cps},
                          base::BOX_YES_NO) == "S")
-        app.LBUSCACEP = !app.LBUSCACEP;
+        entry::set_postcode_lookup(!on);
       break;
     case 46: {
       auto ask = [&](const char* q, std::string& flag) {

@@ -5,6 +5,7 @@
 
 #include "base/xtext.h"
 #include "decl/workset.h"
+#include "entry/postcode.h"
 #include "forms_fixture.h"
 #include "store/abertura.h"
 
@@ -206,11 +207,19 @@ TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
       EXPECT_TRUE(showed(k.says) || on_screen(k.says)) << k.says;
     }
   }
-  // The office switched the look-ups off: the address stays as typed, silently.
-  s.define.VER_ATUAL = "N";
-  v.ENDERECO = "RUA TYPED";
-  read(identification_form(), "CEP", "0 1 3 1 0 1 0 0 Enter Esc");
-  EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
+  // Switched off by the office (VER_ATUAL) or for the run (the utilities menu): the address
+  // stays as typed, silently.
+  const std::string office = s.define.VER_ATUAL;
+  for (bool for_the_run : {false, true}) {
+    SCOPED_TRACE(for_the_run ? "off for the run" : "off by the office");
+    s.define.VER_ATUAL = for_the_run ? office : "N";
+    set_postcode_lookup(!for_the_run);
+    v.CEP.clear();
+    v.ENDERECO = "RUA TYPED";
+    read(identification_form(), "CEP", "0 1 3 1 0 1 0 0 Enter Esc");
+    EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
+  }
+  set_postcode_lookup(true);
 }
 
 }  // namespace
