@@ -299,6 +299,17 @@ std::vector<const store::imp03::Record*> persons_for(const decl::Declaration& d,
   return out;
 }
 
+// The persons a payment may name, under the line that asks for the number.
+std::vector<std::string> person_lines(const decl::Declaration& d, int code) {
+  const bool alimony = ids::payment_code(code).alimony != 0;
+  std::vector<std::string> lines{alimony ? "Informe o número do Alimentando conforme a relação."_cps
+                                         : "Informe o número do Dependente ou Alimentando conforme a relação."_cps};
+  if (!alimony) lines.push_back(" 0 - Titular ");
+  for (const auto* m : persons_for(d, code))
+    lines.push_back(base::STR(m->NRODEPEN, 2) + " - " + std::string(RTRIM(m->NOMEDEPEN)));
+  return lines;
+}
+
 }  // namespace
 
 bool person_number_before(Ctx& x, store::imp06::Record& r) {
@@ -308,16 +319,14 @@ bool person_number_before(Ctx& x, store::imp06::Record& r) {
     return false;
   }
   decl::number_family(x.o.d);
-  const bool alimony = ids::payment_code(code).alimony != 0;
-  std::vector<std::string> lines{alimony ? "Informe o número do Alimentando conforme a relação."_cps
-                                         : "Informe o número do Dependente ou Alimentando conforme a relação."_cps};
-  if (!alimony) lines.push_back(" 0 - Titular ");
-  for (const auto* m : persons_for(x.o.d, code))
-    lines.push_back(base::STR(m->NRODEPEN, 2) + " - " + std::string(RTRIM(m->NOMEDEPEN)));
-  x.c.ui.message_line(lines.size() > 1 ? lines[0] : "");
   // The list stays on the message boxes' record for the operator before the number is typed.
-  x.c.ui.AVISOSN(lines, base::BOX_INFO, "Nr");
+  x.c.ui.AVISOSN(person_lines(x.o.d, code), base::BOX_INFO, "Nr");
   return true;
+}
+
+std::string person_number_hint(Ctx& x, const store::imp06::Record& r) {
+  const std::vector<std::string> lines = person_lines(x.o.d, as_int(r.I6_3));
+  return lines.size() > 1 ? lines[0] : "";
 }
 
 bool person_number_check(Ctx& x, store::imp06::Record& r, ui::Field& v) {

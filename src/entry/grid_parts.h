@@ -111,6 +111,8 @@ bool payee_id_check(Ctx& x, int code, ui::Field& v);
 // The person number of a payment ("Nr"): the list shown before editing, the check on leaving.
 bool person_number_before(Ctx& x, store::imp06::Record& r);
 bool person_number_check(Ctx& x, store::imp06::Record& r, ui::Field& v);
+// The message line while the number is typed ("" when the payment names no one).
+std::string person_number_hint(Ctx& x, const store::imp06::Record& r);
 
 // VE_RELDEP with its screen part: the CPF looked up in the family list `list` (1 dependants,
 // 2 alimony recipients); absent or empty, the pick list of that list. The CPF that names a

@@ -75,6 +75,7 @@ int payments(Ctx& x, bool paint_only) {
   RecordColumn<R> nr{"Nr", f::I6_6, "@Z 99"};
   nr.before = [&x](R& r) { return person_number_before(x, r); };
   nr.check = [&x](R& r, ui::Field& v) { return person_number_check(x, r, v); };
+  nr.hint = [&x](const R& r) { return person_number_hint(x, r); };
   cols.push_back(nr);
   RecordColumn<R> id{" CPF/CNPJ/NIT", f::I6_2, "", 18};
   id.check = [&x](R& r, ui::Field& v) { return payee_id_check(x, as_int(r.I6_3), v); };

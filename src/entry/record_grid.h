@@ -95,6 +95,9 @@ struct RecordColumn {
   std::function<bool(R&)> before;
   // After the value is stored (totals, other fields of the row).
   std::function<void(R&)> after;
+  // On the message line while the cell is edited; the line shows again what it showed before
+  // when the cell is left.
+  std::function<std::string(const R&)> hint;
   bool editable = true;
   std::string refusal;
 };
@@ -170,6 +173,7 @@ class RecordGrid : public browse::GridModel {
     const R blank = make_new ? make_new() : R{};
     const R& r = row < view_.size() ? rows_[view_[row]] : blank;
     ui::Field f = field_of(r, c.field, c.mask);
+    if (c.hint) f.hint = c.hint(r);
     if (c.check) {
       // The check sees the row being edited (the blank new line on the append row).
       f.valid = [this, row, col](ui::Field& v) {

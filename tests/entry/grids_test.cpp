@@ -176,6 +176,8 @@ TEST_F(GridsTest, PaymentChecks) {
   edita(4, "Right Right Enter Enter 2 Enter Esc");
   EXPECT_EQ(as_int(o.d.IMP06[0].I6_6), 2);
   EXPECT_EQ(base::RTRIM(o.d.IMP06[0].I6_1), "PENSIONISTA BR");
+  // The request for the number leaves the message line with the cell.
+  EXPECT_EQ(u8(ui.message()).find("Informe o número"), std::string::npos) << u8(ui.message());
   // An expense abroad takes no CPF/CNPJ: the cell is cleared.
   o.d.IMP06[0].I6_3 = Decimal(15);
   edita(4, "Right Right Right 1 2 3 Enter Enter Esc");
