@@ -62,6 +62,7 @@ struct App {
   bool LESTOUNADECL = false;
   int OPCAO_1 = 0;
   int NPOSMENU = 1;
+  bool LBUSCACEP = true;
   int NRO_VIAS = 1;
   bool leaving = false;
   std::vector<Reminder> reminders;

@@ -707,11 +707,12 @@ void MENUSELECT(App& app, int command, int a, int b) {
         store::close_all_but_mark(s);
         break;
       }
-      if (const bool on = entry::postcode_lookup();
-          app.ui.AVISOSN({"A busca do CEP está "_cps + (on ? "ativada" : "desativada"),
-                          "Deseja "s + (on ? "desativar" : "ativar") + " nessa sessão a busca?"_cps},
-                         base::BOX_YES_NO) == "S")
-        entry::set_postcode_lookup(!on);
+      if (app.ui.AVISOSN({"A busca do CEP está "_cps + (app.LBUSCACEP ? "ativada" : "desativada"),
+                          "Deseja "s + (app.LBUSCACEP ? "desativar" : "ativar") + " nessa sessão a busca?"_cps},
+                         base::BOX_YES_NO) == "S") {
+        app.LBUSCACEP = !app.LBUSCACEP;
+        entry::set_postcode_lookup(app.LBUSCACEP);
+      }
       break;
     case 46: {
       auto ask = [&](const char* q, std::string& flag) {

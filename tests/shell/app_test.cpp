@@ -10,6 +10,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/selic.h"
+#include "entry/postcode.h"
 #include "shell/app.h"
 #include "shell/menu.h"
 #include "shell_test_util.h"
@@ -313,6 +314,20 @@ TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   MENUSELECT(*app_, 28);
   EXPECT_EQ(h_.boxes().size(), shown);  // nothing while a declaration is open
   EXPECT_EQ(app_->OPCAO_1, 28);
+}
+
+// Command 40's postcode switch is the one the forms' look-up obeys, for the rest of the run.
+TEST_F(DispatchTest, PostcodeSwitchReachesTheLookUp) {
+  ASSERT_TRUE(entry::postcode_lookup());
+  h_.keys("S");
+  MENUSELECT(*app_, 40, 1);
+  EXPECT_FALSE(entry::postcode_lookup());
+  h_.keys("N S");
+  MENUSELECT(*app_, 40, 1);
+  EXPECT_FALSE(entry::postcode_lookup());
+  MENUSELECT(*app_, 40, 1);
+  EXPECT_TRUE(entry::postcode_lookup());
+  EXPECT_EQ(h_.pending(), 0u);
 }
 
 TEST_F(DispatchTest, OfficialIndexRebuiltAndFolderSent) {
