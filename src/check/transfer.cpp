@@ -671,7 +671,7 @@ int whole_of(const xbase::Table& t, const Row& r, const char* name) {
 }
 
 Status not_transferred(const std::string& why) {
-  return Status(Code::NOT_FOUND, why + (why.empty() ? "" : " ") + "Dados não transferidos");
+  return Status(Code::NOT_FOUND, why + (why.empty() ? "" : " ") + "Dados não transferidos"_cps);
 }
 
 // Folders listed besides the current one, existing ones only.
@@ -775,7 +775,7 @@ Status estate_to_heirs(store::Session& s, Folder& f, const PartCopy& p, std::vec
         } else if (p.create_heir && p.create_heir(Heir{h.cpf, h.document, h.name})) {
           h.create = true;
         } else {
-          if (notes) notes->push_back(h.name + " - " + h.document + " não foi localizado !");
+          if (notes) notes->push_back(h.name + " - " + h.document + " não foi localizado !"_cps);
           skip = true;
         }
       } else if (std::string t = f.reg("NUSUAT"); !t.empty()) {

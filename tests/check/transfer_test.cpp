@@ -426,6 +426,26 @@ TEST(PartCopy, EstateAssetsSharedAmongTheHeirs) {
   EXPECT_EQ(field(created.at(4)[0], dir, 4, "I7_4"), "2000.00");
 }
 
+// An heir the operator does not register gets nothing and is named in the notes; the others
+// still receive their shares.
+TEST(PartCopy, AnHeirNotRegisteredIsNoted) {
+  Folders f;
+  const std::string newcomer = "52998224725";
+  make_estate(f, newcomer);
+  const size_t had = snapshot(f.a.path(), f.cpf(1)).at(4).size();
+  std::vector<std::string> notes;
+  {
+    Terminal t(f.a.path());
+    check::PartCopy p = part(check::PART_ESTATE, f.cpf(0), "");
+    p.create_heir = [](const check::Heir&) { return false; };
+    ASSERT_TRUE(check::TRANF_PARTE(t.s, p, &notes));
+  }
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(base::cp850_to_utf8(notes[0]), "HERDEIRA NOVA - 529.982.247-25 não foi localizado !");
+  EXPECT_TRUE(snapshot(f.a.path(), newcomer).empty());
+  EXPECT_EQ(snapshot(f.a.path(), f.cpf(1)).at(4).size(), had + 1);
+}
+
 // An estate copy stopped at any write step leaves the folder as it was or the copy whole.
 TEST(PartCopy, EstateCopySurvivesAStopAtEveryWriteStep) {
   Folders f;
@@ -472,17 +492,18 @@ struct PartFolder {
   static constexpr const char* kFrom = "11144477735";
   static constexpr const char* kTo = "12345678909";
   static constexpr const char* kOther = "98765432100";
+  static constexpr const char* kEmpty = "39053344705";  // a rural annex and no rows at all
   ScratchDir dir;
   using Fields = std::vector<std::pair<const char*, std::string>>;
 
   PartFolder() {
     Terminal t(dir.path());
-    for (const char* cpf : {kFrom, kTo, kOther}) {
+    for (const char* cpf : {kFrom, kTo, kOther, kEmpty}) {
       decl::Declaration d;
       decl::LIMPVAR(d.vars);
       d.vars.CPF = cpf;
       d.vars.NOMECONTR = std::string("CONTRIBUINTE ") + cpf;
-      if (cpf == std::string(kFrom)) d.vars.TEMRURAL = "S", d.vars.ATV_BRASIL = "S";
+      if (cpf == std::string(kFrom) || cpf == std::string(kEmpty)) d.vars.TEMRURAL = "S", d.vars.ATV_BRASIL = "S";
       EXPECT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
     }
     for (const char* cpf : {kFrom, kOther}) {
@@ -672,6 +693,36 @@ TEST(PartCopy, EachKindCopiesItsRowsAndNothingElse) {
       EXPECT_EQ(got.count(n) ? got.at(n) : none_rows, want);
     }
   }
+}
+
+// An origin without the rows of the kind stops with the kind's message and writes nothing.
+TEST(PartCopy, NothingToCopyStopsWithTheKindsMessage) {
+  PartFolder f;
+  const std::string dir = f.dir.path();
+  const Rows before = all_but(dir, "");
+  const std::pair<int, const char*> cases[] = {
+      {check::PART_ASSETS, "Sem Bens para copiar!"},
+      {check::PART_DEBTS, "Sem Dívidas para copiar!"},
+      {check::PART_CASH_BOOK, "Sem Livro caixa para copiar!"},
+      {check::PART_INCOME, "Sem rendimentos para copiar!"},
+      {check::PART_PAYMENTS, "Sem pagamentos para copiar!"},
+      {check::PART_GAINS, "Sem ganho de capital para copiar!"},
+      {check::PART_VARIABLE_INCOME, "Sem renda variável para copiar!"},
+      {check::PART_RURAL_ASSETS, "Sem Bens da Atividade Rural para copiar!"},
+      {check::PART_RURAL_DEBTS, "Sem Dívidas da Atividade Rural para copiar!"},
+      {check::PART_RURAL_PROPERTIES, "Esse contribuinte não tem imóveis rurais!"},
+      {check::PART_RURAL_CASH_BOOK, "Dados não transferidos"},  // the monthly totals declined
+  };
+  Terminal t(dir);
+  for (const auto& [kind, text] : cases) {
+    Status st = check::TRANF_PARTE(t.s, part(kind, PartFolder::kEmpty, PartFolder::kTo, true, [] { return false; }));
+    EXPECT_EQ(st.code(), Code::NOT_FOUND) << kind;
+    const std::string said = base::cp850_to_utf8(st.message());
+    EXPECT_NE(said.find(text), std::string::npos) << kind << ": " << said;
+    EXPECT_NE(said.find("Dados não transferidos"), std::string::npos) << kind << ": " << said;
+  }
+  t.s.close_all();
+  EXPECT_EQ(all_but(dir, ""), before);
 }
 
 // A whole-declaration copy over the destination's rows stopped at any write step, and once
