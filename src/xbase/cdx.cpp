@@ -226,40 +226,70 @@ void cdx_leaf::encode(uint8_t* page, const Entries& e) {
       e.root, e.left, e.right);
 }
 
-void cdx_leaf::encode_after(uint8_t* page, size_t keep, const Entries& e) {
+void cdx_leaf::encode_after(uint8_t* page, size_t keep, size_t tail, const Entries& e) {
   const int kl = e.kl;
+  const size_t n = e.n, was = get16(page + 2);
   uint32_t maxrec = 0;
-  for (size_t i = 0; i < e.n; ++i) maxrec = std::max(maxrec, e.recs[i]);
+  for (size_t i = 0; i < n; ++i) maxrec = std::max(maxrec, e.recs[i]);
   LeafBits b = leaf_bits(kl, maxrec);
   const size_t width = size_t(b.bytes);
-  if (keep == 0 || keep > e.n || keep > get16(page + 2) || page[20] != b.rec || page[21] != b.count ||
+  constexpr size_t kMost = (kPage - kLeafHead) / 3;  // entries of a page, at three bytes at least
+  if (keep + tail == 0 || keep + tail > std::min(n, was) || n > kMost || page[20] != b.rec || page[21] != b.count ||
       page[22] != b.count || page[23] != b.bytes)
     return encode(page, e);
-  // Where the kept entries' key bytes end.
-  size_t end = kPage;
-  for (size_t i = 0; i < keep; ++i) {
+  auto stored_at = [&](size_t i) {  // key bytes of entry i as the page holds it
     uint64_t v = 0;
-    std::memcpy(&v, page + kLeafHead + i * width, width);  // little-endian host
+    std::memcpy(&v, page + kLeafHead + i * width, 4);  // little-endian host; width is 3 or 4
     size_t dup = size_t(v >> b.rec) & b.count_mask(), trail = size_t(v >> (b.rec + b.count)) & b.count_mask();
-    end -= size_t(kl) - dup - trail;
-  }
-  for (size_t i = keep; i < e.n; ++i) {
+    return size_t(kl) - dup - trail;
+  };
+  // The page's key bytes: the kept head's from the end of the page down to `end`, then the
+  // entries between, then the kept tail's from `low` (where the free space ends) up.
+  size_t end = kPage;
+  for (size_t i = 0; i < keep; ++i) end -= stored_at(i);
+  size_t tail_top = end;
+  for (size_t i = keep; i < was - tail; ++i) tail_top -= stored_at(i);
+  const size_t low = kLeafHead + was * width + get16(page + 12);
+  if (tail_top < low || low > kPage) return encode(page, e);  // not a page encode() wrote
+  const size_t tail_bytes = tail_top - low;
+  // The entries between, encoded anew.
+  uint8_t counts[kMost][2];
+  size_t top = end;
+  for (size_t i = keep; i < n - tail; ++i) {
     const char* k = e.keys + i * size_t(kl);
     int dup, trail;
-    compress(k - kl, k, kl, e.fill, b.count_mask(), dup, trail);
+    compress(i ? k - kl : nullptr, k, kl, e.fill, b.count_mask(), dup, trail);
+    counts[i][0] = uint8_t(dup);
+    counts[i][1] = uint8_t(trail);
+    top -= size_t(kl - dup - trail);
+  }
+  // The tail moves to its new place: its entries first when they move down the page (fewer
+  // entries), its key bytes first when the entries move up over where those bytes were.
+  auto move_entries = [&] { std::memmove(page + kLeafHead + (n - tail) * width, page + kLeafHead + (was - tail) * width, tail * width); };
+  auto move_bytes = [&] { std::memmove(page + top - tail_bytes, page + low, tail_bytes); };
+  if (n > was) {
+    move_bytes();
+    move_entries();
+  } else {
+    move_entries();
+    move_bytes();
+  }
+  for (size_t i = keep, at = end; i < n - tail; ++i) {
+    const char* k = e.keys + i * size_t(kl);
+    int dup = counts[i][0], trail = counts[i][1];
     uint64_t v = uint64_t(e.recs[i]) | uint64_t(dup) << b.rec | uint64_t(trail) << (b.rec + b.count);
     std::memcpy(page + kLeafHead + i * width, &v, width);
     size_t stored = size_t(kl - dup - trail);
-    end -= stored;
-    std::memcpy(page + end, k + dup, stored);
+    at -= stored;
+    std::memcpy(page + at, k + dup, stored);
   }
-  size_t floor = kLeafHead + e.n * width;
-  std::memset(page + floor, 0, end - floor);
+  size_t floor = kLeafHead + n * width, bottom = top - tail_bytes;
+  std::memset(page + floor, 0, bottom - floor);
   put16(page + 0, e.root ? 3 : 2);
-  put16(page + 2, uint32_t(e.n));
+  put16(page + 2, uint32_t(n));
   put32(page + 4, e.left);
   put32(page + 8, e.right);
-  put16(page + 12, uint32_t(end - floor));
+  put16(page + 12, uint32_t(bottom - floor));
 }
 
 namespace {
@@ -291,15 +321,22 @@ struct Node {
   uint32_t maxrec = 0;
   // Leaves: the page as this process last wrote it, whose first `clean` entries are still the
   // node's; a flush encodes only the entries after them.
+  // The last `clean_tail` entries are there too, each after the same entry as then (so with
+  // the same counts), moved only.
   std::unique_ptr<uint8_t[]> image;
-  size_t clean = 0;
+  size_t clean = 0, clean_tail = 0;
 
   size_t size() const { return recs.size(); }
   const char* key(size_t i, int kl) const { return keys.data() + i * size_t(kl); }
-  // Entries from pos on changed (or the node was cut there).
-  void changed_from(size_t pos) {
+  // After an entry went in at pos: it and the one after it (now after another key) changed.
+  void inserted(size_t pos) { changed(pos, pos + 2); }
+  // After the entry at pos went: the one now at pos follows another key.
+  void erased(size_t pos) { changed(pos, pos + 1); }
+  // Entries [from, to) are new or changed; from `to` on they are as they were, moved only.
+  void changed(size_t from, size_t to) {
     used = kUnknown;
-    clean = std::min(clean, pos);
+    clean = std::min(clean, from);
+    clean_tail = std::min(clean_tail, size() > to ? size() - to : 0);
   }
 };
 
@@ -479,7 +516,7 @@ struct CdxIndex::Impl {
       if (ours) {
         n.image = std::make_unique<uint8_t[]>(kPage);
         std::memcpy(n.image.get(), p, kPage);
-        n.clean = count;
+        n.clean = n.clean_tail = count;
         n.used = (floor - kLeafHead) + (kPage - end);
         n.maxrec = maxrec;
       }
@@ -786,13 +823,13 @@ struct CdxIndex::Impl {
     n.keys.insert(pos * size_t(kl), key, size_t(kl));
     n.recs.insert(n.recs.begin() + long(pos), recno);
     if (!n.leaf) n.kids.insert(n.kids.begin() + long(pos), kid);
-    n.changed_from(pos);
+    n.inserted(pos);
   }
   static void erase_at(Node& n, size_t pos, int kl) {
-    n.changed_from(pos);
     n.keys.erase(pos * size_t(kl), size_t(kl));
     n.recs.erase(n.recs.begin() + long(pos));
     if (!n.leaf) n.kids.erase(n.kids.begin() + long(pos));
+    n.erased(pos);
   }
   // Sets entry i of parent p to the last entry of child c.
   bool set_max(Node& p, size_t i, const Node& c) {
@@ -878,7 +915,7 @@ struct CdxIndex::Impl {
     n->keys.resize(cuts[0] * size_t(kl));
     n->recs.resize(cuts[0]);
     if (!n->leaf) n->kids.resize(cuts[0]);
-    n->changed_from(cuts[0]);
+    n->changed(cuts[0], ~size_t(0));
     mark(n);
     uint32_t after = n->right;
     for (size_t j = 1; j < parts.size(); ++j) {
@@ -999,11 +1036,11 @@ struct CdxIndex::Impl {
       both.kids = l->kids;
       both.kids.insert(both.kids.end(), r->kids.begin(), r->kids.end());
       if (!fits(both)) return Status();
-      l->changed_from(l->size());
+      l->changed(l->size(), ~size_t(0));
       l->keys = std::move(both.keys);
       l->recs = std::move(both.recs);
       l->kids = std::move(both.kids);
-      r->changed_from(0);
+      r->changed(0, ~size_t(0));
       r->keys.clear();
       r->recs.clear();
       r->kids.clear();
@@ -1562,12 +1599,13 @@ Status CdxIndex::flush() {
     if (n.leaf) {
       cdx_leaf::Entries e{n.keys.data(), n.recs.data(), n.size(), x.kl, x.fill, root, n.left, n.right};
       if (n.image) {
-        cdx_leaf::encode_after(n.image.get(), n.clean, e);
+        size_t keep = std::min(n.clean, n.size());
+        cdx_leaf::encode_after(n.image.get(), keep, std::min(n.clean_tail, n.size() - keep), e);
       } else {
         n.image = std::make_unique<uint8_t[]>(kPage);
         cdx_leaf::encode(n.image.get(), e);
       }
-      n.clean = n.size();
+      n.clean = n.clean_tail = n.size();
       out = n.image.get();
     } else {
       encode_interior(

@@ -28,9 +28,10 @@ size_t space(const Entries& e);
 void encode(uint8_t* page, const Entries& e);
 
 // The same result, where `page` already holds what encode wrote for a node whose first `keep`
-// entries were the same as e's first `keep`: those are left where they are and only the rest
-// is encoded again (a key added at the end of a leaf costs one entry). Falls back to the
-// whole page when the entry widths must change.
-void encode_after(uint8_t* page, size_t keep, const Entries& e);
+// entries were e's first `keep`, and whose last `tail` entries were e's last `tail`, each
+// after the same entry as now: the head is left where it is, the tail moved, and only the
+// entries between are encoded again (an insert costs two entries and two moves). Encodes the
+// whole page when the entry widths must change or nothing is kept.
+void encode_after(uint8_t* page, size_t keep, size_t tail, const Entries& e);
 
 }  // namespace kardo::xbase::cdx_leaf

@@ -258,8 +258,8 @@ void expect_leaves_whole(const std::string& path, int kl, char fill) {
 }
 
 // A leaf changed one entry at a time (inserts until it is full, then removes until it is
-// empty): encoding only what follows the first changed entry over the page as it was gives
-// the bytes of a whole encode at every step.
+// empty): encoding only the changed entries over the page as it was, the head kept in place
+// and the tail moved, gives the bytes of a whole encode at every step.
 TEST(CdxLeafEncoding, EncodingTheChangedTailEqualsAWholeEncode) {
   struct Case {
     const char* name;
@@ -296,9 +296,7 @@ TEST(CdxLeafEncoding, EncodingTheChangedTailEqualsAWholeEncode) {
     SCOPED_TRACE(c.name);
     std::vector<std::pair<std::string, uint32_t>> now;  // sorted, as the leaf holds them
     std::string page(512, '\0');
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(page.data());
-    Leaf leaf;
-    cdx_leaf::encode(bytes, leaf.entries(c.kl, c.fill));
+    cdx_leaf::encode(reinterpret_cast<uint8_t*>(page.data()), Leaf().entries(c.kl, c.fill));
     // Moves the leaf to `next`; false when it would not fit in a page.
     auto step = [&](const std::vector<std::pair<std::string, uint32_t>>& next, uint32_t n) {
       Leaf l;
@@ -308,12 +306,21 @@ TEST(CdxLeafEncoding, EncodingTheChangedTailEqualsAWholeEncode) {
       }
       cdx_leaf::Entries e = l.entries(c.kl, c.fill, n % 2, n, n % 3 ? n + 1 : 0xFFFFFFFF);
       if (cdx_leaf::space(e) > 512) return false;
-      size_t keep = 0;
-      while (keep < now.size() && keep < next.size() && now[keep] == next[keep]) ++keep;
+      // The entries kept at the head, and at the tail with the same entry before each.
+      size_t shorter = std::min(now.size(), next.size()), keep = 0, same = 0;
+      while (keep < shorter && now[keep] == next[keep]) ++keep;
+      while (same < shorter && now[now.size() - 1 - same] == next[next.size() - 1 - same]) ++same;
+      size_t tail = same == now.size() && same == next.size() ? same : same ? same - 1 : 0;
+      if (keep + tail > shorter) tail = shorter - keep;
       std::string whole(512, '\0');
       cdx_leaf::encode(reinterpret_cast<uint8_t*>(whole.data()), e);
-      cdx_leaf::encode_after(bytes, keep, e);
-      EXPECT_EQ(page, whole) << "step " << n << ", " << next.size() << " entries, " << keep << " kept";
+      // Any smaller part kept must do as well; the page goes on from the largest.
+      for (auto [k, t] : {std::pair(keep, size_t(0)), std::pair(size_t(0), tail), std::pair(keep / 2, tail / 2), std::pair(keep, tail)}) {
+        std::string out = page;
+        cdx_leaf::encode_after(reinterpret_cast<uint8_t*>(out.data()), k, t, e);
+        EXPECT_EQ(out, whole) << "step " << n << ", " << next.size() << " entries, " << k << " kept, " << t << " at the end";
+        if (k == keep && t == tail) page = out;
+      }
       now = next;
       return true;
     };
@@ -419,8 +426,8 @@ TEST(CdxWrite, FollowsAModelThroughInsertsAndRemoves) {
       EXPECT_EQ(idx->remove({random_key(), 1u << 31}).code(), Code::NOT_FOUND);
       ASSERT_TRUE(idx->flush());
       check_against(*idx, model, rng);
+      expect_leaves_whole(path, kl, ' ');
       if (batch % 3 == 2) {  // what is on disk says the same
-        expect_leaves_whole(path, kl, ' ');
         auto again = CdxIndex::open(Env::posix(), path, false, t.fields);
         ASSERT_TRUE(again) << again.status().message();
         idx = std::move(*again);
