@@ -13,6 +13,7 @@
 #include "entry/postcode.h"
 #include "shell/app.h"
 #include "shell/menu.h"
+#include "menu_fixture.h"
 #include "shell_test_util.h"
 #include "decl/folder_job.h"
 #include "store/abertura.h"
@@ -32,6 +33,16 @@ namespace fs = std::filesystem;
 using testing_util::env_of;
 
 std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
+
+// The CONFIG record of terminal `nusu` as stored in the data folder `dir`.
+std::optional<store::config::Record> stored_config(const fs::path& dir, const std::string& nusu) {
+  base::FixedClock clock(base::Date(2019, 6, 10));
+  base::ScriptedOperator op(clock);
+  store::Session s(op, xbase::Env::posix());
+  s.NUSU = nusu;
+  s.folders.ARQDEF = dir.string() + "/";
+  return store::find_config(s);
+}
 
 // A data folder made by the batch installation, shared by the tests of one fixture.
 class AppTest : public ::testing::Test {
@@ -78,15 +89,7 @@ class AppTest : public ::testing::Test {
     return r;
   }
 
-  // The terminal's CONFIG record as stored.
-  std::optional<store::config::Record> config_of(const std::string& nusu) {
-    base::FixedClock clock(base::Date(2019, 6, 10));
-    base::ScriptedOperator op(clock);
-    store::Session s(op, xbase::Env::posix());
-    s.NUSU = nusu;
-    s.folders.ARQDEF = dir_.string() + "/";
-    return store::find_config(s);
-  }
+  std::optional<store::config::Record> config_of(const std::string& nusu) { return stored_config(dir_, nusu); }
   // Whether table `file` of the data folder has a row of terminal `nusu`.
   bool has_terminal_row(const std::string& file, const std::string& nusu) {
     auto t = xbase::Table::open(xbase::Env::posix(), (dir_ / file).string(), xbase::Share::SHARED, true);
@@ -270,33 +273,10 @@ TEST_F(AppTest, MenuKeysAndCommandsNotBuiltAnswer) {
   EXPECT_EQ(boxes, 0);
 }
 
-// MENUSELECT directly, on a started session.
-class DispatchTest : public AppTest {
+// MENUSELECT directly, on a started session (no home folder: the settings' defaults are bare).
+class DispatchTest : public testing_util::HeadlessMenuTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    clock_ = std::make_unique<base::FixedClock>(base::Date(2019, 6, 10), 10, 0, 0);
-    ui_ = std::make_unique<ui::Ui>(terminal_, *clock_);
-    op_ = std::make_unique<ui::ScreenOperator>(*ui_);
-    s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
-    s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = dir_.string() + "/";
-    ASSERT_TRUE(store::take_terminal_mark(*s_));
-    ASSERT_TRUE(store::CONFIGURA(*s_));
-    ASSERT_TRUE(store::load_define(*s_));
-    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, true, 1, false, {}, open_declaration});
-  }
-  void TearDown() override {
-    app_.reset();
-    s_.reset();
-    AppTest::TearDown();
-  }
-  term::HeadlessBackend h_;
-  term::Terminal terminal_{h_};
-  std::unique_ptr<base::FixedClock> clock_;
-  std::unique_ptr<ui::Ui> ui_;
-  std::unique_ptr<ui::ScreenOperator> op_;
-  std::unique_ptr<store::Session> s_;
-  std::unique_ptr<App> app_;
+  DispatchTest() : HeadlessMenuTest("app", base::Date(2019, 6, 10)) { home_.clear(); }
 };
 
 TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
@@ -868,16 +848,16 @@ TEST_F(DispatchTest, WorkFolderAskedCreatedAndStored) {
   MENUSELECT(*app_, 21);
   EXPECT_TRUE(fs::is_directory(fresh));
   EXPECT_EQ(s_->folders.LOCTRAB, fresh + "/");
-  EXPECT_EQ(base::RTRIM(config_of("00")->dirtrab), "trabalho");  // inside the data folder: relative
+  EXPECT_EQ(base::RTRIM(stored_config(dir_, "00")->dirtrab), "trabalho");  // inside the data folder: relative
   // The official program's folder: Alt P fills the default (under the home folder), created
   // when asked; Esc keeps what is stored; blank means no transfer.
   // A home so long that the default would not fit the field's 80 characters: not cut short.
   s_->home = dir_.string();
-  const auto stored = config_of("00")->ROTAJAVA;
+  const auto stored = stored_config(dir_, "00")->ROTAJAVA;
   h_.keys("Alt+P Enter Esc");
   MENUSELECT(*app_, 67);
   EXPECT_EQ(u8(h_.boxes().back().lines[0]), "A pasta padrão tem mais de 80 caracteres:");
-  EXPECT_EQ(config_of("00")->ROTAJAVA, stored);
+  EXPECT_EQ(stored_config(dir_, "00")->ROTAJAVA, stored);
   const fs::path home = fs::temp_directory_path() / ("kh-" + std::to_string(::getpid()));
   s_->home = home.string();
   const std::string official = home.string() + "/ProgramasRFB/IRPF2019/aplicacao/dados";
@@ -885,14 +865,14 @@ TEST_F(DispatchTest, WorkFolderAskedCreatedAndStored) {
   MENUSELECT(*app_, 67);
   EXPECT_TRUE(fs::is_directory(official));
   fs::remove_all(home);
-  EXPECT_EQ(base::RTRIM(config_of("00")->ROTAJAVA), official);
+  EXPECT_EQ(base::RTRIM(stored_config(dir_, "00")->ROTAJAVA), official);
   EXPECT_EQ(s_->folders.LOCIRPF, official + "/");
   h_.keys("Ctrl+Y Esc");
   MENUSELECT(*app_, 67);
-  EXPECT_EQ(base::RTRIM(config_of("00")->ROTAJAVA), official);
+  EXPECT_EQ(base::RTRIM(stored_config(dir_, "00")->ROTAJAVA), official);
   h_.keys("Ctrl+Y Enter Enter");
   MENUSELECT(*app_, 67);
-  EXPECT_TRUE(base::is_blank(config_of("00")->ROTAJAVA));
+  EXPECT_TRUE(base::is_blank(stored_config(dir_, "00")->ROTAJAVA));
   EXPECT_EQ(s_->folders.LOCIRPF, "");
 }
 

@@ -49,7 +49,7 @@ class HeadlessMenuTest : public ::testing::Test {
     op_ = std::make_unique<ui::ScreenOperator>(*ui_);
     s_ = std::make_unique<store::Session>(*op_, xbase::Env::posix());
     s_->folders.ARQDEF = s_->folders.LOCARQ = s_->folders.LOCTRAB = data_ + "/";
-    s_->home = "/home/escritorio";
+    s_->home = home_;
     ASSERT_TRUE(store::take_terminal_mark(*s_));
     ASSERT_TRUE(store::CONFIGURA(*s_));
     ASSERT_TRUE(store::load_define(*s_));
@@ -104,6 +104,7 @@ class HeadlessMenuTest : public ::testing::Test {
 
   std::string name_;
   base::Date today_;
+  std::string home_ = "/home/escritorio";  // the operator's home: the settings' default folders
   std::string data_folder_;
   std::filesystem::path dir_;
   std::string data_;
