@@ -49,7 +49,7 @@ int payments(Ctx& x, bool paint_only) {
   using R = store::imp06::Record;
   namespace f = store::imp06;
   auto& d = x.o.d;
-  CodeTable& codes = x.codes(49, "CODDES", "DESPESA");
+  CodeTable& codes = x.codes(49, "CODDES", "DESCDOA");
   std::vector<RecordColumn<R>> cols;
   cols.push_back({"Nome do beneficiário"_cps, f::I6_1, "@S25"});
   RecordColumn<R> code{"Cod", f::I6_3, "99"};
