@@ -409,7 +409,10 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
         o.why = "open on terminal " + listed->front().open_on;
       } else {
         convert_and_save(run, job, *e.listed, e.file, e.year, e.cpf, true, o);
-        if (o.kind == Outcome::IMPORTED) o.why = "into " + e.folder;
+        if (o.kind == Outcome::IMPORTED) {
+          o.why = "into " + e.folder;
+          o.folder = e.folder;
+        }
       }
     }
     s.folders.LOCARQ = destination;

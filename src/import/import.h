@@ -51,6 +51,7 @@ struct Outcome {
   std::string file, cpf;
   std::string why;                 // not imported or failed: the reason
   std::vector<std::string> notes;  // notes written with the taxpayer
+  std::string folder;              // imported into a folder other than the current one: that folder
   // The system's own box for this outcome, when it has one (the screen shows it as the file
   // is passed over): options 3 and 10 for a taxpayer found in no folder.
   std::vector<std::string> notice;

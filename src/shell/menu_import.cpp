@@ -154,13 +154,14 @@ void import_files(App& app, int option) {
            app.ui.AVISOSN({"Abandona a importação dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
   };
   int imported = 0, not_imported = 0, failed = 0;
-  std::vector<std::string> problems;
+  std::vector<std::string> problems, elsewhere;
   Status st = import::FAZCONV_files(s, chosen, settings, [&](const import::Outcome& o) {
     if (o.kind == import::Outcome::IMPORTED) ++imported;
     else if (o.kind == import::Outcome::NOT_IMPORTED) ++not_imported;
     else ++failed;
     if (o.kind != import::Outcome::IMPORTED) problems.push_back(o.file + ": " + o.why);
     if (!o.notice.empty()) app.ui.AVISOSN(o.notice);
+    if (!o.folder.empty()) elsewhere.push_back(o.file + ": importado na pasta " + o.folder);
     const int left = int(chosen.size()) - imported - not_imported - failed;
     app.ui.message_line("Importados: " + std::to_string(imported) + "  Não importados: "_cps +
                         std::to_string(not_imported + failed) + "  Restantes: " + std::to_string(left));
@@ -174,7 +175,9 @@ void import_files(App& app, int option) {
   std::vector<std::string> lines = {"Importados: " + std::to_string(imported),
                                     "Não importados: "_cps + std::to_string(not_imported),
                                     "Com erro: " + std::to_string(failed)};
-  // Every reason whole: the box wraps a long one over lines and scrolls when they are many.
+  // Where a taxpayer of another folder went, and every reason whole: the box wraps a long line
+  // and scrolls when they are many.
+  lines.insert(lines.end(), elsewhere.begin(), elsewhere.end());
   lines.insert(lines.end(), problems.begin(), problems.end());
   app.ui.AVISOSN(lines, base::BOX_INFO, "Importacao de dados ");
 }

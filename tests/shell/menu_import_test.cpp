@@ -96,8 +96,8 @@ TEST_F(ImportMenuTest, NothingMarkedAndMissingOrigin) {
 }
 
 // Nro. Recibo: a taxpayer registered only in another folder of the list gets the receipts in
-// that folder, the current folder stays current and unchanged; one in no folder shows the
-// three-line notice and is counted as not imported.
+// that folder (the closing box says where), the current folder stays current and unchanged;
+// one in no folder shows the three-line notice and is counted as not imported.
 TEST_F(ImportMenuTest, ReceiptsIntoTheFolderTheTaxpayerIsIn) {
   const std::string other = other_folder_with("11144477735");
   import::testing::DecFile there, nowhere;
@@ -116,6 +116,7 @@ TEST_F(ImportMenuTest, ReceiptsIntoTheFolderTheTaxpayerIsIn) {
                                       "não será  possível gravar o número do recibo"}));
   EXPECT_TRUE(showed("Importados: 1"));
   EXPECT_TRUE(showed("Não importados: 1"));
+  EXPECT_TRUE(showed("A.DEC: importado na pasta " + other + "/"));
   EXPECT_EQ(s_->folders.LOCARQ, current);
   EXPECT_EQ(s_->config.ROTADOANO, stored_current);
   store::close_all_but_mark(*s_);
