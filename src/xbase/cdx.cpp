@@ -77,7 +77,7 @@ constexpr int kMaxDepth = 64;  // 240-byte keys give two entries per interior no
 constexpr int kMaxKey = 240;
 constexpr size_t kCacheLimit = 20000;  // decoded pages kept between operations
 constexpr uint32_t kChunk = 16384;      // bytes read at once when a page is not cached
-constexpr size_t kChunkLimit = 512;     // chunks kept (8 MB)
+constexpr size_t kChunkLimit = 128;     // chunks kept (2 MB)
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
