@@ -76,8 +76,6 @@ constexpr size_t kInteriorHead = 12;
 constexpr int kMaxDepth = 64;  // 240-byte keys give two entries per interior node
 constexpr int kMaxKey = 240;
 constexpr size_t kCacheLimit = 20000;  // decoded pages kept between operations
-constexpr uint32_t kChunk = 16384;      // bytes read at once when a page is not cached
-constexpr size_t kChunkLimit = 128;     // chunks kept (2 MB)
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -527,47 +525,11 @@ struct CdxIndex::Impl {
   Result<Node*> load(uint32_t off) {
     if (Node* cached = cache.find(off)) return cached;
     if (!valid_offset(off)) return fail("pointer " + hex(off) + " outside the index pages");
-    Result<const uint8_t*> page = raw_page(off);
-    if (!page) return page.status();
+    uint8_t buf[kPage];
+    if (Status s = read_page(off, buf); !s) return s;
     auto n = std::make_unique<Node>();
-    if (Status s = decode(off, *page, kl, fill, *n); !s) return s;
+    if (Status s = decode(off, buf, kl, fill, *n); !s) return s;
     return cache.put(std::move(n));
-  }
-
-  // The bytes of a page not yet decoded, from the chunk of the file around it: pages near each
-  // other (siblings, the pages a bulk build wrote together) come in one read. Chunks are kept
-  // as long as decoded pages are (dropped with them when another process changed the file),
-  // and every write of this process is copied into them.
-  std::unordered_map<uint32_t, std::vector<uint8_t>> chunks;
-
-  Result<const uint8_t*> raw_page(uint32_t off) {
-    uint32_t at = off / kChunk * kChunk;
-    auto it = chunks.find(at);
-    if (it == chunks.end() || off - at + kPage > it->second.size()) {  // not read, or read before the file grew
-      if (it == chunks.end() && chunks.size() >= kChunkLimit) chunks.clear();
-      std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(kChunk, page_end - at)));
-      size_t got = 0;
-      if (Status s = file->read_at(at, bytes.data(), bytes.size(), &got); !s) return s;
-      bytes.resize(got);
-      it = chunks.insert_or_assign(at, std::move(bytes)).first;
-    }
-    if (off - at + kPage > it->second.size()) return fail("page " + hex(off) + " is cut short");
-    return it->second.data() + (off - at);
-  }
-
-  // Writes bytes at off and keeps the chunks read before in step with them.
-  Status write(uint64_t off, const uint8_t* data, size_t n) {
-    if (Status s = file->write_at(off, data, n); !s) {
-      chunks.clear();  // how much of it reached the file is not known
-      return s;
-    }
-    for (uint64_t at = off / kChunk * kChunk; at < off + n; at += kChunk) {
-      auto it = chunks.find(uint32_t(at));
-      if (it == chunks.end()) continue;
-      uint64_t from = std::max(at, off), to = std::min(at + it->second.size(), off + n);
-      if (from < to) std::memcpy(it->second.data() + (from - at), data + (from - off), size_t(to - from));
-    }
-    return Status();
   }
 
   void mark(Node* n) {
@@ -585,7 +547,6 @@ struct CdxIndex::Impl {
 
   void drop_cache() {
     cache.clear();
-    chunks.clear();
     dirty.clear();
     freed.clear();
     header_dirty = false;
@@ -676,10 +637,10 @@ struct CdxIndex::Impl {
     if (head_region.size() == tag_offset + 16) {  // one write for both
       std::memcpy(head_region.data(), file_head, 12);
       std::memcpy(head_region.data() + tag_offset, tag_head, 12);
-      return write(0, head_region.data(), head_region.size());
+      return file->write_at(0, head_region.data(), head_region.size());
     }
-    if (Status s = write(0, file_head, 12); !s) return s;
-    return write(tag_offset, tag_head, 12);
+    if (Status s = file->write_at(0, file_head, 12); !s) return s;
+    return file->write_at(tag_offset, tag_head, 12);
   }
 
   // ---- search ------------------------------------------------------------------------
@@ -1612,14 +1573,14 @@ Status CdxIndex::flush() {
           page, n.size(), [&](size_t i) { return n.key(i, x.kl); }, [&](size_t i) { return n.recs[i]; },
           [&](size_t i) { return n.kids[i]; }, x.kl, root, n.left, n.right);
     }
-    if (Status s = x.write(off, out, kPage); !s) return s;
+    if (Status s = x.file->write_at(off, out, kPage); !s) return s;
     n.dirty = false;
   }
   x.dirty.clear();
   for (auto [off, next] : x.freed) {
     std::memset(page, 0, kPage);
     put32(page, next == kNone ? 0 : next);
-    if (Status s = x.write(off, page, kPage); !s) return s;
+    if (Status s = x.file->write_at(off, page, kPage); !s) return s;
   }
   x.freed.clear();
   ++x.counter;
