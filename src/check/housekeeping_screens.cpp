@@ -492,11 +492,6 @@ void TRANOME_SCREEN(ui::Ui& ui, store::Session& s) {
       return;
     }
   }
-  const std::string existing = choose({"Encontrando CPF iguais ", " 1 - Adiciona os dados", " 2 - Substitui os dados", " 3 - Salta o CPF"},
-                                      {"1", "2", "3"});
-  if (existing != "1" && existing != "2" && existing != "3") return;
-  o.existing = OnExisting(existing[0] - '0');
-
   check::FolderTransfer x(s, o);
   if (Status st = x.open(); !st) {
     ui.AVISOSN(base::explain("A transferência não foi feita."_cps, st), base::BOX_ERROR);
@@ -517,6 +512,10 @@ void TRANOME_SCREEN(ui::Ui& ui, store::Session& s) {
                    base::BOX_YES_NO) != "S")
       return;
   }
+  const std::string existing = choose({"Encontrando CPF iguais ", " 1 - Adiciona os dados", " 2 - Substitui os dados", " 3 - Salta o CPF"},
+                                      {"1", "2", "3"});
+  if (existing != "1" && existing != "2" && existing != "3") return;
+  x.set_existing(OnExisting(existing[0] - '0'));
   int skipped = 0;
   std::string last;
   std::vector<std::string> refused;

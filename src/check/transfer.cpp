@@ -384,6 +384,7 @@ struct FolderTransfer::Impl {
 
 FolderTransfer::FolderTransfer(store::Session& s, TransferOptions o) : impl_(new Impl{s, std::move(o), {}, {}}) {}
 FolderTransfer::~FolderTransfer() { close(); }
+void FolderTransfer::set_existing(OnExisting e) { impl_->o.existing = e; }
 
 void FolderTransfer::close() {
   impl_->org.reset();

@@ -54,6 +54,8 @@ class FolderTransfer {
   base::Status open();
   // The origin's taxpayers in CPF order ("Só AAR": only those with a rural annex).
   base::Result<std::vector<std::string>> taxpayers();
+  // What to do with a CPF the destination already has (asked after the taxpayers are counted).
+  void set_existing(OnExisting e);
   // FAZAPP of every table of the parts, then the register record; when moving, the origin's
   // rows and (moving everything) its register record go, or (moving only the rural annex) its
   // TEMRURAL becomes "N".

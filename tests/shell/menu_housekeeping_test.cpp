@@ -140,7 +140,7 @@ TEST_F(HousekeepingMenuTest, TransferMovesEveryTaxpayerSkippingOnesThere) {
   add_taxpayer(kAna, "ANA SOUZA", 2);
   add_taxpayer(kBruno, "BRUNO LIMA");
   add_taxpayer(kBruno, "BRUNO NO DESTINO", 0, false, dest);
-  script({"S", "capture:Enter", "type:" + dest, "Enter", "T", "M", "T", "3", "S", "Enter", "N"});
+  script({"S", "capture:Enter", "type:" + dest, "Enter", "T", "M", "T", "S", "3", "Enter", "N"});
   MENUSELECT(*app_, 22);
   const auto* notice = box("Para usar a transferência é preciso estar só.");
   ASSERT_NE(notice, nullptr);
