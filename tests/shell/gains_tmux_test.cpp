@@ -2,46 +2,24 @@
 // tax; after saving, the DARF of the gain from the print selection shows the fine and interest
 // of the payment date typed, and `kardo --batch darf` prints the same total.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 
-#include "term/tmux_fixture.h"
+#include "shell/program_tmux.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using kardo::tmux::eventually;
-using kardo::tmux::run;
-
-class GainsTmux : public kardo::tmux::ProgramUnderTmux {
+class GainsTmux : public kardo::tmux::ReadyFolderTmux {
  protected:
-  GainsTmux() : ProgramUnderTmux("gains") {}
-  void SetUp() override {
-    ProgramUnderTmux::SetUp();
-    if (stopped()) return;
-    data_ = root_;
-    ASSERT_TRUE(batch(data_, "init"));
-    ASSERT_TRUE(batch(data_, "demo --taxpayers 1"));
-  }
-  void start() { ProgramUnderTmux::start(data_, "05"); }
-
-  fs::path data_;
+  GainsTmux() : ReadyFolderTmux("gains", "05", 1) {}
 };
 
 TEST_F(GainsTmux, PropertySaleOnFormEightAndItsDarf) {
   const std::string cpf = "00000000191";  // the demo folder's first taxpayer
   start();
-  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
-  keys("M-i");
-  ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
-  text(cpf);
-  keys("Enter");
+  ASSERT_NO_FATAL_FAILURE(window().main_menu());
+  ASSERT_NO_FATAL_FAILURE(window().select_taxpayer(cpf));
   ASSERT_TRUE(wait_for("p.Jur")) << screen();
   keys("M-g");
   ASSERT_TRUE(wait_for("G.Cap.Bens Imoveis")) << screen();
@@ -110,8 +88,8 @@ TEST_F(GainsTmux, PropertySaleOnFormEightAndItsDarf) {
   EXPECT_NE(slip.find("1,00%"), std::string::npos) << slip;
   keys("N Escape Escape");
 
-  const std::string batch = run(std::string(KARDO_PROGRAM) + " --batch darf --data " + data_.string() + " --cpf " +
-                                cpf + " --kind 3 --gain " + number + " --paid 01/08/2018 2>/dev/null");
+  const std::string batch =
+      batch_output(data_, "darf", "--cpf " + cpf + " --kind 3 --gain " + number + " --paid 01/08/2018");
   EXPECT_NE(batch.find("VAL_TOTAL\t38796.13"), std::string::npos) << batch;
 }
 

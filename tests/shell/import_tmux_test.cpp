@@ -53,7 +53,7 @@ class ImportTmux : public kardo::tmux::ProgramUnderTmux {
 
 TEST_F(ImportTmux, ConvertsOneTaxpayerFromTheMenu) {
   start();
-  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  ASSERT_NO_FATAL_FAILURE(window().main_menu());
   keys("M-d");
   keys("i");
   ASSERT_TRUE(wait_for("Buscar de programas da Trel")) << screen();
@@ -80,7 +80,7 @@ TEST_F(ImportTmux, ConvertsOneTaxpayerFromTheMenu) {
 
 TEST_F(ImportTmux, ImportsTheOfficialFileFromTheMenu) {
   start();
-  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  ASSERT_NO_FATAL_FAILURE(window().main_menu());
   keys("M-d");
   keys("i");
   ASSERT_TRUE(wait_for("Receita 2018 ou 2019")) << screen();

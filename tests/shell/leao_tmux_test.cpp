@@ -2,69 +2,30 @@
 // tax and reach the computation form; after saving, `kardo --batch summary` holds the same
 // months and `kardo --batch darf` makes the month's slip of the amount shown.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
+#include <utility>
 
-#include "term/tmux_fixture.h"
+#include "shell/program_tmux.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using kardo::tmux::eventually;
-using kardo::tmux::run;
+using kardo::tmux::batch_form;
+using kardo::tmux::last_amount;
 
-class LeaoTmux : public kardo::tmux::ProgramUnderTmux {
+class LeaoTmux : public kardo::tmux::ReadyFolderTmux {
  protected:
-  LeaoTmux() : ProgramUnderTmux("leao") {}
-  void SetUp() override {
-    ProgramUnderTmux::SetUp();
-    if (stopped()) return;
-    data_ = root_;
-    ASSERT_TRUE(batch(data_, "init"));
-    ASSERT_TRUE(batch(data_, "demo --taxpayers 1"));
-  }
-  void start() { ProgramUnderTmux::start(data_, "05"); }
+  LeaoTmux() : ReadyFolderTmux("leao", "05", 1) {}
   // The screen row that starts with `label` inside the frame ("│03-Mar│…").
-  std::string row_of(const std::string& label) {
-    const std::string s = screen();
-    const size_t at = s.find(label);
-    if (at == std::string::npos) return {};
-    const size_t end = s.find('\n', at);
-    return s.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  }
-  // The last amount of a matrix row (its due tax, "L. DEVIDO").
-  static std::string last_amount(const std::string& row) {
-    std::string last;
-    static const std::regex amount("[0-9.]+,[0-9]{2}");
-    for (auto it = std::sregex_iterator(row.begin(), row.end(), amount); it != std::sregex_iterator(); ++it)
-      last = it->str();
-    return last;
-  }
-  // "1.234,56" → "1234.56", as the batch lines write amounts.
-  static std::string batch_form(std::string shown) {
-    std::string out;
-    for (char ch : shown)
-      if (ch != '.') out += ch == ',' ? '.' : ch;
-    return out;
-  }
-
-  fs::path data_;
+  std::string row_of(const std::string& label) { return kardo::tmux::row_of(screen(), label); }
 };
 
 TEST_F(LeaoTmux, MonthsTypedOnTelaTwoMatchTheBatchSummaryAndDarf) {
   const std::string cpf = "00000000191";  // the demo folder's first taxpayer
   start();
-  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
-  keys("M-i");
-  ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
-  text(cpf);
-  keys("Enter");
+  ASSERT_NO_FATAL_FAILURE(window().main_menu());
+  ASSERT_NO_FATAL_FAILURE(window().select_taxpayer(cpf));
   ASSERT_TRUE(wait_for("p.Jur")) << screen();
   keys("F2");
   ASSERT_TRUE(wait_for("Rendimento do Titular")) << screen();
@@ -96,10 +57,9 @@ TEST_F(LeaoTmux, MonthsTypedOnTelaTwoMatchTheBatchSummaryAndDarf) {
   EXPECT_NE(row_of("Carnê Leão recolhido").find(total), std::string::npos) << screen();
 
   keys("M-t");  // save and leave
-  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  ASSERT_NO_FATAL_FAILURE(window().main_menu());
 
-  const std::string summary =
-      run(std::string(KARDO_PROGRAM) + " --batch summary --data " + data_.string() + " --cpf " + cpf + " 2>/dev/null");
+  const std::string summary = batch_output(data_, "summary", "--cpf " + cpf);
   // LEAO, CPF (blank: the holder), month, I2_1 … I2_7: column 6 is the due tax.
   auto leao = [&](const std::string& mm) {
     std::smatch m;
@@ -112,8 +72,7 @@ TEST_F(LeaoTmux, MonthsTypedOnTelaTwoMatchTheBatchSummaryAndDarf) {
   EXPECT_EQ(leao("13").second, batch_form(total)) << summary;
   EXPECT_NE(summary.find("I13_29 " + batch_form(total)), std::string::npos) << summary;
 
-  const std::string darf = run(std::string(KARDO_PROGRAM) + " --batch darf --data " + data_.string() + " --cpf " +
-                               cpf + " --kind 2 --month 6 --paid 31/07/2018 2>/dev/null");
+  const std::string darf = batch_output(data_, "darf", "--cpf " + cpf + " --kind 2 --month 6 --paid 31/07/2018");
   EXPECT_NE(darf.find("IMPO_REAL\t" + batch_form(june)), std::string::npos) << darf;
   EXPECT_NE(darf.find("VAL_TOTAL\t" + batch_form(june)), std::string::npos) << darf;
   EXPECT_NE(darf.find("DF_VCTO\t31/07/2018"), std::string::npos) << darf;

@@ -4,68 +4,31 @@
 // `kardo --batch summary` on the same folder prints every summary line the form showed and
 // the same better model. Every step waits for what the screen shows, never for a fixed time.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
-#include <thread>
 
-#include "term/tmux_fixture.h"
+#include "shell/program_tmux.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kardo::tmux::eventually;
-using kardo::tmux::run;
+using kardo::tmux::shown_line;
 
-class ReturnTmux : public kardo::tmux::ProgramUnderTmux {
+class ReturnTmux : public kardo::tmux::ReadyFolderTmux {
  protected:
-  ReturnTmux() : ProgramUnderTmux("return", 0) {}
-  void SetUp() override {
-    ProgramUnderTmux::SetUp();
-    if (stopped()) return;
-    data_ = root_;
-    ASSERT_TRUE(batch(data_, "init"));
-  }
-  void start() { ProgramUnderTmux::start(data_, "07"); }
-
-  fs::path data_;
+  ReturnTmux() : ReadyFolderTmux("return", "07", 0, 0) {}
 };
-
-// The amount a numbered line of the computation form shows ("01 Rend. PJ Titular  60.000,00"):
-// the figure after the line's label and before the next label, in the batch's form
-// ("60000.00", "0.00" when blank); "" when the line is not on the screen.
-std::string shown_line(const std::string& screen, int line) {
-  char number[4];
-  std::snprintf(number, sizeof number, "%02d", line);
-  std::smatch m;
-  if (!std::regex_search(screen, m, std::regex(std::string("(│| )") + number + " [A-Z]"))) return "";
-  std::string rest = screen.substr(size_t(m.position(0) + m.length(0)));
-  rest = rest.substr(0, rest.find('\n'));
-  std::smatch next;
-  if (std::regex_search(rest, next, std::regex("  [0-3][0-9] [A-Z]|│"))) rest = rest.substr(0, size_t(next.position(0)));
-  std::smatch figure;
-  if (!std::regex_search(rest, figure, std::regex("([0-9]{1,3}(\\.[0-9]{3})*),([0-9]{2})"))) return "0.00";
-  std::string whole = figure[1];
-  whole.erase(std::remove(whole.begin(), whole.end(), '.'), whole.end());
-  return whole + "." + std::string(figure[3]);
-}
 
 TEST_F(ReturnTmux, WholeReturnTypedMatchesTheBatchSummary) {
   const std::string cpf = "52998224725";
   start();
-  ASSERT_TRUE(wait_for("Declaração  Opções")) << screen();
+  ASSERT_NO_FATAL_FAILURE(window().main_menu());
 
   // A CPF not in the register: included as a new taxpayer, which opens on the identification.
-  keys("M-i");
-  ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
-  text(cpf);
-  keys("Enter");
+  ASSERT_NO_FATAL_FAILURE(window().select_taxpayer(cpf));
   ASSERT_TRUE(wait_for("Inclui?")) << screen();
   keys("Enter");
   ASSERT_TRUE(wait_for("Identificação   F6")) << screen();
@@ -159,11 +122,9 @@ TEST_F(ReturnTmux, WholeReturnTypedMatchesTheBatchSummary) {
   keys("M-w");
 
   // The summary of the saved declaration, once the save has reached the tables.
-  const std::string command =
-      std::string(KARDO_PROGRAM) + " --batch summary --data " + data_.string() + " --cpf " + cpf + " 2>&1";
   std::string summary;
   eventually([&] {
-    summary = run(command);
+    summary = batch_output(data_, "summary", "--cpf " + cpf, true);
     return summary.find("I13_01 60000.00") != std::string::npos;
   });
   std::map<std::string, std::string> batch;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "term/tmux_fixture.h"
+#include "shell/program_tmux.h"
 #include "xbase/table.h"
 
 namespace {
@@ -17,15 +17,10 @@ using kardo::tmux::eventually;
 using kardo::tmux::run;
 
 // The data folder is the fixture's scratch folder, made ready by `kardo --batch init`.
-class KardoTmux : public kardo::tmux::ProgramUnderTmux {
+// Its windows are opened by each test, each on a terminal of its own.
+class KardoTmux : public kardo::tmux::ReadyFolderTmux {
  protected:
-  KardoTmux() : ProgramUnderTmux("shell", 0) {}
-  void SetUp() override {
-    ProgramUnderTmux::SetUp();
-    if (stopped()) return;
-    data_ = root_;
-    ASSERT_TRUE(batch(data_, "init"));
-  }
+  KardoTmux() : ReadyFolderTmux("shell", "", 0, 0) {}
   // How many taxpayers of the data folder's register are marked open on terminal `nusu`.
   int marked_open(const std::string& nusu) {
     auto t = kardo::xbase::Table::open(kardo::xbase::Env::posix(), (data_ / "IMP0919.DBF").string(),
@@ -46,13 +41,11 @@ class KardoTmux : public kardo::tmux::ProgramUnderTmux {
   bool wait_marked(const std::string& nusu, int count) {
     return eventually([&] { return marked_open(nusu) == count; });
   }
-
-  fs::path data_;
 };
 
 TEST_F(KardoTmux, MenusLeavingAndTheTerminalMark) {
   Window one = open_window("one", data_, "03");
-  ASSERT_TRUE(one.wait_for("Declaração  Opções")) << one.screen();
+  ASSERT_NO_FATAL_FAILURE(one.main_menu());
   // Keys: Alt O opens "Opções"; Esc closes it.
   one.keys("M-o");
   ASSERT_TRUE(one.wait_for("Valores a Cobrar")) << one.screen();
@@ -71,7 +64,7 @@ TEST_F(KardoTmux, MenusLeavingAndTheTerminalMark) {
   two.keys("Enter");
   EXPECT_TRUE(two.wait_for("kardo-ended")) << two.screen();
   Window three = open_window("three", data_, "04");
-  ASSERT_TRUE(three.wait_for("Declaração  Opções")) << three.screen();
+  ASSERT_NO_FATAL_FAILURE(three.main_menu());
 
   // Leaving asks; No stays, Yes leaves.
   one.keys("Escape");
@@ -94,7 +87,7 @@ TEST_F(KardoTmux, ClicksUnderEveryTerminalType) {
     SCOPED_TRACE(term);
     const std::string session = "m" + std::to_string(++n);
     Window w = open_window(session, data_, "1" + std::to_string(n), term);
-    ASSERT_TRUE(w.wait_for("Declaração  Opções")) << w.screen();
+    ASSERT_NO_FATAL_FAILURE(w.main_menu());
     const int at = w.bar_column("Backup");
     ASSERT_GE(at, 0);
     w.click(0, at);
@@ -118,12 +111,9 @@ TEST_F(KardoTmux, ClicksUnderEveryTerminalType) {
 TEST_F(KardoTmux, OpenATaxpayerFromTheListSaveAndLeave) {
   ASSERT_EQ(batch(data_, "demo --taxpayers 3"), true);
   Window one = open_window("one", data_, "05");
-  ASSERT_TRUE(one.wait_for("Declaração  Opções")) << one.screen();
-  one.keys("M-i");
-  ASSERT_TRUE(one.wait_for("F1=Nome F2=CPF")) << one.screen();
+  ASSERT_NO_FATAL_FAILURE(one.main_menu());
   // The register list by CPF; F6 shows the details of the row under the cursor.
-  one.keys("F2");
-  ASSERT_TRUE(one.wait_for("Nome do Contribuinte")) << one.screen();
+  ASSERT_NO_FATAL_FAILURE(one.taxpayer_list());
   one.keys("F6");
   ASSERT_TRUE(one.wait_for("Detalhes")) << one.screen();
   ASSERT_TRUE(one.wait_for("Idade:")) << one.screen();
@@ -188,11 +178,8 @@ TEST_F(KardoTmux, AssetAndPaymentTypedInTheGridsAreSaved) {
   if (system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(batch(data_, "demo --taxpayers 3"), true);
   Window one = open_window("one", data_, "06");
-  ASSERT_TRUE(one.wait_for("Declaração  Opções")) << one.screen();
-  one.keys("M-i");
-  ASSERT_TRUE(one.wait_for("F1=Nome F2=CPF")) << one.screen();
-  one.keys("F2");
-  ASSERT_TRUE(one.wait_for("Nome do Contribuinte")) << one.screen();
+  ASSERT_NO_FATAL_FAILURE(one.main_menu());
+  ASSERT_NO_FATAL_FAILURE(one.taxpayer_list());
   one.keys("Enter");
   ASSERT_TRUE(one.wait_for("p.Jur")) << one.screen();
   one.keys("Escape");

@@ -74,6 +74,25 @@ class ProgramUnderTmux : public ::testing::Test {
     // False once the program has ended (the window shows what the start command echoes).
     bool running() const { return screen().find("kardo-ended") == std::string::npos; }
 
+    // Steps through the program's own screens; each asserts, so callers wrap them in
+    // ASSERT_NO_FATAL_FAILURE.
+    // The main menu's bar, once the program is up.
+    void main_menu() const { ASSERT_TRUE(wait_for("Declaração  Opções")) << screen(); }
+    // From the main menu: Alt I, `cpf` typed in the taxpayer selection, Enter.
+    void select_taxpayer(const std::string& cpf) const {
+      keys("M-i");
+      ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
+      text(cpf);
+      keys("Enter");
+    }
+    // From the main menu: Alt I, then F2 for the register listed by CPF.
+    void taxpayer_list() const {
+      keys("M-i");
+      ASSERT_TRUE(wait_for("F1=Nome F2=CPF")) << screen();
+      keys("F2");
+      ASSERT_TRUE(wait_for("Nome do Contribuinte")) << screen();
+    }
+
    private:
     ProgramUnderTmux& t_;
     std::string session_;
@@ -104,6 +123,14 @@ class ProgramUnderTmux : public ::testing::Test {
   bool batch(const std::filesystem::path& data, const std::string& job) const {
     return system((std::string(KARDO_PROGRAM) + " --batch " + job + " --data " + data.string() + " >/dev/null 2>&1").c_str()) == 0;
   }
+  // The standard output of `kardo --batch <job> --data <data> <args>`; its standard error
+  // discarded, or with `with_errors` mixed in.
+  std::string batch_output(const std::filesystem::path& data, const std::string& job, const std::string& args,
+                           bool with_errors = false) const {
+    return run(std::string(KARDO_PROGRAM) + " --batch " + job + " --data " + data.string() + " " + args +
+               (with_errors ? " 2>&1" : " 2>/dev/null"));
+  }
+  Window window() { return Window(*this, "k"); }
   std::string screen() { return Window(*this, "k").screen(); }
   void keys(const std::string& k) { Window(*this, "k").keys(k); }
   void text(const std::string& t) { Window(*this, "k").text(t); }
