@@ -8,6 +8,7 @@
 #include "browse/lists.h"
 #include "browse/select.h"
 #include "import/previous_year.h"
+#include "shell/selection_list.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -21,7 +22,6 @@ using base::Status;
 
 namespace {
 
-constexpr int kList = 70;  // LISNOME
 
 std::string year2(int y) { return std::to_string(y % 100 / 10) + std::to_string(y % 10); }
 
@@ -152,40 +152,6 @@ bool ask_folders(App& app, Folders& out, int option) {
   return true;
 }
 
-// Last year's register into LISNOME (emptied first), for the selection grid.
-Status fill_list(store::Session& s, const std::vector<import::ListedTaxpayer>& rows, const std::string& origem) {
-  if (Status st = store::ABERTURA(s, kList, true); !st) return st;
-  xbase::Table* t = s.table(kList);
-  if (Status st = t->zap(); !st) return st;
-  for (const auto& l : rows) {
-    if (Status st = t->append_blank(); !st) return st;
-    t->set_text(t->field_index("CPF"), l.cpf);
-    t->set_text(t->field_index("NOMECONTR"), l.name);
-    t->set_text(t->field_index("ORIGEM"), origem);
-    t->set_text(t->field_index("IMPRE"), "N");
-    if (Status st = t->commit(); !st) return st;
-  }
-  return t->set_order(1);
-}
-
-std::vector<import::ListedTaxpayer> marked(store::Session& s, const std::vector<import::ListedTaxpayer>& rows) {
-  std::vector<import::ListedTaxpayer> out;
-  xbase::Table* t = s.table(kList);
-  if (!t) return out;
-  const int cpf = t->field_index("CPF"), mark = t->field_index("IMPRE");
-  t->set_order(0);
-  for (Status st = t->go_top(); st && !t->eof(); st = t->skip()) {
-    if (base::RTRIM(t->raw(mark)) != "S") continue;
-    std::string c(base::ALLTRIM(t->raw(cpf)));
-    for (const auto& l : rows)
-      if (l.cpf == c) {
-        out.push_back(l);
-        break;
-      }
-  }
-  return out;
-}
-
 // The counter box "CPF's".
 struct Counter {
   App& app;
@@ -255,19 +221,19 @@ void convert(App& app, int option) {
     return;
   }
   const std::string origem = last_year ? "IR 20" + last + "     " : "VQZ2/IR 20" + now + " ";
-  if (Status st = fill_list(s, *rows, origem); !st) {
-    s.close_slot(kList);
-    app.ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
-    return;
-  }
   browse::SelectOptions so;
   so.grid.caption = "Marque com S os contribuintes a converter";
   so.columns = {{"Sel", "IMPRE", 3, {}}, {"Nome", "NOMECONTR", 40, {}}, {"CPF", "CPF", 11, {}}, {"Origem", "ORIGEM", 12, {}}};
   so.orders[0] = 1;
   so.orders[1] = 2;
-  browse::SELECIONA(app.ui, s, kList, so);
-  std::vector<import::ListedTaxpayer> chosen = marked(s, *rows);
-  s.close_slot(kList);
+  auto list_row = [&](xbase::Table& t, const import::ListedTaxpayer& l) {
+    t.set_text(t.field_index("CPF"), l.cpf);
+    t.set_text(t.field_index("NOMECONTR"), l.name);
+    t.set_text(t.field_index("ORIGEM"), origem);
+  };
+  std::optional<std::vector<import::ListedTaxpayer>> choice = choose_in_list(app, *rows, list_row, so);
+  if (!choice) return;
+  std::vector<import::ListedTaxpayer>& chosen = *choice;
   if (chosen.empty()) {
     app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps,
                     "Marque com S (sim) nos que deseja converter.    "_cps});

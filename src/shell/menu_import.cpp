@@ -10,6 +10,7 @@
 #include "browse/select.h"
 #include "import/import.h"
 #include "shell/menu_convert.h"
+#include "shell/selection_list.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -24,7 +25,6 @@ using base::Status;
 
 namespace {
 
-constexpr int kList = 70;  // LISNOME
 constexpr int kLeave = 99;
 
 std::string year2(int y) { return std::to_string(y % 100 / 10) + std::to_string(y % 10); }
@@ -68,41 +68,6 @@ bool PEGAOSDIR(App& app, int option, std::string& origin, std::string& destinati
   return true;
 }
 
-// The listed files into LISNOME (emptied first), for the selection grid.
-Status fill_list(store::Session& s, const std::vector<import::Listed>& files) {
-  if (Status st = store::ABERTURA(s, kList, true); !st) return st;
-  xbase::Table* t = s.table(kList);
-  if (Status st = t->zap(); !st) return st;
-  for (const import::Listed& l : files) {
-    if (!l.dropped.empty()) continue;
-    if (Status st = t->append_blank(); !st) return st;
-    t->set_text(t->field_index("NOMEARQ"), l.file);
-    t->set_text(t->field_index("CPF"), l.cpf);
-    t->set_text(t->field_index("NOMECONTR"), l.name);
-    t->set_text(t->field_index("ORIGEM"), l.origem);
-    t->set_text(t->field_index("TIPO"), l.tipo);
-    t->set_text(t->field_index("IMPRE"), "N");
-    if (Status st = t->commit(); !st) return st;
-  }
-  return t->set_order(1);
-}
-
-// The rows marked "S", as the scan listed them.
-std::vector<import::Listed> marked(store::Session& s, const std::vector<import::Listed>& files) {
-  std::vector<import::Listed> out;
-  xbase::Table* t = s.table(kList);
-  if (!t) return out;
-  const int name = t->field_index("NOMEARQ"), mark = t->field_index("IMPRE");
-  t->set_order(0);
-  for (Status st = t->go_top(); st && !t->eof(); st = t->skip()) {
-    if (base::RTRIM(t->raw(mark)) != "S") continue;
-    std::string file(base::RTRIM(t->raw(name)));
-    for (const import::Listed& l : files)
-      if (l.file == file && l.dropped.empty()) out.push_back(l);
-  }
-  return out;
-}
-
 void import_files(App& app, int option) {
   store::Session& s = app.s;
   std::string origin, destination;
@@ -114,13 +79,10 @@ void import_files(App& app, int option) {
     app.ui.AVISOSN({scan.refusal});
     return;
   }
-  if (Status st = fill_list(s, scan.files); !st) {
-    s.close_slot(kList);
-    app.ui.message_line("");
-    app.ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
-    return;
-  }
   app.ui.message_line("");
+  std::vector<import::Listed> listed;
+  for (const import::Listed& l : scan.files)
+    if (l.dropped.empty()) listed.push_back(l);
   browse::SelectOptions so;
   so.grid.caption = "Marque com S os contribuintes a importar";
   so.columns = {{"Sel", "IMPRE", 3, {}},
@@ -130,9 +92,16 @@ void import_files(App& app, int option) {
                 {"Arquivo", "NOMEARQ", 18, {}}};
   so.orders[0] = 1;
   so.orders[1] = 2;
-  browse::SELECIONA(app.ui, s, kList, so);
-  std::vector<import::Listed> chosen = marked(s, scan.files);
-  s.close_slot(kList);
+  auto list_row = [](xbase::Table& t, const import::Listed& l) {
+    t.set_text(t.field_index("NOMEARQ"), l.file);
+    t.set_text(t.field_index("CPF"), l.cpf);
+    t.set_text(t.field_index("NOMECONTR"), l.name);
+    t.set_text(t.field_index("ORIGEM"), l.origem);
+    t.set_text(t.field_index("TIPO"), l.tipo);
+  };
+  std::optional<std::vector<import::Listed>> choice = choose_in_list(app, listed, list_row, so);
+  if (!choice) return;
+  std::vector<import::Listed>& chosen = *choice;
   if (chosen.empty()) {
     app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a importação."_cps,
                     "Marque com S (sim) nos que deseja importar.    "_cps});
