@@ -392,34 +392,29 @@ void GRAVA_VALOR(const Statement& st, decl::Declaration& d) {
     }
   }
   size_t last = main_at;
+  // An exempt (or exclusively taxed) amount that does not go on the employer's line: a line of
+  // its own with the description, reused when the same description is there already.
+  auto further_line = [&](bool exclusive, const auto& amount, std::string_view description) {
+    last = extra_line(exclusive, description);
+    Record& r = d.IMP02[last];
+    r = fresh("J");
+    if (exclusive) {
+      r.I1_34 = amount;
+    } else {
+      r.I1_9 = amount;
+    }
+    r.I1_35 = trimmed(description);
+  };
   const bool allowances = st.DIARIAS > 0, other_exempt = st.VALOUTRO > 0, other_exclusive = st.VALOUTRE > 0;
   if (allowances) {
     d.IMP02[main_at].I1_9 = st.DIARIAS;
     d.IMP02[main_at].I1_35 = "DIARIAS E AJUDA DE CUSTO";
-    if (other_exempt) {
-      last = extra_line(false, st.OUTROS);
-      Record& r = d.IMP02[last];
-      r = fresh("J");
-      r.I1_9 = st.VALOUTRO;
-      r.I1_35 = trimmed(st.OUTROS);
-    }
-    if (other_exclusive) {
-      last = extra_line(true, st.OUTROSEXC);
-      Record& r = d.IMP02[last];
-      r = fresh("J");
-      r.I1_34 = st.VALOUTRE;
-      r.I1_35 = trimmed(st.OUTROSEXC);
-    }
+    if (other_exempt) further_line(false, st.VALOUTRO, st.OUTROS);
+    if (other_exclusive) further_line(true, st.VALOUTRE, st.OUTROSEXC);
   } else if (other_exempt) {
     d.IMP02[main_at].I1_9 = st.VALOUTRO;
     d.IMP02[main_at].I1_35 = trimmed(st.OUTROS);
-    if (other_exclusive) {
-      last = extra_line(true, st.OUTROSEXC);
-      Record& r = d.IMP02[last];
-      r = fresh("J");
-      r.I1_34 = st.VALOUTRE;
-      r.I1_35 = trimmed(st.OUTROSEXC);
-    }
+    if (other_exclusive) further_line(true, st.VALOUTRE, st.OUTROSEXC);
   } else if (other_exclusive) {
     d.IMP02[main_at].I1_34 = st.VALOUTRE;
     d.IMP02[main_at].I1_35 = trimmed(st.OUTROSEXC);
