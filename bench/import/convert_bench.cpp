@@ -6,23 +6,15 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <sstream>
 
-#include "base/xtext.h"
-#include "ids/ids.h"
 #include "import/last_year_fixture.h"
-#include "shell/batch.h"
+#include "support/batch_round.h"
 
 using namespace kardo;
+using bench::cpf_of;
 
 namespace {
-
-std::string cpf_of(int i) {
-  std::string base = base::STRZERO(base::Decimal(100000000 + i * 7), 9);
-  return base + ids::Cpf::check_digits(base);
-}
 
 void ConvertLastYear1000(benchmark::State& state) {
   const int taxpayers = 1000;
@@ -31,23 +23,13 @@ void ConvertLastYear1000(benchmark::State& state) {
   import::testing::LastYearTables t;
   for (int i = 0; i < taxpayers; ++i) t.full(cpf_of(i), "Contribuinte " + std::to_string(i));
   t.write((root / "IR2018").string());
-  int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string data = (root / ("data" + std::to_string(round++))).string();
-    std::ostringstream o, e;
-    shell::run_batch({"init", "--data", data}, [](const std::string&) { return std::nullopt; }, o, e);
-    state.ResumeTiming();
-    auto started = std::chrono::steady_clock::now();
-    std::ostringstream out, err;
-    int rc = shell::run_batch({"import", "convert", "--data", data, "--from", (root / "IR2018").string(), "--install",
-                               (root / "install").string(), "--wait", "5"},
-                              [](const std::string&) { return std::nullopt; }, out, err);
-    if (rc != 0 || out.str().find("converted\t1000\t") == std::string::npos)
-      state.SkipWithError(("conversion failed: " + err.str().substr(0, 200)).c_str());
-    std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    state.counters["ms_per_taxpayer"] = took.count() / taxpayers;
-  }
+  bench::run_rounds(state, root,
+                    {{"import", "convert"},
+                     {"--from", (root / "IR2018").string(), "--install", (root / "install").string(), "--wait", "5"},
+                     "converted\t1000\t",
+                     "conversion failed",
+                     "ms_per_taxpayer",
+                     taxpayers});
   std::filesystem::remove_all(root);
 }
 BENCHMARK(ConvertLastYear1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -6,24 +6,17 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <sstream>
 
 #include "base/xtext.h"
-#include "ids/ids.h"
 #include "import/fixture.h"
-#include "shell/batch.h"
+#include "support/batch_round.h"
 
 using namespace kardo;
+using bench::cpf_of;
 using import::testing::DecFile;
 
 namespace {
-
-std::string cpf_of(int i) {
-  std::string base = base::STRZERO(base::Decimal(100000000 + i * 7), 9);
-  return base + ids::Cpf::check_digits(base);
-}
 
 DecFile file_of(int i) {
   DecFile f;
@@ -46,23 +39,13 @@ void ImportDec1000(benchmark::State& state) {
   auto root = std::filesystem::temp_directory_path() / ("kardo_import_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "origem");
   for (int i = 0; i < files; ++i) file_of(i).write((root / "origem" / (cpf_of(i) + ".DEC")).string());
-  int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string data = (root / ("data" + std::to_string(round++))).string();
-    std::ostringstream o, e;
-    shell::run_batch({"init", "--data", data}, [](const std::string&) { return std::nullopt; }, o, e);
-    state.ResumeTiming();
-    auto started = std::chrono::steady_clock::now();
-    std::ostringstream out, err;
-    int rc = shell::run_batch({"import", "dec", "--data", data, "--from", (root / "origem").string(),
-                               "--create-incomplete", "yes", "--wait", "5"},
-                              [](const std::string&) { return std::nullopt; }, out, err);
-    if (rc != 0 || out.str().find("imported\t1000\t") == std::string::npos)
-      state.SkipWithError(("import failed: " + err.str().substr(0, 200)).c_str());
-    std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    state.counters["ms_per_file"] = took.count() / files;
-  }
+  bench::run_rounds(state, root,
+                    {{"import", "dec"},
+                     {"--from", (root / "origem").string(), "--create-incomplete", "yes", "--wait", "5"},
+                     "imported\t1000\t",
+                     "import failed",
+                     "ms_per_file",
+                     files});
   std::filesystem::remove_all(root);
 }
 BENCHMARK(ImportDec1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
