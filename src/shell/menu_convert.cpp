@@ -22,7 +22,6 @@ using base::Status;
 
 namespace {
 
-
 std::string year2(int y) { return std::to_string(y % 100 / 10) + std::to_string(y % 10); }
 
 std::string last_year_list_file(xbase::Env& env, const std::string& install, const std::string& terminal) {
