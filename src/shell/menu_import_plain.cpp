@@ -13,6 +13,7 @@
 #include "import/plain_files.h"
 #include "import/plain_text.h"
 #include "shell/menu_import.h"
+#include "shell/selection_list.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -29,7 +30,6 @@ using import::Statement;
 
 namespace {
 
-constexpr int kList = 70;  // LISNOME
 const char* const kAmount = "@Ez 99,999,999.99";
 
 std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
@@ -464,41 +464,21 @@ void import_lists(App& app, import::PlainKind kind) {
     app.ui.AVISOSN(lines);
     return;
   }
-  if (!store::ABERTURA(s, kList, true)) return;
-  xbase::Table* t = s.table(kList);
   const std::string ext = leao ? "LEAO.TXT" : kind == import::PlainKind::ASSETS_XML ? ".XML" : ".TXT";
-  Status st = t->zap();
-  for (const import::PlainFile& f : scan.files) {
-    if (!st || !(st = t->append_blank())) break;
-    t->set_text(t->field_index("NOMEARQ"), f.file);
-    t->set_text(t->field_index("CPF"), f.cpf);
-    t->set_text(t->field_index("NOMECONTR"), f.name);
-    t->set_text(t->field_index("ORIGEM"), "Arquivo" + ext);
-    t->set_text(t->field_index("IMPRE"), "N");
-    st = t->commit();
-  }
-  if (st) st = t->set_order(1);
-  if (!st) {
-    s.close_slot(kList);
-    app.ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
-    return;
-  }
   browse::SelectOptions so;
   so.grid.caption = title;
   so.columns = {{"Sel", "IMPRE", 3, {}}, {"Nome", "NOMECONTR", 30, {}}, {"CPF", "CPF", 11, {}}, {"Arquivo", "NOMEARQ", 28, {}}};
   so.orders[0] = 1;
   so.orders[1] = 2;
-  browse::SELECIONA(app.ui, s, kList, so);
-  std::vector<import::PlainFile> chosen;
-  t->set_order(0);
-  const int name = t->field_index("NOMEARQ"), mark = t->field_index("IMPRE");
-  for (Status r = t->go_top(); r && !t->eof(); r = t->skip()) {
-    if (base::RTRIM(t->raw(mark)) != "S") continue;
-    const std::string file(base::RTRIM(t->raw(name)));
-    for (const import::PlainFile& f : scan.files)
-      if (f.file == file) chosen.push_back(f);
-  }
-  s.close_slot(kList);
+  auto list_row = [&](xbase::Table& t, const import::PlainFile& f) {
+    t.set_text(t.field_index("NOMEARQ"), f.file);
+    t.set_text(t.field_index("CPF"), f.cpf);
+    t.set_text(t.field_index("NOMECONTR"), f.name);
+    t.set_text(t.field_index("ORIGEM"), "Arquivo" + ext);
+  };
+  std::optional<std::vector<import::PlainFile>> choice = choose_in_list(app, scan.files, list_row, so);
+  if (!choice) return;
+  std::vector<import::PlainFile>& chosen = *choice;
   if (chosen.empty()) {
     app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps, "Marque com S (sim) nos que deseja converter.    "});
     return;
