@@ -55,9 +55,22 @@ int Date::DOW() const {
 
 std::string Date::DTOS() const {
   if (empty()) return std::string(8, ' ');
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02u%02u", year(), month(), day());
-  return buf;
+  std::chrono::year_month_day d = ymd();
+  int y = int(d.year());
+  unsigned m = unsigned(d.month()), dd = unsigned(d.day());
+  if (y < 0 || y > 9999) {  // out of the four-digit range: as printf writes it
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u", y, m, dd);
+    return buf;
+  }
+  // Every date written to a record comes here: digits by hand, no format parsing.
+  std::string out(8, '0');
+  for (int i = 3; i >= 0; --i, y /= 10) out[size_t(i)] = char('0' + y % 10);
+  out[4] = char('0' + m / 10);
+  out[5] = char('0' + m % 10);
+  out[6] = char('0' + dd / 10);
+  out[7] = char('0' + dd % 10);
+  return out;
 }
 
 std::string Date::DTOC() const {

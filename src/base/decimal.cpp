@@ -1,6 +1,7 @@
 #include "base/decimal.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "base/xtext.h"
@@ -147,15 +148,21 @@ std::string Decimal::text(int places) const {
   if (places < 0) places = 0;
   Decimal r = rounded(places);
   U128 m = magnitude(r.raw_) / pow10(kPlaces - places);
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), char('0' + int(m % 10)));
-    m /= 10;
-  } while (m != 0);
-  while (int(digits.size()) <= places) digits.insert(digits.begin(), '0');
-  if (places > 0) digits.insert(digits.end() - places, '.');
-  if (r.raw_ < 0) digits.insert(digits.begin(), '-');
-  return digits;
+  // Digits from the last one back, at least one before the point; 128-bit divisions only
+  // while the magnitude does not fit 64 bits (amounts always do).
+  char rev[48];
+  int n = 0;
+  for (; m > U128(UINT64_MAX); m /= 10) rev[n++] = char('0' + int(m % 10));
+  for (uint64_t v = uint64_t(m); v != 0 || n == 0; v /= 10) rev[n++] = char('0' + int(v % 10));
+  while (n <= places) rev[n++] = '0';
+  std::string out;
+  out.reserve(size_t(n + 2));
+  if (r.raw_ < 0) out.push_back('-');
+  for (int i = n - 1; i >= 0; --i) {
+    out.push_back(rev[i]);
+    if (i == places && places > 0) out.push_back('.');
+  }
+  return out;
 }
 
 Decimal operator*(Decimal a, Decimal b) {

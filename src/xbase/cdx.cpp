@@ -76,6 +76,7 @@ constexpr size_t kInteriorHead = 12;
 constexpr int kMaxDepth = 64;  // 240-byte keys give two entries per interior node
 constexpr int kMaxKey = 240;
 constexpr size_t kCacheLimit = 20000;  // decoded pages kept between operations
+constexpr size_t kPrefetchBytes = 2048;  // keys of a node fetched whole before its search
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -452,6 +453,8 @@ struct CdxIndex::Impl {
     if (attr > 3) return fail("page " + hex(off) + " has unknown attributes " + std::to_string(attr));
     n.leaf = (attr & 2) != 0;
     size_t kl = size_t(key_length);
+    n.keys.reserve((count + 1) * kl);  // room for the insert that usually follows a read
+    n.recs.reserve(count + 1);
     n.keys.resize(count * kl);
     n.recs.resize(count);
     if (!n.leaf) {
@@ -512,7 +515,7 @@ struct CdxIndex::Impl {
              dmask == b.count_mask() && tmask == b.count_mask() && get16(p + 12) == end - floor &&
              std::all_of(p + floor, p + end, [](uint8_t c) { return c == 0; });
       if (ours) {
-        n.image = std::make_unique<uint8_t[]>(kPage);
+        n.image = std::make_unique_for_overwrite<uint8_t[]>(kPage);
         std::memcpy(n.image.get(), p, kPage);
         n.clean = n.clean_tail = count;
         n.used = (floor - kLeafHead) + (kPage - end);
@@ -663,6 +666,10 @@ struct CdxIndex::Impl {
       Result<Node*> r = load(off);
       if (!r) return r.status();
       Node* n = *r;
+      // The binary search's probes depend on each other; asking for all of a small node's
+      // key lines at once overlaps their cache misses instead of taking them one by one.
+      if (size_t bytes = n->keys.size(); bytes <= kPrefetchBytes)
+        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(n->keys.data() + at);
       size_t lo = 0, hi = n->size();
       while (lo < hi) {
         size_t mid = (lo + hi) / 2;
@@ -812,6 +819,11 @@ struct CdxIndex::Impl {
     }
   }
 
+  // A split's cuts and nodes, kept for their capacity: each split is done with them before it
+  // splits the parent in turn.
+  std::vector<size_t> split_cuts;
+  std::vector<Node*> split_parts;
+
   // Splits the overfull node path[level]; the parent gets an entry for each new node.
   // `added` is the position of the entry that made it overfull (npos: none in particular).
   Status split(std::vector<Step>& path, size_t level, size_t added) {
@@ -822,7 +834,8 @@ struct CdxIndex::Impl {
     // of nodes a third full and, where few entries fit in a node, a tree growing a level with
     // almost every insert. Otherwise halves.
     size_t cut = added + 1 == count ? count - 1 : count / 2;
-    std::vector<size_t> cuts;  // where each new node starts
+    std::vector<size_t>& cuts = split_cuts;  // where each new node starts
+    cuts.clear();
     size_t spaces[2] = {kUnknown, kUnknown};  // of the two leaves of the last cut tried
     auto suits = [&](size_t k) {
       if (!n->leaf) return fits_part(*n, 0, k) && fits_part(*n, k, count);
@@ -862,7 +875,8 @@ struct CdxIndex::Impl {
                   const size_t* spaces = nullptr) {
     Node* n = path[level].node;
     const size_t count = n->size();
-    std::vector<Node*> parts{n};
+    std::vector<Node*>& parts = split_parts;
+    parts.assign(1, n);
     for (size_t j = 0; j < cuts.size(); ++j) {
       Result<Node*> made = new_node(n->leaf);
       if (!made) return made.status();
@@ -1563,7 +1577,7 @@ Status CdxIndex::flush() {
         size_t keep = std::min(n.clean, n.size());
         cdx_leaf::encode_after(n.image.get(), keep, std::min(n.clean_tail, n.size() - keep), e);
       } else {
-        n.image = std::make_unique<uint8_t[]>(kPage);
+        n.image = std::make_unique_for_overwrite<uint8_t[]>(kPage);
         cdx_leaf::encode(n.image.get(), e);
       }
       n.clean = n.clean_tail = n.size();

@@ -95,6 +95,8 @@ TEST(Dates, ParseWindowAndRefusals) {
   EXPECT_EQ(Date::from_dtos("20181231"), Date(2018, 12, 31));
   EXPECT_FALSE(Date::from_dtos("20190229"));
   EXPECT_EQ(Date(2018, 12, 31).DTOS(), "20181231");
+  EXPECT_EQ(Date(2019, 1, 2).DTOS(), "20190102");
+  EXPECT_EQ(Date(953, 10, 9).DTOS(), "09531009");  // padded to four year digits
   EXPECT_EQ(Date(1953, 1, 2).DTOC(), "02/01/1953");
   EXPECT_EQ(Date().DTOS(), "        ");
 }
