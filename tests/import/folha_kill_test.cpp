@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/xtext.h"
+#include "decl/decl_test_util.h"
 #include "decl/workset.h"
 #include "import/folha.h"
 #include "store/store_test_util.h"
@@ -19,19 +20,6 @@ using store::testing::Terminal;
 namespace {
 
 const std::vector<std::string> kCpfs = {"12345678909", "11144477735"};
-
-std::map<int, std::vector<std::string>> snapshot(const std::string& folder, const std::string& cpf) {
-  std::map<int, std::vector<std::string>> out;
-  for (int n = 1; n <= 20; ++n) {
-    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
-                                xbase::Share::SHARED, true);
-    if (!t) continue;
-    int f = (*t)->field_index("CPF");
-    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
-      if ((*t)->text(f) == cpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
-  }
-  return out;
-}
 
 // How many statements of each CPF are staged.
 std::map<std::string, int> staged(const std::string& folder) {
@@ -92,14 +80,14 @@ TEST(FolhaKill, FaultAtEveryWriteStep) {
     t.s.close_all();
   }
   std::map<std::string, std::map<int, std::vector<std::string>>> before, after;
-  for (const std::string& cpf : kCpfs) before[cpf] = snapshot(base_dir.path(), cpf);
+  for (const std::string& cpf : kCpfs) before[cpf] = decl::testing::taxpayer_rows(base_dir.path(), cpf, false);
   {
     ScratchDir probe;
     std::filesystem::copy(base_dir.path(), probe.path(), std::filesystem::copy_options::recursive);
     Terminal t(probe.path());
     ASSERT_TRUE(transfer(t.s));
     t.s.close_all();
-    for (const std::string& cpf : kCpfs) after[cpf] = snapshot(probe.path(), cpf);
+    for (const std::string& cpf : kCpfs) after[cpf] = decl::testing::taxpayer_rows(probe.path(), cpf, false);
     EXPECT_TRUE(staged(probe.path()).empty());
   }
   long step = 1;
@@ -123,7 +111,7 @@ TEST(FolhaKill, FaultAtEveryWriteStep) {
     }
     const auto left = staged(run.path());
     for (const std::string& cpf : kCpfs) {
-      auto got = snapshot(run.path(), cpf);
+      auto got = decl::testing::taxpayer_rows(run.path(), cpf, false);
       const bool old = got == before[cpf], written = got == after[cpf];
       EXPECT_TRUE(old || written) << cpf << ": a mix after a fault at step " << step;
       if (old) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/xtext.h"
+#include "decl/decl_test_util.h"
 #include "import/fixture.h"
 #include "import/import.h"
 #include "import/office.h"
@@ -20,20 +21,6 @@ using namespace kardo;
 using import::testing::DecFile;
 
 namespace {
-
-// Every live row of `cpf` in the declaration tables, as bytes.
-std::map<int, std::vector<std::string>> rows_of(const std::string& folder, const std::string& cpf) {
-  std::map<int, std::vector<std::string>> out;
-  for (int n = 1; n <= 20; ++n) {
-    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
-                                xbase::Share::SHARED, true);
-    if (!t) continue;
-    int f = (*t)->field_index("CPF");
-    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
-      if ((*t)->text(f) == cpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
-  }
-  return out;
-}
 
 std::string slurp_folder(const std::string& folder) {
   std::string all;
@@ -81,7 +68,7 @@ TEST(ImportDec, MinimalFileImportedAndCounted) {
             "12345678909-IRPF-A-2019-2018-ORIGI.DEC\tlisted\t12345678909\tIRPF ORIGI19\n"
             "12345678909-IRPF-A-2019-2018-ORIGI.DEC\t12345678909\timported\n"
             "imported\t1\tnot-imported\t0\tfailed\t0\n");
-  auto rows = rows_of(o.data, "12345678909");
+  auto rows = decl::testing::taxpayer_rows(o.data, "12345678909", false);
   EXPECT_EQ(rows[9].size(), 1u);
   EXPECT_EQ(rows[1].size(), 1u);
 }
@@ -95,7 +82,7 @@ TEST(ImportDec, ReimportLeavesOneCopy) {
   full_file(cpf).write(name);
   std::string out;
   ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
-  auto first = rows_of(o.data, cpf);
+  auto first = decl::testing::taxpayer_rows(o.data, cpf, false);
   EXPECT_EQ(first[2].size(), 1u);
   EXPECT_EQ(first[3].size(), 1u);
   EXPECT_EQ(first[4].size(), 1u);
@@ -103,10 +90,10 @@ TEST(ImportDec, ReimportLeavesOneCopy) {
   EXPECT_EQ(first[7].size(), 1u);
   EXPECT_EQ(first[16].size(), 1u);
   ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
-  EXPECT_EQ(rows_of(o.data, cpf), first);
+  EXPECT_EQ(decl::testing::taxpayer_rows(o.data, cpf, false), first);
   full_file(cpf, false, false, false).write(name);
   ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
-  auto third = rows_of(o.data, cpf);
+  auto third = decl::testing::taxpayer_rows(o.data, cpf, false);
   EXPECT_EQ(third[6].size(), 1u);  // only the electoral donation
   EXPECT_EQ(third.count(3), 0u);
   EXPECT_EQ(third.count(4), 0u);
@@ -266,14 +253,14 @@ TEST(ImportDec, CarneLeaoExportGoesWhereTheTaxpayerIs) {
   // The holder's social security line and the income line, in the folder of each taxpayer.
   auto income_kinds = [](const std::string& folder, const char* cpf) {
     std::string kinds;
-    auto rows = rows_of(folder, cpf);
+    auto rows = decl::testing::taxpayer_rows(folder, cpf, false);
     for (const std::string& row : rows[2]) kinds += row.substr(12, 1);
     return kinds;
   };
   EXPECT_EQ(income_kinds(o.data, here), "JPF");
   EXPECT_EQ(income_kinds(other, there), "JPF");
-  EXPECT_TRUE(rows_of(o.data, there).empty());
-  EXPECT_TRUE(rows_of(o.data, nowhere).empty());
+  EXPECT_TRUE(decl::testing::taxpayer_rows(o.data, there, false).empty());
+  EXPECT_TRUE(decl::testing::taxpayer_rows(o.data, nowhere, false).empty());
   EXPECT_NE(slurp_folder(o.data), here_before);
 }
 
@@ -309,7 +296,7 @@ TEST(ImportDec, ReceiptsGoWhereTheTaxpayerIs) {
   EXPECT_EQ(registered(other, there, "DENTREGA"), "20190429");
   EXPECT_EQ(registered(other, there, "NOMECONTR"), name_before);  // only the receipts change
   EXPECT_EQ(registered(other, nowhere, "CPF"), "?");
-  auto notes = rows_of(other, there)[11];
+  auto notes = decl::testing::taxpayer_rows(other, there, false)[11];
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("Declaracao em malha"), std::string::npos);
 }

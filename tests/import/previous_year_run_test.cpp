@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/xtext.h"
+#include "decl/decl_test_util.h"
 #include "decl/workset.h"
 #include "import/irm_fixture.h"
 #include "import/last_year_fixture.h"
@@ -39,20 +40,6 @@ std::map<std::string, std::string> files_of(const std::string& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(folder))
     out[e.path().filename().string()] = store::testing::slurp(e.path().string());
-  return out;
-}
-
-// Every row of `cpf` in this year's tables (deleted ones carrying the CPF too).
-std::map<int, std::vector<std::string>> rows_of(const std::string& folder, const std::string& cpf) {
-  std::map<int, std::vector<std::string>> out;
-  for (int n = 1; n <= 20; ++n) {
-    auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
-                                xbase::Share::SHARED, true);
-    if (!t) continue;
-    int f = (*t)->field_index("CPF");
-    for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
-      if (base::RTRIM((*t)->text(f)) == cpf) out[n].push_back(std::string((*t)->record(), (*t)->record_length()));
-  }
   return out;
 }
 
@@ -97,13 +84,13 @@ TEST(ConvertBatch, ConvertsCountsAndLeavesLastYearUntouched) {
   std::string out, err;
   ASSERT_EQ(o.run({"--cpf", kC}, &out, &err), shell::BATCH_OK) << err;
   EXPECT_EQ(out, std::string(kC) + "\tconverted\nto-convert\t1\tconverted\t1\texisting\t0\tnot-converted\t0\tleft\t0\n");
-  const auto carla = rows_of(o.data, kC);
+  const auto carla = decl::testing::taxpayer_rows(o.data, kC, false);
   ASSERT_EQ(o.run({"--sold-assets", "N"}, &out, &err), shell::BATCH_OK) << err;
   EXPECT_EQ(out, std::string(kA) + "\tconverted\n" + kB + "\tconverted\n" + kC +
                      "\texisting\nto-convert\t3\tconverted\t2\texisting\t1\tnot-converted\t0\tleft\t0\n");
   EXPECT_NE(err.find("completou 25 anos"), std::string::npos) << err;  // the age check's message
   EXPECT_NE(err.find("sem dependente: Filho Velho"), std::string::npos) << err;  // the payment's note
-  EXPECT_EQ(rows_of(o.data, kC), carla);                            // the existing one untouched
+  EXPECT_EQ(decl::testing::taxpayer_rows(o.data, kC, false), carla);                            // the existing one untouched
   EXPECT_EQ(files_of(o.origin), before);                            // nothing written or created there
 
   // As converted: line keys 1, 11, … and the 0.01 balance, read back from the saved table.
@@ -135,7 +122,7 @@ TEST(ConvertBatch, RefusalsWriteNothing) {
   EXPECT_NE(err.find("Não encontrado o Arquivo IMP0218.DBF"), std::string::npos) << err;
   EXPECT_EQ(o.run({"--source", "vqz2"}, &out, &err), shell::BATCH_CANNOT_RUN);  // no cash-book tables there
   EXPECT_NE(err.find("Não encontrado o Arquivo IRM1.DBF"), std::string::npos) << err;
-  EXPECT_TRUE(rows_of(o.data, kA).empty());
+  EXPECT_TRUE(decl::testing::taxpayer_rows(o.data, kA, false).empty());
 }
 
 // Last year's tables are read through an environment that counts write steps: none.
@@ -177,7 +164,7 @@ struct Finished {
     Terminal p(probe.path());
     EXPECT_TRUE(convert(p.s));
     p.s.close_all();
-    for (const char* cpf : {kA, kB, kC}) whole[cpf] = rows_of(probe.path(), cpf);
+    for (const char* cpf : {kA, kB, kC}) whole[cpf] = decl::testing::taxpayer_rows(probe.path(), cpf, false);
   }
   void copy_empty(const std::string& to) {
     std::filesystem::copy(empty.path(), to, std::filesystem::copy_options::recursive |
@@ -194,7 +181,7 @@ struct Finished {
   }
   void expect_whole_or_absent(const std::string& folder, const std::string& when) {
     for (const char* cpf : {kA, kB, kC}) {
-      auto got = rows_of(folder, cpf);
+      auto got = decl::testing::taxpayer_rows(folder, cpf, false);
       EXPECT_TRUE(got.empty() || got == whole[cpf]) << cpf << " is part converted " << when;
     }
   }
@@ -290,7 +277,7 @@ IrmTables two_cash_book_clients(const char* salary = "50000") {
 
 // Rows of the tables a cash-book conversion writes: income, payments and the rural ones.
 std::map<int, std::vector<std::string>> cash_book_rows(const std::string& folder, const std::string& cpf) {
-  auto all = rows_of(folder, cpf);
+  auto all = decl::testing::taxpayer_rows(folder, cpf, false);
   std::map<int, std::vector<std::string>> out;
   for (int n : {2, 6, 7, 8, 10, 15, 16, 19}) out[n] = all[n];
   return out;
@@ -334,7 +321,7 @@ TEST(ConvertBatch, CashBookProgramEndToEnd) {
                                       "\tconverted\nto-convert\t2\tconverted\t2\texisting\t0\tnot-converted\t0\tleft\t0\n")
       << err;
   EXPECT_EQ(files_of(first), source);
-  const auto converted = rows_of(data, kA);
+  const auto converted = decl::testing::taxpayer_rows(data, kA, false);
   ASSERT_EQ(converted.at(2).size(), 4u);
   ASSERT_EQ(converted.at(6).size(), 2u);
   ASSERT_EQ(converted.at(19).size(), 1u);
@@ -342,7 +329,7 @@ TEST(ConvertBatch, CashBookProgramEndToEnd) {
   EXPECT_EQ(run(first, {"--replace-cashbooks", "N"}),
             std::string("0\n") + kA + "\texisting\n" + kB +
                 "\texisting\nto-convert\t2\tconverted\t0\texisting\t2\tnot-converted\t0\tleft\t0\n");
-  EXPECT_EQ(rows_of(data, kA), converted);
+  EXPECT_EQ(decl::testing::taxpayer_rows(data, kA, false), converted);
 
   EXPECT_EQ(run(second, {"--replace-cashbooks", "S", "--cpf", kA}, &err),
             std::string("0\n") + kA + "\tconverted\nto-convert\t1\tconverted\t1\texisting\t0\tnot-converted\t0\tleft\t0\n")
@@ -385,18 +372,18 @@ TEST(ConvertKill, CashBookConvertedAgainAtEveryWriteStep) {
     std::filesystem::copy(base_dir.path(), to, std::filesystem::copy_options::recursive |
                                                    std::filesystem::copy_options::overwrite_existing);
   };
-  const auto before = rows_of(base_dir.path(), kA);
+  const auto before = decl::testing::taxpayer_rows(base_dir.path(), kA, false);
   copy(probe.path());
   {
     Terminal p(probe.path());
     ASSERT_TRUE(convert_cash_books(p.s, second.path(), true));
     p.s.close_all();
   }
-  const auto after = rows_of(probe.path(), kA);
+  const auto after = decl::testing::taxpayer_rows(probe.path(), kA, false);
   ASSERT_NE(before, after);
   fault_at_every_write_step(copy, [&](store::Session& s) { return convert_cash_books(s, second.path(), true); },
                             [&](const std::string& folder, long step) {
-                              const auto got = rows_of(folder, kA);
+                              const auto got = decl::testing::taxpayer_rows(folder, kA, false);
                               EXPECT_TRUE(got == before || got == after) << "part converted after a fault at step " << step;
                             });
 }
