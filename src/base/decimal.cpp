@@ -138,8 +138,9 @@ Decimal Decimal::truncated(int places) const {
 Decimal Decimal::rounded(int places) const {
   if (places >= kPlaces) return *this;
   U128 unit = pow10(kPlaces - places);
-  U128 m = magnitude(raw_);
-  U128 r = (m + unit / 2) / unit * unit;
+  U128 m = magnitude(raw_) + unit / 2;
+  // 64-bit division where it suffices (every amount a return holds): far cheaper than 128.
+  U128 r = m <= U128(UINT64_MAX) ? U128(uint64_t(m) / uint64_t(unit) * uint64_t(unit)) : m / unit * unit;
   return from_raw(saturate(r, raw_ < 0));
 }
 
@@ -155,14 +156,14 @@ std::string Decimal::text(int places) const {
   for (; m > U128(UINT64_MAX); m /= 10) rev[n++] = char('0' + int(m % 10));
   for (uint64_t v = uint64_t(m); v != 0 || n == 0; v /= 10) rev[n++] = char('0' + int(v % 10));
   while (n <= places) rev[n++] = '0';
-  std::string out;
-  out.reserve(size_t(n + 2));
-  if (r.raw_ < 0) out.push_back('-');
+  char out[52];
+  size_t len = 0;
+  if (r.raw_ < 0) out[len++] = '-';
   for (int i = n - 1; i >= 0; --i) {
-    out.push_back(rev[i]);
-    if (i == places && places > 0) out.push_back('.');
+    out[len++] = rev[i];
+    if (i == places && places > 0) out[len++] = '.';
   }
-  return out;
+  return std::string(out, len);
 }
 
 Decimal operator*(Decimal a, Decimal b) {

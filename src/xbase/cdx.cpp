@@ -322,8 +322,12 @@ struct Node {
   // node's; a flush encodes only the entries after them.
   // The last `clean_tail` entries are there too, each after the same entry as then (so with
   // the same counts), moved only.
-  std::unique_ptr<uint8_t[]> image;
+  // Held in the node itself (one allocation less per page, and less to free), last so that
+  // the fields a search reads share cache lines; uninitialised until has_image (nodes are
+  // made with `new Node`, not value-initialised).
   size_t clean = 0, clean_tail = 0;
+  bool has_image = false;
+  uint8_t image[kPage];
 
   size_t size() const { return recs.size(); }
   const char* key(size_t i, int kl) const { return keys.data() + i * size_t(kl); }
@@ -509,14 +513,14 @@ struct CdxIndex::Impl {
     }
     // A page laid out byte for byte as this engine lays it out becomes the node's image, so
     // that a change re-encodes only the entries after it and the space taken is known.
-    if (ours && n.image == nullptr) {
+    if (ours && !n.has_image) {
       LeafBits b = leaf_bits(key_length, maxrec);
       ours = b.rec == rbits && b.count == dbits && b.count == tbits && b.bytes == bytes && rmask == b.rec_mask() &&
              dmask == b.count_mask() && tmask == b.count_mask() && get16(p + 12) == end - floor &&
              std::all_of(p + floor, p + end, [](uint8_t c) { return c == 0; });
       if (ours) {
-        n.image = std::make_unique_for_overwrite<uint8_t[]>(kPage);
-        std::memcpy(n.image.get(), p, kPage);
+        n.has_image = true;
+        std::memcpy(n.image, p, kPage);
         n.clean = n.clean_tail = count;
         n.used = (floor - kLeafHead) + (kPage - end);
         n.maxrec = maxrec;
@@ -530,7 +534,7 @@ struct CdxIndex::Impl {
     if (!valid_offset(off)) return fail("pointer " + hex(off) + " outside the index pages");
     uint8_t buf[kPage];
     if (Status s = read_page(off, buf); !s) return s;
-    auto n = std::make_unique<Node>();
+    std::unique_ptr<Node> n(new Node);  // the image stays uninitialised
     if (Status s = decode(off, buf, kl, fill, *n); !s) return s;
     return cache.put(std::move(n));
   }
@@ -579,7 +583,7 @@ struct CdxIndex::Impl {
       off = uint32_t(page_end);
       page_end += kPage;
     }
-    auto n = std::make_unique<Node>();
+    std::unique_ptr<Node> n(new Node);  // the image stays uninitialised
     n->offset = off;
     n->leaf = leaf;
     Node* raw = cache.put(std::move(n));
@@ -1573,15 +1577,15 @@ Status CdxIndex::flush() {
     const uint8_t* out = page;
     if (n.leaf) {
       cdx_leaf::Entries e{n.keys.data(), n.recs.data(), n.size(), x.kl, x.fill, root, n.left, n.right};
-      if (n.image) {
+      if (n.has_image) {
         size_t keep = std::min(n.clean, n.size());
-        cdx_leaf::encode_after(n.image.get(), keep, std::min(n.clean_tail, n.size() - keep), e);
+        cdx_leaf::encode_after(n.image, keep, std::min(n.clean_tail, n.size() - keep), e);
       } else {
-        n.image = std::make_unique_for_overwrite<uint8_t[]>(kPage);
-        cdx_leaf::encode(n.image.get(), e);
+        n.has_image = true;
+        cdx_leaf::encode(n.image, e);
       }
       n.clean = n.clean_tail = n.size();
-      out = n.image.get();
+      out = n.image;
     } else {
       encode_interior(
           page, n.size(), [&](size_t i) { return n.key(i, x.kl); }, [&](size_t i) { return n.recs[i]; },
