@@ -1,5 +1,6 @@
 #include "base/decimal.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,7 +14,18 @@ using U128 = unsigned __int128;
 constexpr Decimal::Raw kMaxRaw = Decimal::Raw(~U128(0) >> 1);
 constexpr Decimal::Raw kMinRaw = -kMaxRaw;  // symmetric, so negation never overflows
 
+// Powers of ten up to the largest a U128 holds, looked up rather than multiplied out: every
+// rounding and every printed amount needs one.
+constexpr int kPow10Count = 39;
+constexpr auto kPow10 = [] {
+  std::array<U128, kPow10Count> t{};
+  U128 p = 1;
+  for (int i = 0; i < kPow10Count; ++i, p *= 10) t[size_t(i)] = p;
+  return t;
+}();
+
 constexpr U128 pow10(int n) {
+  if (n >= 0 && n < kPow10Count) return kPow10[size_t(n)];
   U128 p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;
