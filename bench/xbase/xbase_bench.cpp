@@ -84,6 +84,7 @@ std::string copy_master(const std::string& name) {
   master();
   fs::copy_file(at("MASTER.DBF"), at(name + ".DBF"), fs::copy_options::overwrite_existing);
   fs::copy_file(at("MASTER.CDX"), at(name + ".CDX"), fs::copy_options::overwrite_existing);
+  ::sync();  // the copies written back now, not by the kernel while a workload is timed
   return at(name + ".DBF");
 }
 
