@@ -36,6 +36,6 @@ struct Scheme {
 // reservation, index and memo updates): retried for a short while before LOCKED, so that
 // busy writers do not refuse each other. Locks that callers wait for (open, record, file)
 // are never retried here.
-Status brief(File& f, uint64_t off, uint64_t len = 1);
+Status brief(File& f, uint64_t off, uint64_t len = 1, bool exclusive = true);
 
 }  // namespace kardo::xbase::lock

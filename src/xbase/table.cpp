@@ -785,6 +785,13 @@ struct Table::Impl {
   Status attach_index(const std::string& ipath_in) {
     std::string ipath = env.resolve_case(ipath_in);
     auto c = CdxIndex::open(env, ipath, read_only, header.fields);
+    // Opening reads the headers and the root without the index's lock (there is no file to
+    // lock yet): in a shared open, what looks damaged may be another process half-way through
+    // a change, so it is read again a few times before it is believed.
+    for (int i = 0; shared && !c && c.status().code() == Code::DAMAGED && i < 20; ++i) {
+      ::usleep(1000u << std::min(i, 5));
+      c = CdxIndex::open(env, ipath, read_only, header.fields);
+    }
     if (!c) return c.status();
     auto expr = compile((*c)->expression(), ipath);
     if (!expr) return Status(Code::DAMAGED, expr.status().message());
@@ -837,7 +844,7 @@ struct Table::Impl {
     past_end = false;
     const uint32_t start = recno;
     const bool at_eof = eof;
-    Status s = op();
+    Status s = index_read(op);
     if (s || !past_end) return s;
     if (Status r = repair_past_end(s); !r) return r;
     if (at_eof || start == 0 || start > count) {
@@ -846,7 +853,23 @@ struct Table::Impl {
       if (Status l = load(start); !l) return l;
       set_entry_from_record();
     }
-    return op();
+    return index_read(op);
+  }
+
+  // In a shared open the active index is read under a shared lock of its file byte: writers
+  // hold that byte exclusively while they change pages and headers, so a reader never walks
+  // a half-written index (a page pointing past the pages it knows, a root just split).
+  template <class Op>
+  Status index_read(Op op) {
+    Attached* a = shared ? active() : nullptr;
+    if (!a) return op();
+    if (Status s = commit(); !s) return s;  // a commit takes that byte exclusively itself
+    // A lock that cannot be had (a writer holding on, a share without locks) leaves the read
+    // as it was before, unlocked, rather than failing it.
+    const bool held = lock::brief(a->cdx->file(), lock::kIndexFile, 1, false).is_ok();
+    Status s = op();
+    if (held) a->cdx->file().unlock(lock::kIndexFile, 1);
+    return s;
   }
 
   Status rebuild_index(int n) {
