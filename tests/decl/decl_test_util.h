@@ -1,8 +1,14 @@
 // Helpers of the tests over declaration folders.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/xtext.h"
@@ -28,6 +34,21 @@ inline std::map<int, std::vector<std::string>> taxpayer_rows(const std::string& 
         out[n].push_back(((*t)->deleted() ? "*" : "") + std::string((*t)->record(), (*t)->record_length()));
   }
   return out;
+}
+
+// Kills `child` (a process saving into `folder` as terminal 01) once its save has begun (the
+// save marker written), or at the latest after a second, and reaps it.
+inline void kill_once_saving(pid_t child, const std::string& folder) {
+  const std::string marker = folder + "/TMP_SAV01.TXT";
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::error_code ec;
+  while (std::chrono::steady_clock::now() < until) {
+    if (std::filesystem::file_size(marker, ec) > 0 && !ec) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
 }
 
 }  // namespace kardo::decl::testing

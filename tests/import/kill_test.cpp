@@ -115,17 +115,7 @@ TEST(ImportKill, SigkillDuringTheSave) {
     import_into(t.s, f.files.path() + "/new.DEC");
     ::_exit(0);
   }
-  // Killed once the save has begun (its marker written), or at the latest after a second.
-  const std::string marker = f.dir.path() + "/TMP_SAV01.TXT";
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  std::error_code ec;
-  while (std::chrono::steady_clock::now() < until) {
-    if (std::filesystem::file_size(marker, ec) > 0 && !ec) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  decl::testing::kill_once_saving(child, f.dir.path());
   Terminal next(f.dir.path());
   ASSERT_TRUE(decl::recover_interrupted_save(next.s));
   next.s.close_all();

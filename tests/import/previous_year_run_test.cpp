@@ -243,17 +243,7 @@ TEST(ConvertKill, SigkillDuringTheRun) {
     f.convert(t.s);
     ::_exit(0);
   }
-  // Killed once a save has begun (its marker written), or at the latest after a second.
-  const std::string marker = run.path() + "/TMP_SAV01.TXT";
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  std::error_code ec;
-  while (std::chrono::steady_clock::now() < until) {
-    if (std::filesystem::file_size(marker, ec) > 0 && !ec) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  decl::testing::kill_once_saving(child, run.path());
   Terminal next(run.path());
   ASSERT_TRUE(decl::recover_interrupted_save(next.s));
   next.s.close_all();
