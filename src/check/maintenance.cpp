@@ -15,6 +15,7 @@
 #include "store/catalog.h"
 #include "store/configura.h"
 #include "store/files.h"
+#include "store/folder_list.h"
 
 namespace kardo::check {
 
@@ -27,7 +28,6 @@ using base::Status;
 namespace {
 
 constexpr int kRegister = 9;
-constexpr int kFolderList = 50;
 constexpr int kStatusTable = 66;
 
 std::string two(int n) { return base::STRZERO(Decimal(n), 2); }
@@ -165,16 +165,7 @@ ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm) {
       }
   }
   // The listed folders that exist, the current one first.
-  std::vector<std::string> folders = {store::without_slash(s.folders.LOCARQ)};
-  if (xbase::Table* list = s.table(kFolderList)) {
-    const int dir = list->field_index("DIRETOR");
-    list->set_order(0);
-    for (Status st = list->go_top(); st && !list->eof(); st = list->skip(1)) {
-      std::string f = store::without_slash(store::folder_in_use(s.folders.ARQDEF, base::RTRIM(list->raw(dir))));
-      if (!f.empty() && store::is_folder(f) && std::find(folders.begin(), folders.end(), f) == folders.end())
-        folders.push_back(f);
-    }
-  }
+  const std::vector<std::string> folders = store::listed_folders(s);
   for (const std::string& f : folders) {
     Status st = REORG(s, f, confirm);
     if (st) report.done.push_back(f);
