@@ -6,6 +6,7 @@
 #include "shell/batch_decl.h"
 #include "shell/batch_export.h"
 #include "shell/batch_import.h"
+#include "shell/batch_print.h"
 
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ namespace {
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
-const std::set<std::string> kFlags = {"copy", "rural-only"};
+const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -121,10 +122,10 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
     if (size_t eq = name.find('='); eq != std::string::npos) {
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
+    } else if (kFlags.count(name)) {
+      value = "yes";  // a flag never takes the next argument: --copy, --all, --no-printer …
     } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
       value = args[++i];
-    } else if (kFlags.count(name)) {
-      value = "yes";  // a flag: --copy, --rural-only
     } else {
       err << "kardo --batch: option --" << name << " needs a value\n";
       return std::nullopt;
@@ -203,18 +204,24 @@ const std::vector<BatchCommand>& batch_commands() {
     for (BatchCommand& c : check_commands()) all.push_back(std::move(c));
     all.push_back(transfer_command());
     all.push_back(import_command());
+    all.push_back(print_command());
     return all;
   }();
   return commands;
 }
 
 int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostream& out, std::ostream& err) {
+  return run_batch(args, env, out, err, batch_commands());
+}
+
+int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostream& out, std::ostream& err,
+              const std::vector<BatchCommand>& commands) {
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
   std::optional<BatchOptions> options = parse_batch_arguments(args, env, cwd, err);
   if (!options) return BATCH_CANNOT_RUN;
   const BatchCommand* command = nullptr;
-  for (const BatchCommand& c : batch_commands())
+  for (const BatchCommand& c : commands)
     if (options->command == c.name) command = &c;
   if (!command) {
     err << "kardo --batch: unknown command '" << options->command << "'\n";

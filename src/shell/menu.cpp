@@ -7,6 +7,8 @@
 #include "decl/screens.h"
 #include "entry/forms.h"
 #include "entry/postcode.h"
+#include "print/run.h"
+#include "print/settings.h"
 #include "base/codepage.h"
 #include "base/explain.h"
 #include "base/xtext.h"
@@ -369,7 +371,7 @@ std::vector<MenuItem> main_menu(const App& app) {
 
 Command choose_from_menu(App& app, int first) { return ui::choose_from_bar(app.ui, main_menu(app), first); }
 
-int lines_per_sheet(int asked) { return asked < 50 || asked > 66 ? 60 : asked; }
+int lines_per_sheet(int asked) { return print::lines_of(asked).lines; }
 
 base::Result<int> remove_one_cent_amounts(store::Session& s) {
   const base::Decimal cent = base::Decimal::of(1, 2);
@@ -726,7 +728,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
     }
     case 47: copies_command(app); break;
     case 52:
-      if (!std::filesystem::exists(s.folders.LOCTRAB + "NAO-DOS.TXT"))
+      if (!std::filesystem::exists(print::print_file_path(s)))
         app.ui.AVISOSN({"Gere antes o arquivo a ser impresso! "}, base::BOX_ERROR);
       else
         not_available(app);

@@ -1,0 +1,153 @@
+// `kardo --batch print`: the option flags, the lines it prints, what it sends and how it exits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "print/files.h"
+#include "print/print_test_util.h"
+#include "shell/batch.h"
+#include "shell/batch_print.h"
+#include "shell/shell_test_util.h"
+#include "store/store_test_util.h"
+#include "xbase/table.h"
+
+namespace kardo::shell {
+namespace {
+
+using store::testing::ScratchDir;
+using testing_util::env_of;
+
+std::vector<std::string> registered(const std::string& dir) {
+  std::vector<std::string> out;
+  auto t = xbase::Table::open(xbase::Env::posix(), dir + "/IMP0919.DBF", xbase::Share::SHARED, true);
+  if (!t) return out;
+  const int cpf = (*t)->field_index("CPF");
+  for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) out.push_back((*t)->text(cpf));
+  return out;
+}
+
+// The print command with a one-page printout of kind 1 standing for the declaration pages.
+std::vector<BatchCommand> commands() {
+  print::Kinds kinds;
+  kinds.add(print::DECL_RECEITA, {"teste", [](print::PageJob& j) {
+                                    j.report.at(0, 0, "DECLARACAO " + j.d.vars.CPF);
+                                    j.report.at(2, 0, j.report.dividers().LIN_DIV1);
+                                    return base::Status();
+                                  }});
+  return {print_command(kinds)};
+}
+
+struct Office {
+  ScratchDir dir;
+  std::vector<std::string> cpfs;
+  Office() {
+    std::ostringstream o, e;
+    EXPECT_EQ(run_batch({"init", "--data", dir.path()}, env_of({}), o, e), BATCH_OK) << e.str();
+    EXPECT_EQ(run_batch({"demo", "--data", dir.path(), "--taxpayers", "3"}, env_of({}), o, e), BATCH_OK) << e.str();
+    cpfs = registered(dir.path());
+  }
+  int print(std::vector<std::string> args, std::string* out, std::string* err = nullptr) {
+    std::ostringstream o, e;
+    args.insert(args.begin(), {"print", "--data", dir.path()});
+    int rc = run_batch(args, env_of({}), o, e, commands());
+    *out = o.str();
+    if (err) *err = e.str();
+    return rc;
+  }
+};
+
+TEST(BatchPrintArguments, FlagsNeverTakeTheNextArgument) {
+  std::ostringstream err;
+  auto o = parse_batch_arguments({"print", "--all", "--kind", "1", "--no-printer"}, env_of({}), "/", err);
+  ASSERT_TRUE(o) << err.str();
+  EXPECT_EQ(o->extra["all"], "yes");
+  EXPECT_EQ(o->extra["kind"], "1");
+  EXPECT_EQ(o->extra["no-printer"], "yes");
+  EXPECT_FALSE(parse_batch_arguments({"print", "--marked", "stray"}, env_of({}), "/", err));
+  auto f = parse_batch_arguments({"print", "--all-folders", "--option", "pf=3", "--option", "payments=1-99"},
+                                 env_of({}), "/", err);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->repeated["option"], (std::vector<std::string>{"pf=3", "payments=1-99"}));
+}
+
+TEST(BatchPrint, PrintsEveryTaxpayerIntoTheTerminalsFileAndSendsNothing) {
+  Office office;
+  print::testing::StubPath stubs;
+  stubs.add("lp", "exit 0");
+  std::string out;
+  ASSERT_EQ(office.print({"--kind", "1", "--all", "--lines", "70", "--no-printer", "--terminal", "4"}, &out), BATCH_OK)
+      << out;
+  std::string expected = "Número esta fora dos limites. Assumido 60\n";
+  for (const std::string& cpf : office.cpfs) expected += cpf + "\tprinted\tpages=1\n";
+  const std::string file = office.dir.path() + "/NAO-DOS04.TXT";
+  expected += "file\t" + file + "\tpages=3\n";
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(print::count_pages(*print::read_file(file)), 3);
+  EXPECT_NE(print::read_file(file)->find(std::string(80, '-') + "\r\n"), std::string::npos);  // "NAO DOS" dividers
+  EXPECT_EQ(stubs.calls(), "");
+}
+
+TEST(BatchPrint, APdfAndAPrinter) {
+  Office office;
+  print::testing::StubPath stubs;
+  stubs.add("lp", "echo 'request id is LASER-3 (1 file(s))'");
+  std::string out;
+  const std::string pdf = office.dir.path() + "/com espaço.pdf";
+  ASSERT_EQ(office.print({"--kind", "1", "--cpf", office.cpfs[1], "--pdf", pdf}, &out), BATCH_OK) << out;
+  EXPECT_NE(out.find("pdf\t" + pdf + "\tpages=1\n"), std::string::npos) << out;
+  EXPECT_EQ(stubs.calls(), "");  // a PDF alone is not sent
+
+  ASSERT_EQ(office.print({"--kind", "1", "--cpf", office.cpfs[1], "--printer", "LASER"}, &out), BATCH_OK) << out;
+  const std::string beside = office.dir.path() + "/NAO-DOS00.PDF";
+  EXPECT_NE(out.find("pdf\t" + beside + "\tpages=1\nsent\tLASER\tLASER-3\n"), std::string::npos) << out;
+  EXPECT_EQ(stubs.calls(), "-d\nLASER\n-t\n" + office.cpfs[1] + "\n-o\nmedia=A4\n" + beside + "\n--\n");
+  // Another printer than "NAO DOS": its dividers.
+  EXPECT_NE(print::read_file(office.dir.path() + "/NAO-DOS00.TXT")->find(std::string(79, '-') + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(print::read_file(office.dir.path() + "/NAO-DOS00.TXT")->find(std::string(80, '-')), std::string::npos);
+
+  ASSERT_EQ(office.print({"--kind", "1", "--all", "--printer", "Sem Impressora"}, &out), BATCH_OK) << out;
+  EXPECT_EQ(out.find("sent\t"), std::string::npos);
+  EXPECT_EQ(stubs.calls(), "-d\nLASER\n-t\n" + office.cpfs[1] + "\n-o\nmedia=A4\n" + beside + "\n--\n");  // no call
+}
+
+TEST(BatchPrint, LpFailingExitsOneAndKeepsTheFiles) {
+  Office office;
+  print::testing::StubPath stubs;
+  stubs.add("lp", "echo 'lp: Unable to connect to server' >&2; exit 1");
+  std::string out;
+  EXPECT_EQ(office.print({"--kind", "1", "--all", "--printer", "LASER"}, &out), BATCH_SOME_FAILED);
+  EXPECT_NE(out.find("sent\tLASER\tfailed\tATENÇÃO !!! Não foi possível iniciar a impressão lp: Unable to connect"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(std::filesystem::exists(office.dir.path() + "/NAO-DOS00.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(office.dir.path() + "/NAO-DOS00.PDF"));
+}
+
+TEST(BatchPrint, WhatCannotRunExitsTwo) {
+  Office office;
+  std::string out, err;
+  struct Case { std::vector<std::string> args; std::string says; };
+  const Case cases[] = {
+      {{"--kind", "1"}, "one of --cpf, --marked, --all, --group or --all-folders is needed"},
+      {{"--kind", "1", "--all", "--marked"}, "one of --cpf"},
+      {{"--kind", "16", "--all"}, "--kind 1..15"},
+      {{"--kind", "1", "--cpf", "123"}, "123 is not a valid CPF"},
+      {{"--kind", "1", "--group", "ninguem"}, "Grupo não encontrado!"},
+      {{"--kind", "5", "--all"}, "Impressão não disponível nesta versão: Darfes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(office.print(c.args, &out, &err), BATCH_CANNOT_RUN) << c.args[1];
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+  // The program's own command: no printout is built into it yet.
+  std::ostringstream o, e;
+  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "1", "--all", "--no-printer"}, env_of({}), o, e),
+            BATCH_CANNOT_RUN);
+  EXPECT_NE(e.str().find("IRenda modo Receita"), std::string::npos) << e.str();
+}
+
+}  // namespace
+}  // namespace kardo::shell
