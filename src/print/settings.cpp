@@ -113,6 +113,16 @@ LinesAnswer lines_of(int typed) {
 
 std::string lines_out_of_range_message() { return "Número esta fora dos limites. Assumido 60"_cps; }
 
+bool darf_mark_all_takes(int NRQUOTA, int NRCLEAO, int NRGCAPIT, int NRRVARIV) {
+  return NRQUOTA > 0 || NRCLEAO > 0 || NRGCAPIT > 0 || NRRVARIV > 0;
+}
+
+std::string darfs_done_message(int darfs) {
+  std::string n = std::to_string(darfs);
+  if (n.size() < 3) n.insert(0, 3 - n.size(), ' ');
+  return "Feitos " + n + " Darfes";
+}
+
 PageRange page_range(int queimp, int quepag) {
   if (is_declaration(queimp)) {
     switch (quepag) {

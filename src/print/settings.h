@@ -56,6 +56,12 @@ struct LinesAnswer {
 LinesAnswer lines_of(int typed);
 std::string lines_out_of_range_message();  // "Número esta fora dos limites. Assumido 60"
 
+// "Marca todos" of the DARF marking grid takes a taxpayer with at least one DARF of any kind
+// (quota, carnê-leão, capital gain, variable income).
+bool darf_mark_all_takes(int NRQUOTA, int NRCLEAO, int NRGCAPIT, int NRRVARIV);
+// The count shown after a DARF run: "Feitos " + the DARFs printed (three positions) + " Darfes".
+std::string darfs_done_message(int darfs);
+
 // The pages FOLHA prints for a kind and page choice, first to last. Kinds printed without
 // pages (DARF, register) give page 0: the kind's writer is called once.
 struct PageRange {

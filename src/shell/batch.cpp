@@ -211,17 +211,12 @@ const std::vector<BatchCommand>& batch_commands() {
 }
 
 int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostream& out, std::ostream& err) {
-  return run_batch(args, env, out, err, batch_commands());
-}
-
-int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostream& out, std::ostream& err,
-              const std::vector<BatchCommand>& commands) {
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
   std::optional<BatchOptions> options = parse_batch_arguments(args, env, cwd, err);
   if (!options) return BATCH_CANNOT_RUN;
   const BatchCommand* command = nullptr;
-  for (const BatchCommand& c : commands)
+  for (const BatchCommand& c : batch_commands())
     if (options->command == c.name) command = &c;
   if (!command) {
     err << "kardo --batch: unknown command '" << options->command << "'\n";

@@ -96,8 +96,5 @@ std::string failure_line(std::string_view headline, const base::Status& st);
 // command runs: a terminal number in use elsewhere prints "O programa Kardo19 no terminal NN
 // está em uso" and exits 2.
 int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostream& out, std::ostream& err);
-// The same with the commands given instead of batch_commands() (a test's own command parts).
-int run_batch(const std::vector<std::string>& args, const Getenv& env, std::ostream& out, std::ostream& err,
-              const std::vector<BatchCommand>& commands);
 
 }  // namespace kardo::shell

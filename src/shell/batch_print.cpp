@@ -35,6 +35,8 @@ std::optional<int> number(BatchContext& c, const char* name, int fallback) {
 
 bool has(BatchContext& c, const char* name) { return c.options.extra.count(name) > 0; }
 
+}  // namespace
+
 int run_print(BatchContext& c, const print::Kinds& kinds) {
   store::Session& s = c.session;
   print::RunSettings settings;
@@ -135,14 +137,12 @@ int run_print(BatchContext& c, const print::Kinds& kinds) {
   return failed ? BATCH_SOME_FAILED : BATCH_OK;
 }
 
-}  // namespace
-
-BatchCommand print_command(print::Kinds kinds) {
+BatchCommand print_command() {
   return {"print",
           "--kind 1..15 [--pages N] [--sheet N] [--copies N] [--lines 50..66] (--cpf CPF… | --marked | --all "
           "[--order cpf|name] | --group NAME | --all-folders) [--option NAME=VALUE]… [--pdf FILE] "
           "[--printer NAME | --no-printer]",
-          [kinds = std::move(kinds)](BatchContext& c) { return run_print(c, kinds); }};
+          [](BatchContext& c) { return run_print(c, print::built_kinds()); }};
 }
 
 }  // namespace kardo::shell

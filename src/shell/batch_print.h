@@ -16,7 +16,9 @@
 
 namespace kardo::shell {
 
-// The command printing the kinds given (the program: every printout built so far).
-BatchCommand print_command(print::Kinds kinds = print::built_kinds());
+BatchCommand print_command();
+// The command's work with the printouts given (the program gives print::built_kinds()), for
+// tests that print with their own.
+int run_print(BatchContext& c, const print::Kinds& kinds);
 
 }  // namespace kardo::shell

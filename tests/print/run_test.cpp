@@ -14,6 +14,7 @@
 #include "print/files.h"
 #include "store/abertura.h"
 #include "store/store_test_util.h"
+#include "xbase/table.h"
 
 namespace kardo::print {
 namespace {
@@ -185,6 +186,25 @@ TEST(PrintRun, EscBetweenTaxpayersStopsAndKeepsWhatWasWritten) {
   EXPECT_TRUE(t.op.showed("Abandona a impressão ?"_cps));
   EXPECT_EQ(run->printed(), 1);
   EXPECT_EQ(pages_of(*read_file(run->file)).size(), 1u);
+}
+
+TEST(PrintRun, ATableHeldElsewhereIsWaitedForUntilTheLimitThenReportedNotPrinted) {
+  Office office(2);
+  const std::string held = office.dir.path() + "/IMP0419.DBF";
+  store::testing::OtherProcess holder([&](store::testing::OtherProcess::Child& c) {
+    auto t = xbase::Table::open(xbase::Env::posix(), held, xbase::Share::EXCLUSIVE);
+    c.ready(bool(t));
+    c.until_released();
+  });
+  ASSERT_TRUE(holder.ready());
+  Terminal t(office.dir.path());
+  t.s.wait_limit = std::chrono::seconds(2);
+  auto run = run_print(t.s, test_kinds(), settings(INDIVIDUAL), only(office.cpfs()));
+  ASSERT_TRUE(run.is_ok()) << run.status().message();
+  ASSERT_EQ(run->outcomes.size(), 2u);
+  for (const Outcome& o : run->outcomes) EXPECT_EQ(o.state, Outcome::FAILED) << o.key;
+  EXPECT_EQ(run->pages, 0);
+  EXPECT_EQ(holder.release(), 0);
 }
 
 TEST(PrintRun, TwoTerminalsEachGetTheirOwnFile) {

@@ -68,6 +68,14 @@ TEST(PrintSettings, CopiesAreWholeSets) {
   EXPECT_EQ(page_sequence({0, 0}, 0), (std::vector<int>{0}));
 }
 
+TEST(PrintSettings, DarfMarkAllAndCount) {
+  EXPECT_TRUE(darf_mark_all_takes(1, 0, 0, 0));  // one DARF is enough
+  EXPECT_TRUE(darf_mark_all_takes(0, 0, 0, 1));
+  EXPECT_FALSE(darf_mark_all_takes(0, 0, 0, 0));
+  EXPECT_EQ(darfs_done_message(3), "Feitos   3 Darfes");  // DARFs, not copies halved
+  EXPECT_EQ(darfs_done_message(120), "Feitos 120 Darfes");
+}
+
 TEST(PrintSettings, SelectionBoxLines) {
   Selection sel{DISC_LABELS, 2, 1, GROUP};
   EXPECT_EQ(selection_lines(sel, "LASER", 3),

@@ -10,6 +10,7 @@
 #include "shell/batch.h"
 #include "shell/batch_print.h"
 #include "shell/shell_test_util.h"
+#include "store/abertura.h"
 #include "store/store_test_util.h"
 #include "xbase/table.h"
 
@@ -28,15 +29,15 @@ std::vector<std::string> registered(const std::string& dir) {
   return out;
 }
 
-// The print command with a one-page printout of kind 1 standing for the declaration pages.
-std::vector<BatchCommand> commands() {
+// A one-page printout of kind 1 standing for the declaration pages.
+print::Kinds test_kinds() {
   print::Kinds kinds;
   kinds.add(print::DECL_RECEITA, {"teste", [](print::PageJob& j) {
                                     j.report.at(0, 0, "DECLARACAO " + j.d.vars.CPF);
                                     j.report.at(2, 0, j.report.dividers().LIN_DIV1);
                                     return base::Status();
                                   }});
-  return {print_command(kinds)};
+  return kinds;
 }
 
 struct Office {
@@ -48,10 +49,21 @@ struct Office {
     EXPECT_EQ(run_batch({"demo", "--data", dir.path(), "--taxpayers", "3"}, env_of({}), o, e), BATCH_OK) << e.str();
     cpfs = registered(dir.path());
   }
+  // The print command as the batch runs it, printing the test's printouts.
   int print(std::vector<std::string> args, std::string* out, std::string* err = nullptr) {
     std::ostringstream o, e;
-    args.insert(args.begin(), {"print", "--data", dir.path()});
-    int rc = run_batch(args, env_of({}), o, e, commands());
+    args.insert(args.begin(), "print");
+    auto options = parse_batch_arguments(args, env_of({}), dir.path(), e);
+    EXPECT_TRUE(options) << e.str();
+    if (!options) return -1;
+    base::SystemClock clock;
+    BatchOperator op(o, e, clock);
+    store::Session s(op, xbase::Env::posix());
+    s.NUSU = options->terminal;
+    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
+    EXPECT_TRUE(store::take_terminal_mark(s));
+    BatchContext c{*options, op, clock, o, e, s};
+    int rc = run_print(c, test_kinds());
     *out = o.str();
     if (err) *err = e.str();
     return rc;
