@@ -89,7 +89,7 @@ TEST(BatchPrint, PrintsEveryTaxpayerIntoTheTerminalsFileAndSendsNothing) {
   print::testing::StubPath stubs;
   stubs.add("lp", "exit 0");
   std::string out;
-  ASSERT_EQ(office.print({"--kind", "1", "--all", "--lines", "70", "--no-printer", "--terminal", "4"}, &out), BATCH_OK)
+  ASSERT_EQ(office.print({"--kind", "1", "--pages", "5", "--all", "--lines", "70", "--no-printer", "--terminal", "4"}, &out), BATCH_OK)
       << out;
   std::string expected = "Número esta fora dos limites. Assumido 60\n";
   for (const std::string& cpf : office.cpfs) expected += cpf + "\tprinted\tpages=1\n";
@@ -107,11 +107,11 @@ TEST(BatchPrint, APdfAndAPrinter) {
   stubs.add("lp", "echo 'request id is LASER-3 (1 file(s))'");
   std::string out;
   const std::string pdf = office.dir.path() + "/com espaço.pdf";
-  ASSERT_EQ(office.print({"--kind", "1", "--cpf", office.cpfs[1], "--pdf", pdf}, &out), BATCH_OK) << out;
+  ASSERT_EQ(office.print({"--kind", "1", "--pages", "5", "--cpf", office.cpfs[1], "--pdf", pdf}, &out), BATCH_OK) << out;
   EXPECT_NE(out.find("pdf\t" + pdf + "\tpages=1\n"), std::string::npos) << out;
   EXPECT_EQ(stubs.calls(), "");  // a PDF alone is not sent
 
-  ASSERT_EQ(office.print({"--kind", "1", "--cpf", office.cpfs[1], "--printer", "LASER"}, &out), BATCH_OK) << out;
+  ASSERT_EQ(office.print({"--kind", "1", "--pages", "5", "--cpf", office.cpfs[1], "--printer", "LASER"}, &out), BATCH_OK) << out;
   const std::string beside = office.dir.path() + "/NAO-DOS00.PDF";
   EXPECT_NE(out.find("pdf\t" + beside + "\tpages=1\nsent\tLASER\tLASER-3\n"), std::string::npos) << out;
   EXPECT_EQ(stubs.calls(), "-d\nLASER\n-t\n" + office.cpfs[1] + "\n-o\nmedia=A4\n" + beside + "\n--\n");
