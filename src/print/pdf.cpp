@@ -48,6 +48,20 @@ class PdfWriter {
     advance_ = ext.x_advance > 0 ? ext.x_advance / 100.0 : 0.6;
     height_ = kNormalCell / advance_;  // the glyphs' height is the normal pitch's
     cairo_set_source_rgb(cr_, 0, 0, 0);
+    // The glyph of every code page 850 byte, looked up once: rows are drawn as glyph runs at
+    // the cell positions, with no text conversion per row.
+    set_cell(kNormalCell);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+    for (int b = 0x20; b < 256; ++b) {
+      const std::string utf8 = base::cp850_to_utf8(std::string(1, static_cast<char>(b)));
+      cairo_glyph_t* glyphs = nullptr;
+      int n = 0;
+      if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &n, nullptr, nullptr,
+                                           nullptr) == CAIRO_STATUS_SUCCESS &&
+          n == 1)
+        glyph_[b] = glyphs[0].index;
+      cairo_glyph_free(glyphs);
+    }
   }
   ~PdfWriter() {
     if (cr_) cairo_destroy(cr_);
@@ -77,12 +91,14 @@ class PdfWriter {
     const double y = kMargin + row_ * kRowHeight + kRowHeight * 0.8;
     for (const Segment& s : segs) {
       const double cell = (narrow || s.condensed ? kCondensedCell : kNormalCell) * squeeze;
-      if (s.text.find_first_not_of(' ') != std::string::npos) {
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, cell / advance_, height_);
-        cairo_set_font_matrix(cr_, &m);
-        cairo_move_to(cr_, x, y);
-        cairo_show_text(cr_, base::cp850_to_utf8(s.text).c_str());
+      run_.clear();
+      for (size_t i = 0; i < s.text.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(s.text[i]);
+        if (b != ' ') run_.push_back({glyph_[b], x + cell * double(i), y});
+      }
+      if (!run_.empty()) {
+        set_cell(cell);
+        cairo_show_glyphs(cr_, run_.data(), int(run_.size()));
       }
       x += cell * s.text.size();
     }
@@ -115,6 +131,15 @@ class PdfWriter {
   }
 
  private:
+  // The font narrowed to `cell` points a character; the height stays the normal pitch's.
+  void set_cell(double cell) {
+    if (cell == cell_) return;
+    cell_ = cell;
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, cell / advance_, height_);
+    cairo_set_font_matrix(cr_, &m);
+  }
+
   void show_page() {
     cairo_show_page(cr_);
     ++pages_;
@@ -124,7 +149,9 @@ class PdfWriter {
 
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
-  double advance_ = 0.6, height_ = 11;
+  double advance_ = 0.6, height_ = 11, cell_ = 0;
+  unsigned long glyph_[256] = {};  // glyph index of each byte; 0 (no glyph) below 0x20
+  std::vector<cairo_glyph_t> run_;
   int row_ = 0, pages_ = 0;
   bool used_ = false, after_overflow_ = false;
 };
