@@ -12,6 +12,7 @@
 #include "check/transfer.h"
 #include "decl/workset.h"
 #include "store/abertura.h"
+#include "store/terminals.h"
 #include "store/catalog.h"
 #include "store/configura.h"
 #include "store/files.h"
@@ -116,11 +117,7 @@ std::vector<std::string> running_terminals(store::Session& s) {
   std::vector<std::string> out;
   for (int n = 0; n <= 99; ++n) {
     const std::string nn = two(n);
-    if (nn == s.NUSU) continue;
-    const std::string path = s.env.resolve_case(s.folders.ARQDEF + "DIRET" + nn + ".DBF");
-    if (!s.env.exists(path)) continue;
-    auto t = xbase::Table::open(s.env, path, xbase::Share::EXCLUSIVE, true);
-    if (!t && t.status().code() == Code::LOCKED) out.push_back(nn);
+    if (nn != s.NUSU && store::terminal_running(s, nn)) out.push_back(nn);
   }
   return out;
 }

@@ -11,6 +11,7 @@
 
 #include "check/housekeeping_screens.h"
 #include "check/screens.h"
+#include "decl/open_marks.h"
 #include "decl/workset.h"
 #include "ids/checks.h"
 #include "ids/ids.h"
@@ -104,16 +105,17 @@ class SelectionWindow {
 // the operator gave up. `choice.recover` may be set.
 bool open_mark_questions(ScreenContext& c, const std::string& nusuat, Choice& choice) {
   if (nusuat.empty()) return true;
-  if (nusuat == c.s.NUSU) {
-    if (choice.recover) return true;
+  if (nusuat == c.s.NUSU && !choice.recover) {
     auto state = work_set_state(c.s);
     if (state && state->cpf == choice.cpf && state->folder == c.s.folders.LOCARQ && state->complete)
       choice.recover = c.ui.AVISOSN({"A declaração desse contribuinte não terminou corretamente."_cps,
                                      "Deseja recuperar as últimas informações trabalhadas?"_cps},
                                     base::BOX_YES_NO) == "S";
-    return true;
   }
-  return c.ui.AVISOSN({"A declaração desse contribuinte está ou ficou aberta no terminal "_cps + nusuat,
+  // Warned while another terminal still has it open, whichever opened it last.
+  const std::vector<std::string> others = open_elsewhere(c.s, choice.cpf);
+  if (others.empty()) return true;
+  return c.ui.AVISOSN({"A declaração desse contribuinte está ou ficou aberta no terminal "_cps + others.back(),
                        "Caso tenha outra pessoa utilizando os dados daquele que salvar por último que"_cps,
                        "prevalecera. Isso pode alterar o feito naquele terminal. Continua?"_cps},
                       base::BOX_YES_NO) == "S";
@@ -351,7 +353,10 @@ void DECLARA(ScreenContext& c, int command) {
     if (saved && s.config.OPCFIM == base::Decimal(1)) break;
   }
   if (!last_cpf.empty()) clear_work_order(s, last_cpf);
-  store::close_work_copies(s);
+  // Back to the main menu holding only the terminal's mark: the register, the work copies and
+  // the look-up tables the forms opened (occupations, natures, usage log) would otherwise stay
+  // open, and another terminal could neither re-index nor reorganise them.
+  store::close_all_but_mark(s);
 }
 
 }  // namespace kardo::decl

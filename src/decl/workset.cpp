@@ -1,18 +1,21 @@
 #include "decl/workset.h"
 
 #include "decl/workset_steps.h"
+#include "decl/open_marks.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "store/abertura.h"
+#include "store/terminals.h"
 #include "store/catalog.h"
 #include "store/configura.h"
 #include "store/records.h"
@@ -176,10 +179,10 @@ class MemoryEnv final : public xbase::Env {
 };
 
 // Writes `bytes` as the whole content of the file at `path`, over the old content of the same
-// file when there is one (no new file, no rename); `flushed` puts it on the disk. With
-// `keep_longer` a longer old file keeps its tail: for table and index files, whose headers say
-// where their content ends (records after the count, pages no index reaches), so the file need
-// not be cut at every save of a taxpayer with fewer rows than the one before.
+// file when there is one (no new file, no rename); `flushed` puts it on the disk. A longer old
+// file is cut to the new length, tables and indexes too: another xBase engine counts a table's
+// records from its file size and would show the old rows past the end mark. With
+// `keep_longer` (the save marker, read by its first line) the old tail stays.
 Status write_in_place(xbase::Env& env, const std::string& path, const std::string& bytes, bool flushed = false,
                       bool keep_longer = false) {
   auto f = env.exists_exact(path) ? env.open(path, xbase::OpenMode::READ_WRITE)
@@ -255,6 +258,58 @@ Status write_state(store::Session& s, const std::string& cpf, bool complete, boo
   std::string text = "CPF=" + cpf + "\nFOLDER=" + s.folders.LOCARQ + "\nCOMPLETE=" + (complete ? "S" : "N") + "\n";
   return in_place ? write_small_file_in_place(s.env, state_path(s), text, false)
                   : write_small_file(s.env, state_path(s), text, false);
+}
+
+// --- who has a declaration open ---
+
+std::string open_list_path(store::Session& s, const std::string& cpf) {
+  return s.folders.LOCARQ + "ABERTA" + cpf + ".TXT";
+}
+
+// The entries of the open list, in order; nullopt when the folder has no list for `cpf`.
+std::optional<std::vector<std::string>> read_open_list(store::Session& s, const std::string& cpf) {
+  const std::string path = open_list_path(s, cpf);
+  if (!s.env.exists_exact(path)) return std::nullopt;
+  std::vector<std::string> out;
+  auto text = read_small_file(s.env, path);
+  if (!text) return out;  // unreadable: no live entry is known
+  std::istringstream in(*text);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() == 2 && std::find(out.begin(), out.end(), line) == out.end()) out.push_back(line);
+  return out;
+}
+
+// The entries of terminals still running (this terminal's own is kept as it is).
+std::vector<std::string> live_entries(store::Session& s, const std::vector<std::string>& entries) {
+  std::vector<std::string> out;
+  for (const std::string& nn : entries)
+    if (nn == s.NUSU || store::terminal_running(s, nn)) out.push_back(nn);
+  return out;
+}
+
+// Rewrites the open list of `cpf` with this terminal added last (`opening`) or taken out, the
+// stale entries dropped; the NUSUAT the register gets with it: the last live entry, blank when
+// none remains. Run under the register record's lock. A folder without a list starts from
+// NUSUAT as the register has it (`nusuat`).
+base::Result<std::string> update_open_list(store::Session& s, const std::string& cpf, const std::string& nusuat,
+                                           bool opening) {
+  auto listed = read_open_list(s, cpf);
+  std::vector<std::string> entries = listed ? *listed : std::vector<std::string>{};
+  if (!listed && !base::is_blank(nusuat)) entries.push_back(std::string(base::RTRIM(nusuat)));
+  entries = live_entries(s, entries);
+  std::erase(entries, s.NUSU);
+  if (opening) entries.push_back(s.NUSU);
+  const std::string path = open_list_path(s, cpf);
+  if (entries.empty()) {
+    if (listed)
+      if (Status st = s.env.remove(path); !st) return st;
+    return std::string();
+  }
+  std::string text;
+  for (const std::string& nn : entries) text += nn + "\n";
+  if (!listed || *listed != entries)
+    if (Status st = write_small_file(s.env, path, text, false); !st) return st;
+  return entries.back();
 }
 
 // --- waiting for tables ---
@@ -397,7 +452,7 @@ Status write_work_copy(store::Session& s, int n, const std::vector<R>& rows, boo
   if (Status st = (*t)->close(); !st) return st;
   if (in_place)
     for (const auto& [name, bytes] : memory.files())
-      if (Status st = write_in_place(env, name, *bytes, false, true); !st) return st;
+      if (Status st = write_in_place(env, name, *bytes); !st) return st;
   return {};
 }
 
@@ -629,24 +684,31 @@ std::vector<int> tables_saved(const Declaration& d, bool every_rural_location) {
   return out;
 }
 
-// Positions the register on the taxpayer's record and locks it, or appends one.
-Status lock_register_record(store::Session& s, const std::string& cpf) {
+// Positions the register on the taxpayer's record and locks it. A taxpayer without one gets
+// his record only at the end of the save, appended whole with his CPF (`*append`): a blank
+// record appended now would stay behind, live and in no index, if the save stopped before
+// its marker.
+Status lock_register_record(store::Session& s, const std::string& cpf, bool* append) {
   if (Status st = store::ABERTURA(s, kRegister); !st) return st;
   s.current = kRegister;
-  bool found = false;
-  return store::PREP_REG(s, cpf, &found);
+  Table* reg = s.table(kRegister);
+  if (Status st = reg->set_order(1); !st) return st;
+  if (Status st = reg->seek(cpf); !st) return st;
+  *append = !reg->found();
+  return *append ? Status() : store::REC_LOCK(s, 5);
 }
 
-// The same on the register a folder job holds open: the taxpayer's record locked, or one
-// appended. A declaration opened meanwhile on a terminal is not written over (LOCKED).
-Status lock_held_register_record(store::Session& s, const std::string& cpf) {
+// The same on the register a folder job holds open. A declaration opened meanwhile on a
+// terminal is not written over (LOCKED).
+Status lock_held_register_record(store::Session& s, const std::string& cpf, bool* append) {
   Table* reg = s.table(kRegister);
   if (!reg) return Status(Code::INVALID, "IMP09: not open for saving");
   s.current = kRegister;
   if (Status st = reg->set_order(1); !st) return st;
-  bool found = false;
-  if (Status st = store::PREP_REG(s, cpf, &found); !st) return st;
-  if (!found) return {};
+  if (Status st = reg->seek(cpf); !st) return st;
+  *append = !reg->found();
+  if (*append) return {};
+  if (Status st = store::REC_LOCK(s, 5); !st) return st;
   std::string_view open_on = base::RTRIM(reg->raw(reg->field_index("NUSUAT")));
   if (open_on.empty()) return {};
   std::string terminal(open_on);
@@ -654,10 +716,26 @@ Status lock_held_register_record(store::Session& s, const std::string& cpf) {
   return Status(Code::LOCKED, "CPF " + cpf + ": open on terminal " + terminal);
 }
 
+// Adds the register record whole: filled in the buffer, then written with its CPF at once.
+// Another terminal appending at the same moment is waited for, as ADD_REC waits.
+Status append_register_record(store::Session& s, const store::imp09::Record& r) {
+  Table* reg = s.table(kRegister);
+  auto started = s.clock().now();
+  for (;;) {
+    Status st = reg->begin_append();
+    if (st) st = store::write_record(*reg, r);
+    if (st) st = reg->commit();
+    if (st || st.code() != Code::LOCKED) return st;
+    if (s.clock().now() - started >= std::chrono::seconds(5)) return st;
+    s.clock().sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
 // Writes the work set's rows into the declaration folder: the return and the item tables,
-// then the register record (NUSUAT last). Tables and the register lock are already held.
+// then the register record (NUSUAT last), appended when the taxpayer has none (`append`).
+// Tables and the register lock are already held.
 Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tables, const std::string& nusuat,
-                  bool redo, bool every_rural_location) {
+                  bool redo, bool every_rural_location, bool append) {
   const std::string& cpf = d.vars.CPF;
   // Rural rows are replaced for the location loaded, or for both when the rows carry their own.
   std::string atv = every_rural_location ? "" : rural_location(d);
@@ -676,7 +754,15 @@ Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tab
     s.op.message_line(std::string("Salvando IMP"_cp) + two(n));
   }
   Table* reg = s.table(kRegister);
-  if (Status st = store::write_record(*reg, register_record(d.vars, nusuat)); !st) return st;
+  if (append) {
+    if (Status st = append_register_record(s, register_record(d.vars, nusuat)); !st) return st;
+  } else {
+    // The open list follows the save: a closing save takes this terminal out, an intermediate
+    // one keeps it (last); NUSUAT names the last terminal that still has the declaration open.
+    auto kept = update_open_list(s, cpf, reg->text(reg->field_index("NUSUAT")), !nusuat.empty());
+    if (!kept) return kept.status();
+    if (Status st = store::write_record(*reg, register_record(d.vars, *kept)); !st) return st;
+  }
   if (Status st = reg->unlock(); !st) return st;
   return reg->flush();
 }
@@ -705,12 +791,13 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
   const std::string nusuat = final ? "" : s.NUSU;
   std::vector<int> tables = tables_saved(d, every_rural_location);
   Status st;
+  bool append = false;
   if (held) {
-    st = lock_held_register_record(s, d.vars.CPF);
+    st = lock_held_register_record(s, d.vars.CPF, &append);
   } else {
     bool rebuild = s.REFAZ_IND;
     s.REFAZ_IND = redo;
-    st = lock_register_record(s, d.vars.CPF);
+    st = lock_register_record(s, d.vars.CPF, &append);
     if (st) {
       st = open_tables_for_saving(s, tables);
       if (!st) s.close_slot(kRegister);
@@ -719,7 +806,7 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
   }
   if (!st) return st;
   if (!redo) st = save_marker(s, d, final, held, every_rural_location);
-  if (st) st = apply_save(s, d, tables, nusuat, redo, every_rural_location);
+  if (st) st = apply_save(s, d, tables, nusuat, redo, every_rural_location, append);
   if (!held) {
     for (int n : tables) s.close_slot(n);
     s.close_slot(kRegister);
@@ -867,8 +954,11 @@ Status INIC_VAR(store::Session& s, Declaration& d, const std::string& cpf, const
     if (Status st = reg->seek(cpf); !st) return st;
     if (reg->found()) {
       if (Status st = store::REC_LOCK(s, 5); !st) return st;
-      if (Status st = reg->set_text(reg->field_index("NUSUAT"), s.NUSU); !st) return st;
-      if (Status st = reg->unlock(); !st) return st;
+      auto nusuat = update_open_list(s, cpf, reg->text(reg->field_index("NUSUAT")), true);
+      Status st = nusuat ? reg->set_text(reg->field_index("NUSUAT"), *nusuat) : nusuat.status();
+      Status unlocked = reg->unlock();
+      if (!st) return st;
+      if (!unlocked) return unlocked;
     }
   }
   return {};
@@ -964,8 +1054,32 @@ Status clear_open_mark(store::Session& s, const std::string& cpf) {
   if (Status st = reg->seek(cpf); !st) return st;
   if (!reg->found()) return {};
   if (Status st = store::REC_LOCK(s, 5); !st) return st;
-  if (Status st = reg->set_text(reg->field_index("NUSUAT"), ""); !st) return st;
-  return reg->unlock();
+  auto nusuat = update_open_list(s, cpf, reg->text(reg->field_index("NUSUAT")), false);
+  Status st = nusuat ? reg->set_text(reg->field_index("NUSUAT"), *nusuat) : nusuat.status();
+  Status unlocked = reg->unlock();
+  return st ? unlocked : st;
+}
+
+std::vector<std::string> open_elsewhere(store::Session& s, const std::string& cpf) {
+  auto listed = read_open_list(s, cpf);
+  if (listed) {
+    std::vector<std::string> out = live_entries(s, *listed);
+    std::erase(out, s.NUSU);
+    return out;
+  }
+  // A folder without the list: the register's single mark, as it was kept before.
+  auto reg = Table::open(s.env, s.env.resolve_case(s.folders.LOCARQ + "IMP09" + std::string(base::CANOATUAL) + ".DBF"),
+                         xbase::Share::SHARED, true);
+  if (!reg) return {};
+  const int fc = (*reg)->field_index("CPF"), fn = (*reg)->field_index("NUSUAT");
+  if (fc < 0 || fn < 0) return {};
+  for ((*reg)->go_top(); !(*reg)->eof(); (*reg)->skip(1))
+    if ((*reg)->raw(fc) == cpf) {
+      const std::string nusuat(base::RTRIM((*reg)->raw(fn)));
+      if (!nusuat.empty() && nusuat != s.NUSU) return {nusuat};
+      return {};
+    }
+  return {};
 }
 
 Status read_rural_location(store::Session& s, const std::string& cpf, const std::string& location, Declaration& d) {

@@ -1,4 +1,5 @@
 #include "store/abertura.h"
+#include "store/terminals.h"
 
 #include <filesystem>
 
@@ -361,6 +362,13 @@ Status use_on_demand_index(Session& s, int n) {
 bool holds_terminal_mark(Session& s) {
   xbase::Table* t = s.table(50);
   return t && !t->shared() && t->path() == dbf_of(s, table_file(s, 50));
+}
+
+bool terminal_running(Session& s, const std::string& nn) {
+  const std::string path = s.env.resolve_case(s.folders.ARQDEF + "DIRET" + nn + ".DBF");
+  if (!s.env.exists(path)) return false;
+  auto t = xbase::Table::open(s.env, path, xbase::Share::EXCLUSIVE, true);
+  return !t && t.status().code() == Code::LOCKED;
 }
 
 void close_all_but_mark(Session& s) {

@@ -241,7 +241,8 @@ TEST(FolderJob, AReadingJobSharesTheTablesAndWritesNothing) {
 }
 
 // A saving job writes each work copy over the last one in place; after a taxpayer with many
-// rows, the next one's work set holds exactly its own rows.
+// rows, the next one's work set holds exactly its own rows, and each copy is cut to the length
+// its header gives (another xBase engine counts the records from the file's size).
 TEST(FolderJob, AShorterDeclarationAfterALongerOneLeavesItsOwnWorkSet) {
   ScratchDir dir;
   auto ds = demo(25, 2);
@@ -265,4 +266,14 @@ TEST(FolderJob, AShorterDeclarationAfterALongerOneLeavesItsOwnWorkSet) {
   ASSERT_TRUE(decl::INIC_VAR(t.s, back, ds[1].vars.CPF, {.recovering = true}, {}));
   EXPECT_EQ(back.IMP02.size(), stored);
   EXPECT_EQ(back.IMP04.size(), ds[1].IMP04.size());
+  const std::string copy = dir.path() + "/TMP_0201.DBF";
+  const std::string bytes = store::testing::slurp(copy);
+  ASSERT_GE(bytes.size(), 12u);
+  auto u = [&](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(bytes[at + size_t(i)]);
+    return v;
+  };
+  EXPECT_EQ(u(4, 4), stored);
+  EXPECT_EQ(bytes.size(), u(8, 2) + u(4, 4) * u(10, 2) + 1) << "the old copy's tail is left after the end mark";
 }

@@ -113,6 +113,9 @@ TEST_F(ScreensTest, OpenSaveWithAltWAndLeaveClearsTheMark) {
   h.when_idle([&](term::HeadlessBackend& b) {
     if (!mark_after_alt_w.empty()) return;
     mark_after_alt_w = register_field(cpf, "NUSUAT");
+    // The identification form's look-ups of occupations and natures open their tables.
+    EXPECT_TRUE(store::ABERTURA(s, 58));
+    EXPECT_TRUE(store::ABERTURA(s, 59));
     b.keys("Alt+T");  // leaves saving without asking
   });
   DECLARA(c, 11);
@@ -120,7 +123,12 @@ TEST_F(ScreensTest, OpenSaveWithAltWAndLeaveClearsTheMark) {
   EXPECT_EQ(register_field(cpf, "NUSUAT"), "");
   EXPECT_EQ(usolog_rows(), 2);  // the period up to Alt W and the one up to leaving
   EXPECT_EQ(s.config.ult_cpf, cpf);
-  EXPECT_EQ(s.table(21), nullptr);  // the work copies are closed
+  // Back at the main menu the terminal holds only its mark: the work copies, the register and
+  // the look-up tables are closed, so another terminal may re-index or reorganise them.
+  for (int slot = 1; slot < store::Session::kSlots; ++slot) {
+    if (slot == 50) continue;
+    EXPECT_EQ(s.table(slot), nullptr) << "slot " << slot;
+  }
 }
 
 TEST_F(ScreensTest, NotFoundAnywhereAsksToRegister) {

@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "decl/demo.h"
+#include "decl/open_marks.h"
 #include "store/abertura.h"
 #include "store/records.h"
 #include "store/store_test_util.h"
@@ -415,4 +418,71 @@ TEST_F(Folder, SwitchingTheRuralLocationStoresOneAndLoadsTheOtherWithoutMixing) 
 
   EXPECT_FALSE(decl::MUDA_ATV(s, d, "X"));
   EXPECT_EQ(d.vars.ATV_BRASIL, "N");
+}
+
+// Three terminals on one declaration: the register's NUSUAT names the last to open it, and a
+// terminal opening it is warned while any other still has it open, whichever of them closed
+// first; a terminal whose program stopped no longer counts, and the mark clears with the last.
+TEST(OpenMark, TheThirdTerminalIsWarnedWhileEitherOfTheOthersHasItOpen) {
+  ScratchDir dir;
+  auto d0 = decl::make_demo_declaration(31, 0);
+  const std::string cpf = d0.vars.CPF;
+  {
+    Terminal t(dir.path());
+    ASSERT_TRUE(decl::SALVATUDO(t.s, d0, {.final = true}, {}));
+  }
+  auto register_mark = [&] {
+    auto reg = xbase::Table::open(xbase::Env::posix(), dir.path() + "/IMP0919.DBF", xbase::Share::SHARED, true);
+    EXPECT_TRUE(reg);
+    int f = (*reg)->field_index("CPF"), m = (*reg)->field_index("NUSUAT");
+    for ((*reg)->go_top(); !(*reg)->eof(); (*reg)->skip(1))
+      if ((*reg)->text(f) == cpf) return std::string(base::RTRIM((*reg)->raw(m)));
+    return std::string("(none)");
+  };
+  using List = std::vector<std::string>;
+  for (const bool first_closes_first : {true, false}) {
+    SCOPED_TRACE(first_closes_first ? "01 closes first" : "02 closes first");
+    auto one = std::make_unique<Terminal>(dir.path(), "01");
+    auto two = std::make_unique<Terminal>(dir.path(), "02");
+    Terminal three(dir.path(), "03");
+    for (Terminal* t : {one.get(), two.get(), &three}) ASSERT_TRUE(store::take_terminal_mark(t->s));
+    decl::Declaration a, b;
+    ASSERT_TRUE(decl::INIC_VAR(one->s, a, cpf, {}, {}));
+    EXPECT_EQ(decl::open_elsewhere(two->s, cpf), List{"01"});
+    ASSERT_TRUE(decl::INIC_VAR(two->s, b, cpf, {}, {}));
+    EXPECT_EQ(register_mark(), "02");
+    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), (List{"01", "02"}));
+    // One of the first two saves and closes: the other still has it open.
+    Terminal& closing = first_closes_first ? *one : *two;
+    decl::Declaration& closed = first_closes_first ? a : b;
+    ASSERT_TRUE(decl::SALVATUDO(closing.s, closed, {.final = true}, {}));
+    const std::string still = first_closes_first ? "02" : "01";
+    EXPECT_EQ(register_mark(), still);
+    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{still});
+    EXPECT_EQ(decl::open_elsewhere(closing.s, cpf), List{still});
+    // An intermediate save keeps it open on the terminal that saves.
+    Terminal& staying = first_closes_first ? *two : *one;
+    decl::Declaration& open = first_closes_first ? b : a;
+    ASSERT_TRUE(decl::SALVATUDO(staying.s, open, {.final = false}, {}));
+    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{still});
+    // The last one leaves without saving: no one has it open any more.
+    ASSERT_TRUE(decl::clear_open_mark(staying.s, cpf));
+    EXPECT_EQ(register_mark(), "");
+    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/ABERTA" + cpf + ".TXT"));
+  }
+  // A terminal whose program stopped with the declaration open is stale: not warned about, and
+  // the closing of the other one clears the mark.
+  auto one = std::make_unique<Terminal>(dir.path(), "01");
+  auto two = std::make_unique<Terminal>(dir.path(), "02");
+  Terminal three(dir.path(), "03");
+  for (Terminal* t : {one.get(), two.get(), &three}) ASSERT_TRUE(store::take_terminal_mark(t->s));
+  decl::Declaration a, b;
+  ASSERT_TRUE(decl::INIC_VAR(one->s, a, cpf, {}, {}));
+  ASSERT_TRUE(decl::INIC_VAR(two->s, b, cpf, {}, {}));
+  two.reset();  // terminal 02 stops: its mark goes
+  EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{"01"});
+  ASSERT_TRUE(decl::SALVATUDO(one->s, a, {.final = true}, {}));
+  EXPECT_EQ(register_mark(), "");
+  EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{});
 }

@@ -32,9 +32,9 @@ std::map<int, std::vector<std::string>> snapshot(const std::string& folder) {
   return decl::testing::taxpayer_rows(folder, kCpf, false);
 }
 
-DecFile version(const char* salary, int assets) {
+DecFile version(const char* salary, int assets, const char* cpf = kCpf) {
   DecFile f;
-  f.identification(kCpf, "Contribuinte");
+  f.identification(cpf, "Contribuinte");
   f.add("21").put(14, "11222333000181").text_at(28, "Empresa").amount(88, salary);
   f.add("25").put(14, "00001").put(19, "21").text_at(21, "Filho").date(81, 1, 1, 2010);
   for (int i = 0; i < assets; ++i) f.add("27").put(14, "21").text_at(20, "Bem " + std::to_string(i)).amount(545, "100");
@@ -56,11 +56,13 @@ base::Status import_into(store::Session& s, const std::string& file) {
   return st ? result : st;
 }
 
+// The folder before the import (the taxpayer imported from an older file, or, `fresh`, not
+// there at all: only another taxpayer is) and the states an uninterrupted import leaves.
 struct Folder {
   ScratchDir dir, files;
-  std::map<int, std::vector<std::string>> old_state, new_state;
-  Folder(int assets) {
-    version("1000", 3).write(files.path() + "/old.DEC");
+  std::map<int, std::vector<std::string>> old_state, new_state, new_tables;
+  Folder(int assets, bool fresh = false) {
+    version("1000", 3, fresh ? "98765432100" : kCpf).write(files.path() + "/old.DEC");
     version("2000", assets).write(files.path() + "/new.DEC");
     Terminal t(dir.path());
     EXPECT_TRUE(import_into(t.s, files.path() + "/old.DEC"));
@@ -73,14 +75,28 @@ struct Folder {
     EXPECT_TRUE(st) << st.message();
     p.s.close_all();
     new_state = snapshot(probe.path());
+    new_tables = decl::testing::live_rows(probe.path());
     EXPECT_NE(old_state, new_state);
   }
 };
 
-}  // namespace
+// After the next start: the taxpayer whole as before or as after, no live row without its
+// CPF, every index equal to its table; and the same import run again gives the tables of an
+// uninterrupted run.
+void expect_settled(const Folder& f, const std::string& folder, const std::string& when) {
+  auto got = snapshot(folder);
+  EXPECT_TRUE(got == f.old_state || got == f.new_state) << "a mix after " << when;
+  EXPECT_EQ(decl::testing::rows_without_cpf(folder), std::vector<std::string>{}) << when;
+  EXPECT_EQ(decl::testing::stale_indexes(folder), std::vector<std::string>{}) << when;
+  Terminal again(folder);
+  base::Status st = import_into(again.s, f.files.path() + "/new.DEC");
+  EXPECT_TRUE(st) << when << ": " << st.message();
+  again.s.close_all();
+  EXPECT_EQ(decl::testing::live_rows(folder), f.new_tables) << "the import run again after " << when;
+}
 
-TEST(ImportKill, FaultAtEveryWriteStep) {
-  Folder f(4);
+void fault_at_every_write_step(bool fresh) {
+  Folder f(4, fresh);
   long step = 1;
   for (;; ++step) {
     ScratchDir run;
@@ -99,16 +115,15 @@ TEST(ImportKill, FaultAtEveryWriteStep) {
     base::Status st = decl::recover_interrupted_save(next.s);
     ASSERT_TRUE(st) << "step " << step << ": " << st.message();
     next.s.close_all();
-    auto got = snapshot(run.path());
-    EXPECT_TRUE(got == f.old_state || got == f.new_state) << "a mix after a fault at step " << step;
-    if (done) break;
+    expect_settled(f, run.path(), "a fault at step " + std::to_string(step));
+    if (done || ::testing::Test::HasFailure()) break;
     ASSERT_LT(step, 5000);
   }
   EXPECT_GT(step, 10);
 }
 
-TEST(ImportKill, SigkillDuringTheSave) {
-  Folder f(900);
+void sigkill_during_the_save(bool fresh) {
+  Folder f(900, fresh);
   pid_t child = ::fork();
   if (child == 0) {
     Terminal t(f.dir.path());
@@ -119,6 +134,12 @@ TEST(ImportKill, SigkillDuringTheSave) {
   Terminal next(f.dir.path());
   ASSERT_TRUE(decl::recover_interrupted_save(next.s));
   next.s.close_all();
-  auto got = snapshot(f.dir.path());
-  EXPECT_TRUE(got == f.old_state || got == f.new_state);
+  expect_settled(f, f.dir.path(), "a SIGKILL");
 }
+
+}  // namespace
+
+TEST(ImportKill, FaultAtEveryWriteStepOfAnExistingTaxpayer) { fault_at_every_write_step(false); }
+TEST(ImportKill, FaultAtEveryWriteStepOfANewTaxpayer) { fault_at_every_write_step(true); }
+TEST(ImportKill, SigkillDuringTheSaveOfAnExistingTaxpayer) { sigkill_during_the_save(false); }
+TEST(ImportKill, SigkillDuringTheSaveOfANewTaxpayer) { sigkill_during_the_save(true); }
