@@ -587,7 +587,7 @@ Status import_plain_files(store::Session& s, const std::vector<PlainFile>& chose
       // A list without one item of the taxpayer (only a heading, another CPF's items) would
       // empty his assets: it is not imported.
       if (assets.items.empty()) {
-        finish(PlainOutcome::NOT_IMPORTED, "Nenhum bem do CPF "_cps + f.cpf + " no arquivo");
+        finish(PlainOutcome::FAILED, "Nenhum bem do CPF "_cps + f.cpf + " no arquivo");
         continue;
       }
     }
@@ -597,6 +597,7 @@ Status import_plain_files(store::Session& s, const std::vector<PlainFile>& chose
       continue;
     }
     if (!listed->front().open_on.empty()) {
+      o.open_on = listed->front().open_on;
       finish(PlainOutcome::NOT_IMPORTED, "aberto no terminal " + listed->front().open_on);
       continue;
     }
@@ -632,10 +633,63 @@ Status import_plain_files(store::Session& s, const std::vector<PlainFile>& chose
 
 // --- auxiliary tables ---
 
+namespace {
+
+// The bytes of a table of the origin, read whole through the table engine first: a file that
+// is not a table, whose header does not add up, or that is cut short (records the header
+// counts but the file lacks) is DAMAGED, naming it.
+base::Result<std::string> sound_table_bytes(store::Session& s, const std::string& path, const std::string& name) {
+  auto damaged = [&](const Status& st) {
+    return Status(Code::DAMAGED, "Tabela "_cps + name + " da origem danificada; nada foi copiado ("_cps + st.message() + ")");
+  };
+  {
+    auto t = xbase::Table::open(s.env, path, xbase::Share::SHARED, true);
+    if (!t) return t.status().code() == Code::LOCKED ? t.status() : damaged(t.status());
+    if (!(*t)->health()) return damaged((*t)->health());
+    (*t)->set_show_deleted(true);
+    uint32_t rows = 0;
+    for (Status st = (*t)->go_top(); !(*t)->eof(); st = (*t)->skip(1)) {
+      if (!st) return damaged(st);
+      ++rows;
+    }
+    if (rows != (*t)->record_count() || !(*t)->health())
+      return damaged((*t)->health() ? Status(Code::DAMAGED, std::to_string(rows) + " of " +
+                                                                std::to_string((*t)->record_count()) + " records read")
+                                    : (*t)->health());
+  }
+  auto f = s.env.open(path, xbase::OpenMode::READ);
+  if (!f) return f.status();
+  auto size = (*f)->size();
+  if (!size) return size.status();
+  std::string bytes(size_t(*size), '\0');
+  size_t got = 0;
+  if (Status st = (*f)->read_at(0, bytes.data(), bytes.size(), &got); !st) return st;
+  bytes.resize(got);
+  return bytes;
+}
+
+// Writes `bytes` into a new file at `path`, on the disk before the call returns.
+Status write_new_file(xbase::Env& env, const std::string& path, const std::string& bytes) {
+  auto f = env.open(path, xbase::OpenMode::CREATE_TRUNC);
+  if (!f) return f.status();
+  if (Status st = (*f)->write_at(0, bytes.data(), bytes.size()); !st) return st;
+  return (*f)->sync();
+}
+
+}  // namespace
+
 base::Result<std::vector<std::string>> copy_auxiliary_tables(store::Session& s, const std::string& origin) {
   const std::vector<std::string> names = files_matching(origin, "AUX", ".DBF");
   if (names.empty()) return Status(Code::NOT_FOUND, "O local escolhido não contém os arquivos solicitados"_cps);
   const std::string dest = store::with_slash(s.folders.ARQDEF);
+  // Every table of the origin is read whole before anything is written: a damaged one refuses
+  // the copy, and the data folder keeps the tables it has.
+  std::vector<std::string> bytes;
+  for (const std::string& name : names) {
+    auto b = sound_table_bytes(s, store::with_slash(origin) + name, name);
+    if (!b) return b.status();
+    bytes.push_back(std::move(*b));
+  }
   // This terminal's own opens of the auxiliary lists go first.
   for (int slot : {52, 53, 74, 77}) s.close_slot(slot);
   // Every table to be replaced is held exclusively before the first is copied, so none is
@@ -655,23 +709,22 @@ base::Result<std::vector<std::string>> copy_auxiliary_tables(store::Session& s, 
     }
     held.push_back(std::move(*t));
   }
+  // Each table is written whole beside the old one and renamed over it. Its index files go
+  // first: they describe the old rows, and a table without them has them rebuilt by the next
+  // open, so a crash anywhere leaves the old table or the new one, never a stale index.
   std::vector<std::string> copied;
-  std::error_code ec;
+  const std::string temp = dest + store::temp_name("AUXCOPIA", s.NUSU) + ".DBF";
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string from = store::with_slash(origin) + names[i];
-    const std::string temp = dest + store::temp_name("AUXCOPIA", s.NUSU) + ".DBF";
-    if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, ec))
-      return Status(Code::IO, names[i] + ": " + ec.message());
-    if (std::rename(temp.c_str(), targets[i].c_str()) != 0) {
-      std::remove(temp.c_str());
-      return Status(Code::IO, names[i] + ": could not be put in place");
+    if (Status st = write_new_file(s.env, temp, bytes[i]); !st) return Status(st.code(), names[i] + ": " + st.message());
+    const std::string stem = std::filesystem::path(targets[i]).stem().string();
+    for (const std::string& cdx : files_matching(dest, stem, ".CDX"))
+      if (base::UPPER(cdx) == base::UPPER(stem + ".CDX"))
+        if (Status st = s.env.remove(dest + cdx); !st) return Status(st.code(), names[i] + ": " + st.message());
+    if (Status st = s.env.rename(temp, targets[i]); !st) {
+      s.env.remove(temp);
+      return Status(st.code(), names[i] + ": could not be put in place (" + st.message() + ")");
     }
-    // The index files describe the old rows: they go, and the next open rebuilds them.
-    const std::string stem = targets[i].substr(0, targets[i].size() - 4);
-    for (const char* ext : {".CDX", ".cdx", ".Cdx"}) std::filesystem::remove(stem + ext, ec);
-    for (const std::string& other : files_matching(dest, std::filesystem::path(stem).filename().string(), ".CDX"))
-      if (base::UPPER(other) == base::UPPER(std::filesystem::path(stem).filename().string() + ".CDX"))
-        std::filesystem::remove(dest + other, ec);
+    if (Status st = s.env.sync_folder(store::without_slash(dest)); !st) return st;
     copied.push_back(names[i]);
   }
   return copied;

@@ -84,6 +84,7 @@ struct PlainOutcome {
   std::string file, cpf;
   int count = 0;  // items or lines written
   std::string why;
+  std::string open_on;  // not imported because the declaration is open on this terminal
   std::vector<std::string> notes;
 };
 
