@@ -131,6 +131,7 @@ Scan LEIA_DISCO(const std::string& origin, int option, const std::function<void(
         l.rectifying = cols(rec, 389, 389) == "S";
       } else {
         l.dropped = "Leiaute diferente do esperado.Não é possível converter"_cps;
+        l.unreadable = true;
       }
     }
     scan.files.push_back(l);
@@ -266,6 +267,7 @@ void convert_and_save(Run& run, decl::FolderJob& job, const Listed& l, const Off
     if (st.code() == Code::LOCKED) {
       std::string msg = st.message();
       size_t t = msg.find("open on terminal ");
+      if (t != std::string::npos) o.open_on = msg.substr(t + 17);
       return fail(Outcome::NOT_IMPORTED, t == std::string::npos ? msg : msg.substr(t));
     }
     return fail(Outcome::FAILED, st.message());
@@ -352,6 +354,7 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
       }
       const bool exists = !listed->empty();
       if (exists && !listed->front().open_on.empty()) {
+        o.open_on = listed->front().open_on;
         finish(Outcome::NOT_IMPORTED, "open on terminal " + listed->front().open_on);
         continue;
       }
@@ -406,6 +409,7 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
         o.why = "not in " + e.folder + " any more";
       } else if (!listed->front().open_on.empty()) {
         o.kind = Outcome::NOT_IMPORTED;
+        o.open_on = listed->front().open_on;
         o.why = "open on terminal " + listed->front().open_on;
       } else {
         convert_and_save(run, job, *e.listed, e.file, e.year, e.cpf, true, o);

@@ -32,6 +32,7 @@ struct Listed {
   YearClass year = OTHER_YEAR;
   bool rectifying = false;  // record "16" column 389 "S"
   std::string dropped;      // why the file is not listed; empty when listed
+  bool unreadable = false;  // dropped although of this kind and year: its records cannot be read
 };
 
 struct Scan {
@@ -52,6 +53,7 @@ struct Outcome {
   std::string why;                 // not imported or failed: the reason
   std::vector<std::string> notes;  // notes written with the taxpayer
   std::string folder;              // imported into a folder other than the current one: that folder
+  std::string open_on;             // not imported because the declaration is open on this terminal
   // The system's own box for this outcome, when it has one (the screen shows it as the file
   // is passed over): options 3 and 10 for a taxpayer found in no folder.
   std::vector<std::string> notice;

@@ -1250,7 +1250,10 @@ Status run_conversion(store::Session& s, const std::vector<ListedTaxpayer>& chos
       continue;
     }
     if (Status st = job.save(d, save); !st) {
-      finish(st.code() == Code::LOCKED ? Conversion::NOT_CONVERTED : Conversion::FAILED, st.message());
+      const std::string msg = st.message();
+      if (size_t t = msg.find("open on terminal "); st.code() == Code::LOCKED && t != std::string::npos)
+        o.open_on = msg.substr(t + 17);
+      finish(st.code() == Code::LOCKED ? Conversion::NOT_CONVERTED : Conversion::FAILED, msg);
       continue;
     }
     finish(Conversion::CONVERTED);

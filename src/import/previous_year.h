@@ -221,6 +221,7 @@ struct Conversion {
   enum Kind { CONVERTED, EXISTING, NOT_CONVERTED, FAILED } kind = FAILED;
   std::string cpf, name;
   std::string why;
+  std::string open_on;  // not converted because the declaration is open on this terminal
   std::vector<std::string> notes;
 };
 

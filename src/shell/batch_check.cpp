@@ -72,14 +72,15 @@ int run_check(BatchContext& c) {
   }
   if (!only->empty() && rows->empty()) {
     c.err << "kardo --batch check: CPF " << *only << " is not in the register of " << s.folders.LOCARQ << "\n";
-    return BATCH_CANNOT_RUN;
+    return BATCH_SOME_FAILED;
   }
   int failed = 0;
   tax::DeclarationEngines tax;
   const decl::Engines engines = tax.engines();
   for (const decl::Taxpayer& t : *rows) {
     if (!t.open_on.empty()) {
-      c.out << t.cpf << "\tskipped\topen on terminal " << t.open_on << "\n";
+      ++failed;
+      c.out << t.cpf << "\tbusy\topen on terminal " << t.open_on << "\n";
       continue;
     }
     decl::Declaration d;
@@ -121,12 +122,12 @@ std::optional<std::vector<std::string>> cpf_list(BatchContext& c, const char* co
   return out;
 }
 
-// The line of a taxpayer that was not done: skipped (open on a terminal), refused (in the
+// The line of a taxpayer that was not done: busy (open on a terminal), refused (in the
 // system's words) or failed (`headline`, then what happened to which table).
 void not_done(BatchContext& c, const std::string& cpf, const Status& st, std::string_view headline) {
   auto open_on = st.code() == base::Code::LOCKED ? check::open_on_terminal(c.session, cpf) : std::string();
   if (open_on && !open_on->empty())
-    c.out << cpf << "\tskipped\topen on terminal " << *open_on << "\n";
+    c.out << cpf << "\tbusy\topen on terminal " << *open_on << "\n";
   else if (own_refusal(st))
     c.out << cpf << "\trefused\t" << utf8(st.message()) << "\n";
   else
@@ -193,9 +194,10 @@ int run_reindex(BatchContext& c) {
   for (const std::string& f : r.done) folder_line(c, f, {});
   for (const auto& [f, st] : r.failures) folder_line(c, f, st);
   c.out << store::without_slash(c.session.folders.ARQDEF) << "\tdata tables packed\t" << r.data_tables_packed << "\n";
+  // Every data table not re-indexed is named; one left makes the run incomplete.
   for (const std::string& left : r.data_tables_left) c.out << left.substr(0, left.find(':')) << "\tleft\t" << utf8(left.substr(left.find(':') + 2)) << "\n";
   store::close_all_but_mark(c.session);
-  return r.failures.empty() ? BATCH_OK : BATCH_SOME_FAILED;
+  return r.failures.empty() && r.data_tables_left.empty() ? BATCH_OK : BATCH_SOME_FAILED;
 }
 
 // `change-cpf --cpf OLD --to NEW`: the taxpayer's CPF changed in every table of the folder.

@@ -60,6 +60,11 @@ int convert_from(BatchContext& c, Folder& folder, import::ConversionSettings set
         [[fallthrough]];
       case import::Conversion::NOT_CONVERTED:
         ++not_converted;
+        if (!o.open_on.empty()) {
+          ++failed;
+          c.out << o.cpf << "\tbusy\topen on terminal " << o.open_on << "\n";
+          break;
+        }
         c.out << o.cpf << "\tnot-converted\t" << utf8(o.why) << "\n";
         break;
     }

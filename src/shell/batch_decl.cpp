@@ -65,12 +65,13 @@ int run_recalc(BatchContext& c) {
   }
   if (!only.empty() && rows->empty()) {
     c.err << "kardo --batch recalc: CPF " << only << " is not in the register of " << s.folders.LOCARQ << "\n";
-    return BATCH_CANNOT_RUN;
+    return BATCH_SOME_FAILED;
   }
   int failed = 0;
   for (const decl::Taxpayer& r : *rows) {
     if (!r.open_on.empty()) {
-      c.out << r.cpf << " skipped open on terminal " << r.open_on << "\n";
+      ++failed;
+      c.out << r.cpf << " busy open on terminal " << r.open_on << "\n";
       continue;
     }
     if (store::protected_status(s.define, r.status)) {
@@ -196,7 +197,7 @@ int run_summary(BatchContext& c) {
     if (!t->found()) {
       c.err << "kardo --batch summary: CPF " << cpf->digits() << " has no " << (n == 1 ? "return" : "register record")
             << " in " << s.folders.LOCARQ << "\n";
-      return BATCH_CANNOT_RUN;
+      return BATCH_SOME_FAILED;
     }
     Status st = n == 1 ? store::read_record(*t, ret) : store::read_record(*t, reg);
     if (!st) {

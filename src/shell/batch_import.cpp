@@ -58,13 +58,22 @@ int run_import(BatchContext& c) {
   std::vector<std::string> only;
   if (auto it = c.options.repeated.find("file"); it != c.options.repeated.end()) only = it->second;
 
+  // Nothing imported from the folder asked for is for the operator to look at: exit 1.
   import::Scan scan = import::LEIA_DISCO(from->second, option);
   if (!scan.refusal.empty()) {
     c.err << me << utf8(scan.refusal) << "\n";
-    return BATCH_CANNOT_RUN;
+    return BATCH_SOME_FAILED;
   }
   std::vector<import::Listed> chosen;
+  int refused = 0;
   for (const import::Listed& l : scan.files) {
+    // A file of this kind and year that cannot be read is refused; one of another kind or
+    // year is dropped and leaves the status as it is.
+    if (l.unreadable) {
+      ++refused;
+      c.out << l.file << "\trefused\t" << utf8(l.dropped) << "\n";
+      continue;
+    }
     if (!l.dropped.empty()) {
       c.out << l.file << "\tdropped\t" << utf8(l.dropped) << "\n";
       continue;
@@ -72,7 +81,7 @@ int run_import(BatchContext& c) {
     c.out << l.file << "\tlisted\t" << l.cpf << "\t" << utf8(l.origem) << "\n";
     if (only.empty() || std::find(only.begin(), only.end(), l.file) != only.end()) chosen.push_back(l);
   }
-  int imported = 0, not_imported = 0, failed = 0;
+  int imported = 0, not_imported = 0, failed = 0, busy = 0;
   import::ImportSettings settings;
   settings.option = option;
   settings.rectify = [&](const import::Listed&) { return *rectify; };
@@ -86,6 +95,11 @@ int run_import(BatchContext& c) {
         break;
       case import::Outcome::NOT_IMPORTED:
         ++not_imported;
+        if (!o.open_on.empty()) {
+          ++busy;
+          c.out << o.file << "\t" << o.cpf << "\tbusy\topen on terminal " << o.open_on << "\n";
+          break;
+        }
         c.out << o.file << "\t" << o.cpf << "\tnot-imported\t" << utf8(o.why) << "\n";
         break;
       case import::Outcome::FAILED:
@@ -100,7 +114,7 @@ int run_import(BatchContext& c) {
     return BATCH_CANNOT_RUN;
   }
   c.out << "imported\t" << imported << "\tnot-imported\t" << not_imported << "\tfailed\t" << failed << "\n";
-  return failed ? BATCH_SOME_FAILED : BATCH_OK;
+  return failed || busy || refused || imported == 0 ? BATCH_SOME_FAILED : BATCH_OK;
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ int run_folha_transfer(BatchContext& c) {
     c.out << it.record << "\t" << it.cpf << "\t" << kKinds[it.kind];
     if (it.kind != import::TransferItem::TRANSFERRED && !it.why.empty()) c.out << "\t" << utf8(it.why);
     c.out << "\n";
-    if (it.kind == import::TransferItem::FAILED) ++failed;
+    // A statement that cannot be transferred (an invalid CPF) is for the operator to mend.
+    if (it.kind == import::TransferItem::FAILED || it.kind == import::TransferItem::INVALID) ++failed;
   });
   if (!counts) {
     c.err << failure_line("", counts.status()) << "\n";
@@ -170,6 +171,11 @@ int run_lists(BatchContext& c, bool leao) {
       c.session, chosen, kind, [&](const import::PlainFile&) { return create; }, {},
       [&](const import::PlainOutcome& o) {
         static const char* const kKinds[] = {"imported", "not-imported", "failed"};
+        if (!o.open_on.empty()) {
+          ++failed;
+          c.out << o.file << "\t" << o.cpf << "\tbusy\topen on terminal " << o.open_on << "\n";
+          return;
+        }
         c.out << o.file << "\t" << o.cpf << "\t" << kKinds[o.kind] << "\t";
         if (o.kind == import::PlainOutcome::IMPORTED)
           c.out << o.count << "\n";

@@ -57,7 +57,7 @@ int run_transfer(BatchContext& c) {
   for (const std::string& cpf : cpfs) {
     check::TransferLine line = x.transfer(cpf);
     if (line.status) c.out << cpf << "\t" << (o.move ? "moved" : "copied") << "\t" << o.destination << "\n";
-    else if (!line.open_on.empty()) c.out << cpf << "\tskipped\topen on terminal " << line.open_on << "\n";
+    else if (!line.open_on.empty()) ++failed, c.out << cpf << "\tbusy\topen on terminal " << line.open_on << "\n";
     else if (line.status.code() == base::Code::EXISTS) c.out << cpf << "\tskipped\talready in " << o.destination << "\n";
     else ++failed, c.out << cpf << "\tfailed\t" << base::cp850_to_utf8(line.status.message()) << "\n";
   }

@@ -287,7 +287,8 @@ TEST(FolhaBatch, TransferKeepsWhatWasNotWritten) {
           line("12345678909", "Ana", "Outra", "11444777000161", {{5, "300.00"}, {8, "70"}}) + "\n");
   std::string out, err;
   ASSERT_EQ(o.run({"import", "folha", "--from", o.origin}, &out, &err), shell::BATCH_OK) << err;
-  ASSERT_EQ(o.run({"import", "folha-transfer"}, &out, &err), shell::BATCH_OK) << err;
+  // The invalid CPF is for the operator to mend: exit 1.
+  ASSERT_EQ(o.run({"import", "folha-transfer"}, &out, &err), shell::BATCH_SOME_FAILED) << err;
   EXPECT_EQ(out,
             "1\t12345678909\ttransferred\n"
             "2\t11144477735\tskipped\tnão cadastrado nas pastas indicadas\n"
@@ -301,7 +302,8 @@ TEST(FolhaBatch, TransferKeepsWhatWasNotWritten) {
   ASSERT_EQ(ana.IMP06.size(), 2u);  // one alimony payment per source
 
   // Skipping existing CPFs leaves them staged; including the unknown registers it.
-  ASSERT_EQ(o.run({"import", "folha-transfer", "--skip-existing", "S", "--unknown", "include"}, &out, &err), shell::BATCH_OK)
+  ASSERT_EQ(o.run({"import", "folha-transfer", "--skip-existing", "S", "--unknown", "include"}, &out, &err),
+            shell::BATCH_SOME_FAILED)
       << err;
   EXPECT_EQ(out,
             "1\t11144477735\tnew\n"

@@ -133,14 +133,15 @@ TEST(ImportDec, BadFilesRefusedAndTheFolderUnchanged) {
     EXPECT_EQ(slurp_folder(o.data), before) << c.file;
     std::filesystem::remove(o.origin + "/" + c.file);
   }
-  // Listed or dropped by the scan: an empty file, a second line that is not "16".
+  // Passed over by the scan: an empty file is dropped, a second line that is not "16" refused;
+  // nothing imported, exit 1.
   std::ofstream(o.origin + "/E.DEC", std::ios::binary) << "";
   DecFile no16;
   no16.add("17");
   no16.write(o.origin + "/N.DEC");
-  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_SOME_FAILED) << out;
   EXPECT_NE(out.find("E.DEC\tdropped\tempty file"), std::string::npos) << out;
-  EXPECT_NE(out.find("N.DEC\tdropped\tLeiaute diferente do esperado.Não é possível converter"), std::string::npos) << out;
+  EXPECT_NE(out.find("N.DEC\trefused\tLeiaute diferente do esperado.Não é possível converter"), std::string::npos) << out;
   EXPECT_EQ(slurp_folder(o.data), before);
 }
 
@@ -160,16 +161,16 @@ TEST(ImportDec, OpenElsewhereSkippedAndLastYearNotOverwritten) {
     (*reg)->unlock();
   }
   const std::string before = slurp_folder(o.data);
-  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
-  EXPECT_NE(out.find("A.DEC\t12345678909\tnot-imported\topen on terminal 07"), std::string::npos) << out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_SOME_FAILED) << out;
+  EXPECT_NE(out.find("A.DEC\t12345678909\tbusy\topen on terminal 07"), std::string::npos) << out;
   EXPECT_NE(out.find("imported\t0\tnot-imported\t1\tfailed\t0"), std::string::npos) << out;
   EXPECT_EQ(slurp_folder(o.data), before);
 
   DecFile ly(2018);
   ly.identification(cpf, "Ana");
   ly.write(o.origin + "/A.DEC");
-  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
-  EXPECT_NE(out.find("not-imported\topen on terminal 07"), std::string::npos) << out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_SOME_FAILED) << out;
+  EXPECT_NE(out.find("busy\topen on terminal 07"), std::string::npos) << out;
 }
 
 // A rectifying declaration drops the original of the same CPF whichever comes first.

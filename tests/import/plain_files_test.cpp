@@ -229,10 +229,16 @@ TEST(PlainBatch, AssetListsAndLeaoOfRegisteredTaxpayersOnly) {
   ASSERT_EQ(d.IMP04.size(), 2u);
   EXPECT_EQ(d.IMP04[1].I7_4, Decimal(50));
 
-  // A list without an item of the taxpayer does not empty his assets.
+  // A list without an item of the taxpayer does not empty his assets, and is refused (exit 1),
+  // as text and as XML.
   o.write("BENS12345678909 Ana Souza.TXT", heading());
-  EXPECT_EQ(o.run({"import", "bens", "--from", o.origin, "--format", "txt", "--mode", "2"}, &out, &err), shell::BATCH_OK) << err;
-  EXPECT_NE(out.find("not-imported\tNenhum bem do CPF"), std::string::npos) << out;
+  EXPECT_EQ(o.run({"import", "bens", "--from", o.origin, "--format", "txt", "--mode", "2"}, &out, &err),
+            shell::BATCH_SOME_FAILED) << err;
+  EXPECT_NE(out.find("failed\tNenhum bem do CPF"), std::string::npos) << out;
+  EXPECT_EQ(o.load(kCpf).IMP04.size(), 2u);
+  o.write("Bens12345678909.xml", "<bens></bens>");
+  EXPECT_EQ(o.run({"import", "bens", "--from", o.origin, "--format", "xml"}, &out, &err), shell::BATCH_SOME_FAILED);
+  EXPECT_NE(out.find("failed\tNenhum bem do CPF"), std::string::npos) << out;
   EXPECT_EQ(o.load(kCpf).IMP04.size(), 2u);
 
   // An XML list that cannot be read changes nothing.

@@ -92,9 +92,9 @@ TEST(BatchCheck, ChecksEveryDeclarationOnceAndKeepsOneSetOfFindings) {
       }
     ASSERT_TRUE((*reg)->close());
   }
-  std::ostringstream skipped, err3;
-  EXPECT_EQ(run_batch({"check", "--data", dir.path(), "--cpf", one}, env_of({}), skipped, err3), BATCH_OK);
-  EXPECT_EQ(skipped.str(), one + "\tskipped\topen on terminal 07\n");
+  std::ostringstream busy, err3;
+  EXPECT_EQ(run_batch({"check", "--data", dir.path(), "--cpf", one}, env_of({}), busy, err3), BATCH_SOME_FAILED);
+  EXPECT_EQ(busy.str(), one + "\tbusy\topen on terminal 07\n");
 }
 
 // A table that cannot be used is told in the operator's Portuguese by every maintenance

@@ -138,7 +138,7 @@ TEST(BatchDeclarations, RecalcSkipsWhatItMustNotWrite) {
   EXPECT_EQ(run_batch({"recalc", "--data", dir.path(), "--cpf", "11144477736"}, env_of({}), out, err), BATCH_CANNOT_RUN);
   EXPECT_NE(err.str().find("not a valid CPF"), std::string::npos);
   std::ostringstream out2, err2;
-  EXPECT_EQ(run_batch({"recalc", "--data", dir.path(), "--cpf", "11144477735"}, env_of({}), out2, err2), BATCH_CANNOT_RUN);
+  EXPECT_EQ(run_batch({"recalc", "--data", dir.path(), "--cpf", "11144477735"}, env_of({}), out2, err2), BATCH_SOME_FAILED);
   EXPECT_NE(err2.str().find("is not in the register"), std::string::npos);
 }
 
