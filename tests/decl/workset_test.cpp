@@ -440,49 +440,48 @@ TEST(OpenMark, TheThirdTerminalIsWarnedWhileEitherOfTheOthersHasItOpen) {
     return std::string("(none)");
   };
   using List = std::vector<std::string>;
+  // Terminals 01, 02 and 03 running (their marks held); 01 opens the declaration, then 02.
+  struct ThreeTerminals {
+    std::unique_ptr<Terminal> one, two, three;
+    decl::Declaration a, b;
+    ThreeTerminals(const std::string& dir, const std::string& cpf) {
+      one = std::make_unique<Terminal>(dir, "01");
+      two = std::make_unique<Terminal>(dir, "02");
+      three = std::make_unique<Terminal>(dir, "03");
+      for (Terminal* t : {one.get(), two.get(), three.get()}) EXPECT_TRUE(store::take_terminal_mark(t->s));
+      EXPECT_TRUE(decl::INIC_VAR(one->s, a, cpf, {}, {}));
+      EXPECT_EQ(decl::open_elsewhere(two->s, cpf), List{"01"});
+      EXPECT_TRUE(decl::INIC_VAR(two->s, b, cpf, {}, {}));
+    }
+  };
   for (const bool first_closes_first : {true, false}) {
     SCOPED_TRACE(first_closes_first ? "01 closes first" : "02 closes first");
-    auto one = std::make_unique<Terminal>(dir.path(), "01");
-    auto two = std::make_unique<Terminal>(dir.path(), "02");
-    Terminal three(dir.path(), "03");
-    for (Terminal* t : {one.get(), two.get(), &three}) ASSERT_TRUE(store::take_terminal_mark(t->s));
-    decl::Declaration a, b;
-    ASSERT_TRUE(decl::INIC_VAR(one->s, a, cpf, {}, {}));
-    EXPECT_EQ(decl::open_elsewhere(two->s, cpf), List{"01"});
-    ASSERT_TRUE(decl::INIC_VAR(two->s, b, cpf, {}, {}));
+    ThreeTerminals t(dir.path(), cpf);
     EXPECT_EQ(register_mark(), "02");
-    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), (List{"01", "02"}));
+    EXPECT_EQ(decl::open_elsewhere(t.three->s, cpf), (List{"01", "02"}));
     // One of the first two saves and closes: the other still has it open.
-    Terminal& closing = first_closes_first ? *one : *two;
-    decl::Declaration& closed = first_closes_first ? a : b;
-    ASSERT_TRUE(decl::SALVATUDO(closing.s, closed, {.final = true}, {}));
+    Terminal& closing = first_closes_first ? *t.one : *t.two;
+    ASSERT_TRUE(decl::SALVATUDO(closing.s, first_closes_first ? t.a : t.b, {.final = true}, {}));
     const std::string still = first_closes_first ? "02" : "01";
     EXPECT_EQ(register_mark(), still);
-    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{still});
+    EXPECT_EQ(decl::open_elsewhere(t.three->s, cpf), List{still});
     EXPECT_EQ(decl::open_elsewhere(closing.s, cpf), List{still});
     // An intermediate save keeps it open on the terminal that saves.
-    Terminal& staying = first_closes_first ? *two : *one;
-    decl::Declaration& open = first_closes_first ? b : a;
-    ASSERT_TRUE(decl::SALVATUDO(staying.s, open, {.final = false}, {}));
-    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{still});
+    Terminal& staying = first_closes_first ? *t.two : *t.one;
+    ASSERT_TRUE(decl::SALVATUDO(staying.s, first_closes_first ? t.b : t.a, {.final = false}, {}));
+    EXPECT_EQ(decl::open_elsewhere(t.three->s, cpf), List{still});
     // The last one leaves without saving: no one has it open any more.
     ASSERT_TRUE(decl::clear_open_mark(staying.s, cpf));
     EXPECT_EQ(register_mark(), "");
-    EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{});
+    EXPECT_EQ(decl::open_elsewhere(t.three->s, cpf), List{});
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/ABERTA" + cpf + ".TXT"));
   }
   // A terminal whose program stopped with the declaration open is stale: not warned about, and
   // the closing of the other one clears the mark.
-  auto one = std::make_unique<Terminal>(dir.path(), "01");
-  auto two = std::make_unique<Terminal>(dir.path(), "02");
-  Terminal three(dir.path(), "03");
-  for (Terminal* t : {one.get(), two.get(), &three}) ASSERT_TRUE(store::take_terminal_mark(t->s));
-  decl::Declaration a, b;
-  ASSERT_TRUE(decl::INIC_VAR(one->s, a, cpf, {}, {}));
-  ASSERT_TRUE(decl::INIC_VAR(two->s, b, cpf, {}, {}));
-  two.reset();  // terminal 02 stops: its mark goes
-  EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{"01"});
-  ASSERT_TRUE(decl::SALVATUDO(one->s, a, {.final = true}, {}));
+  ThreeTerminals t(dir.path(), cpf);
+  t.two.reset();  // terminal 02 stops: its mark goes
+  EXPECT_EQ(decl::open_elsewhere(t.three->s, cpf), List{"01"});
+  ASSERT_TRUE(decl::SALVATUDO(t.one->s, t.a, {.final = true}, {}));
   EXPECT_EQ(register_mark(), "");
-  EXPECT_EQ(decl::open_elsewhere(three.s, cpf), List{});
+  EXPECT_EQ(decl::open_elsewhere(t.three->s, cpf), List{});
 }

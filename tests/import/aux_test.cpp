@@ -140,16 +140,8 @@ TEST(AuxiliaryTables, ACopyStoppedAtAnyWriteStepLeavesEachTableWhole) {
   for (;; ++step) {
     ScratchDir run;
     std::filesystem::copy(f.o.data, run.path(), std::filesystem::copy_options::recursive);
-    bool done;
-    {
-      Terminal t(run.path());
-      xbase::FaultEnv faulty(xbase::Env::posix());
-      store::Session crashed(t.op, faulty);
-      crashed.NUSU = t.s.NUSU;
-      crashed.folders = t.s.folders;
-      faulty.fail_at(step);
-      done = bool(import::copy_auxiliary_tables(crashed, f.o.origin));
-    }
+    const bool done = store::testing::run_stopping_at(
+        run.path(), step, [&](store::Session& s) { return bool(import::copy_auxiliary_tables(s, f.o.origin)); });
     expect_whole(f.before, f.fresh, run.path(), "a fault at step " + std::to_string(step));
     Terminal again(run.path());
     ASSERT_TRUE(import::copy_auxiliary_tables(again.s, f.o.origin)) << "step " << step;

@@ -101,16 +101,8 @@ void fault_at_every_write_step(bool fresh) {
   for (;; ++step) {
     ScratchDir run;
     std::filesystem::copy(f.dir.path(), run.path(), std::filesystem::copy_options::recursive);
-    bool done;
-    {
-      Terminal t(run.path());
-      xbase::FaultEnv faulty(xbase::Env::posix());
-      store::Session crashed(t.op, faulty);
-      crashed.NUSU = t.s.NUSU;
-      crashed.folders = t.s.folders;
-      faulty.fail_at(step);
-      done = bool(import_into(crashed, f.files.path() + "/new.DEC"));
-    }
+    const bool done = store::testing::run_stopping_at(
+        run.path(), step, [&](store::Session& s) { return bool(import_into(s, f.files.path() + "/new.DEC")); });
     Terminal next(run.path());
     base::Status st = decl::recover_interrupted_save(next.s);
     ASSERT_TRUE(st) << "step " << step << ": " << st.message();

@@ -201,16 +201,7 @@ void fault_at_every_write_step(const std::function<void(const std::string&)>& co
   for (;; ++step) {
     ScratchDir run;
     copy(run.path());
-    bool done;
-    {
-      Terminal t(run.path());
-      xbase::FaultEnv faulty(xbase::Env::posix());
-      store::Session crashed(t.op, faulty);
-      crashed.NUSU = t.s.NUSU;
-      crashed.folders = t.s.folders;
-      faulty.fail_at(step);
-      done = bool(convert(crashed));
-    }
+    const bool done = store::testing::run_stopping_at(run.path(), step, [&](store::Session& s) { return bool(convert(s)); });
     Terminal next(run.path());
     base::Status st = decl::recover_interrupted_save(next.s);
     ASSERT_TRUE(st) << "step " << step << ": " << st.message();

@@ -18,6 +18,7 @@
 #include "base/clock.h"
 #include "base/operator.h"
 #include "store/session.h"
+#include "xbase/fault_env.h"
 #include "xbase/file.h"
 #include "xbase/table.h"
 #include "xbase/xbase_test_util.h"
@@ -60,6 +61,18 @@ struct Terminal {
   base::ScriptedOperator op;
   Session s;
 };
+
+// Runs `job` on a session of terminal 01 over `dir` whose file writes fail from write step
+// `step` on, as if the machine stopped there; whether the job reported success.
+inline bool run_stopping_at(const std::string& dir, long step, const std::function<bool(Session&)>& job) {
+  Terminal t(dir);
+  xbase::FaultEnv faulty(xbase::Env::posix());
+  Session crashed(t.op, faulty);
+  crashed.NUSU = t.s.NUSU;
+  crashed.folders = t.s.folders;
+  faulty.fail_at(step);
+  return job(crashed);
+}
 
 inline ino_t inode(const std::string& path) {
   struct stat st {};
