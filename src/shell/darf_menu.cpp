@@ -4,7 +4,7 @@
 #include "base/explain.h"
 #include "base/xtext.h"
 #include "decl/workset.h"
-#include "entry/darf_window.h"
+#include "screens/entry/darf_window.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/configura.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "check/housekeeping_screens.h"
-#include "decl/screens.h"
-#include "entry/forms.h"
-#include "entry/postcode.h"
+#include "screens/check/housekeeping_screens.h"
+#include "screens/decl/screens.h"
+#include "screens/entry/forms.h"
+#include "screens/entry/postcode.h"
 #include "print/run.h"
 #include "print/settings.h"
 #include "base/codepage.h"

@@ -10,7 +10,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/selic.h"
-#include "entry/postcode.h"
+#include "screens/entry/postcode.h"
 #include "shell/app.h"
 #include "shell/menu.h"
 #include "menu_fixture.h"

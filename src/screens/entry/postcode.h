@@ -1,0 +1,39 @@
+// BUSCA_CEP: the address of a postcode, looked up in the data folder's postcode directory
+// (TABCEP) when a CEP field is left. The directory ships empty and the office fills it; a
+// postcode it lacks leaves the address as typed, and the operator is told so.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screens/decl/screens.h"
+
+namespace kardo::entry {
+
+// What the directory gives for a postcode, in the program's code page, trimmed.
+struct PostcodeAddress {
+  std::string uf, city, street_type, street, district;
+  bool whole_town = false;  // one postcode for the whole town: only state and city are known
+};
+
+// The directory's row for postcode `cep` (its eight digits; punctuation ignored). nullopt when
+// the CEP is not eight digits, the directory cannot be opened or lacks it.
+std::optional<PostcodeAddress> find_postcode(store::Session& s, std::string_view cep);
+
+// The program run's switch of the look-up (the utilities menu turns it on and off; on when the
+// program starts). Off, BUSCA_CEP fills nothing.
+void set_postcode_lookup(bool on);
+bool postcode_lookup();
+
+// BUSCA_CEP: the address of `cep` for the form being filled, with the operator's messages:
+// nothing when the look-up is switched off for the run or by the office (VER_ATUAL "N"), or
+// the field is empty;
+// "CEP incompleto!" for fewer than eight digits; a postcode for a whole town says so and gives
+// state and city only; a district other than `district` (when one is typed) is taken only if
+// the operator agrees ("N" keeps `district`). A postcode the directory lacks: the message line
+// says the address stays as typed (the first time in a run also in a box). nullopt: fill
+// nothing.
+std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_view cep, std::string_view district);
+
+}  // namespace kardo::entry

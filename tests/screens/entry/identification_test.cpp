@@ -1,0 +1,226 @@
+// The identification form's look-ups and the fields that act beyond the form: the rural
+// activity's location switched through the declaration tables, the banks of automatic debit,
+// the municipality, the street type.
+#include <gtest/gtest.h>
+
+#include "base/xtext.h"
+#include "decl/workset.h"
+#include "screens/entry/postcode.h"
+#include "forms_fixture.h"
+#include "store/abertura.h"
+
+namespace kardo::entry {
+namespace {
+
+using namespace base::literals;
+using base::Decimal;
+using testing::FormsTest;
+
+class IdentificationTest : public FormsTest {
+ protected:
+  store::imp16::Record property(const char* name) {
+    store::imp16::Record p;
+    p.CPF = o.d.vars.CPF;
+    p.I2R_01 = name;
+    p.I2R_04 = Decimal(100);
+    return p;
+  }
+  void save(decl::Declaration& d) {
+    tax::DeclarationEngines engines;
+    ASSERT_TRUE(decl::SALVATUDO(s, d, {}, engines.engines()));
+  }
+  std::string property_name() const { return o.d.IMP16.empty() ? "<none>" : std::string(base::RTRIM(o.d.IMP16[0].I2R_01)); }
+};
+
+TEST_F(IdentificationTest, RuralLocationSwitchStoresOneAndLoadsTheOther) {
+  auto& v = o.d.vars;
+  v.TEMRURAL = "S";
+  // Abroad saved; the declaration open on Brazil with a property not saved yet.
+  v.ATV_BRASIL = "N";
+  o.d.IMP16 = {property("ESTANCIA EX")};
+  save(o.d);
+  v.ATV_BRASIL = "S";
+  o.d.IMP16 = {property("FAZENDA BR")};
+
+  read(identification_form(), "ATV_BRASIL", "N Esc");
+  EXPECT_EQ(v.ATV_BRASIL, "N");
+  EXPECT_EQ(property_name(), "ESTANCIA EX");
+  read(identification_form(), "ATV_BRASIL", "S Esc");
+  EXPECT_EQ(v.ATV_BRASIL, "S");
+  EXPECT_EQ(property_name(), "FAZENDA BR");  // stored by the first switch, loaded by the second
+
+  // Not a location: refused, nothing switched.
+  read(identification_form(), "ATV_BRASIL", "X Enter Esc");
+  EXPECT_TRUE(showed("Digite S de sim ou N de não"));
+  EXPECT_EQ(v.ATV_BRASIL, "S");
+  EXPECT_EQ(property_name(), "FAZENDA BR");
+
+  // The activity unmarked and marked again leaves no location: leaving the form loads Brazil's
+  // rows instead of stamping Brazil on whatever rows were in memory.
+  v.ATV_BRASIL.clear();
+  o.d.IMP16 = {property("RESTO")};
+  h.keys("Esc");
+  form_identification(c, o, true);
+  EXPECT_EQ(v.ATV_BRASIL, "S");
+  EXPECT_EQ(property_name(), "FAZENDA BR");
+}
+
+// The bank, the municipality and the street type: found, or the pick list offered (the first row
+// of the list taken with Enter).
+TEST_F(IdentificationTest, LookUpsFillTheFieldOrOfferTheList) {
+  auto& v = o.d.vars;
+  v.EXTERIOR = "N";
+  v.EBRASIL = "S";
+  v.DEBITAUT = "N";
+  struct Case {
+    const char* field;
+    const char* keys;
+    std::string decl::Vars::*member;
+    const char* want;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"BANCO", "3 4 1 Esc", &decl::Vars::BANCO, "341", false},
+      {"BANCO", "9 9 9 Enter Enter Esc", &decl::Vars::BANCO, "025", true},  // BANCO ALFA, first by name
+      {"TIPOEND", "R U A Enter Esc", &decl::Vars::TIPOEND, "RUA", false},
+      {"MUNICIPIO", "C a m p i n a s Enter Esc", &decl::Vars::CODMUNI, "6291", false},
+      {"MUNICIPIO", "S ã o Space P a u l o Enter Esc", &decl::Vars::CODMUNI, "7107", false},
+      {"MUNICIPIO", "S Ã O Space P A U L O Enter Esc", &decl::Vars::CODMUNI, "7107", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.field) + " " + k.keys);
+    v.UF = "SP";
+    v.CODPAIS = "105";
+    v.BANCO.clear();  // typing overwrites a field from its first position, it does not clear it
+    v.TIPOEND.clear();
+    v.MUNICIPIO.clear();
+    const size_t boxes = h.boxes().size();
+    read(identification_form(), k.field, k.keys);
+    EXPECT_EQ(base::RTRIM(v.*k.member), k.want);
+    EXPECT_EQ(h.boxes().size() > boxes, k.listed);  // the look-up failed: said so
+  }
+  EXPECT_EQ(base::RTRIM(v.CODPAIS), "");  // a municipality in Brazil clears the country
+
+  // A name not in the table: the list; the row chosen gives the name, its state and its code.
+  v.UF = "SP";
+  v.MUNICIPIO.clear();
+  read(identification_form(), "MUNICIPIO", "C a m p i n a x Enter Enter Esc");
+  EXPECT_NE(base::RTRIM(v.MUNICIPIO), "Campinax");
+  auto row = lookup_row(s, 64, 1, base::PADR(base::RTRIM(v.MUNICIPIO), 30) + v.UF, {"NROMUNI"});
+  ASSERT_TRUE(row) << v.MUNICIPIO << v.UF;
+  EXPECT_EQ((*row)["NROMUNI"], v.CODMUNI);
+}
+
+// With a balance paid by automatic debit only the banks that take it are accepted; a bank table
+// that marks none (as shipped) restricts nothing.
+TEST_F(IdentificationTest, AutomaticDebitRestrictsTheBanksWhenTheTableMarksThem) {
+  auto& v = o.d.vars;
+  v.I13_36 = Decimal(1000);
+  v.QTD_QUOTA = Decimal(2);
+  v.DEBITAUT = "S";
+  read(identification_form(), "BANCO", "3 4 1 Esc");
+  EXPECT_EQ(v.BANCO, "341");
+  EXPECT_FALSE(showed("para débito automático"));
+
+  ASSERT_TRUE(store::ABERTURA(s, 55));
+  xbase::Table& banks = *s.table(55);
+  const int num = banks.field_index("NUMBAN"), ok = banks.field_index("OK");
+  for (banks.go_top(); !banks.eof(); banks.skip()) {
+    const std::string code(base::RTRIM(banks.text(num)));
+    if (code != "001" && code != "341") continue;
+    ASSERT_TRUE(banks.lock_record());
+    ASSERT_TRUE(banks.set_text(ok, code == "001" ? "S" : "N"));
+    ASSERT_TRUE(banks.unlock());
+  }
+  v.BANCO.clear();
+  // 341 refused; the list holds only 001.
+  read(identification_form(), "BANCO", "3 4 1 Enter Ctrl+PgDn Enter Esc");
+  EXPECT_TRUE(showed("para débito automático"));
+  EXPECT_EQ(v.BANCO, "001");
+  // Without automatic debit every bank is fine again.
+  v.DEBITAUT = "N";
+  read(identification_form(), "BANCO", "3 4 1 Esc");
+  EXPECT_EQ(v.BANCO, "341");
+}
+
+}  // namespace
+}  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+// The postcode directory fills the address when the CEP is left; a postcode it lacks leaves the
+// address as typed and says so; a postcode for a whole town gives state and city only; a
+// different district is taken only when the operator agrees.
+TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
+  ASSERT_TRUE(store::ABERTURA(s, 91));
+  xbase::Table& t = *s.table(91);
+  auto add = [&t](const char* cep, const char* street_type, const char* street, const char* district, const char* city) {
+    ASSERT_TRUE(t.append_blank());
+    for (auto [field, value] : {std::pair{"CEP", cep}, {"UF", "SP"}, {"CIDADE", city}, {"TIPOLOGR", street_type},
+                                {"LOGRADOURO", street}, {"BAIRRO", district}})
+      ASSERT_TRUE(t.set_text(t.field_index(field), base::utf8_to_cp850(value)));
+    ASSERT_TRUE(t.commit());
+  };
+  add("01310100", "Avenida", "Paulista - de 1 a 610", "Bela Vista", "São Paulo");
+  add("13000000", "", "", "", "Campinas");
+
+  auto& v = o.d.vars;
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* district;  // typed before
+    const char* street, *type, *town, *district_after, *code;
+    const char* says;  // on the screen or in a box
+  };
+  // A box (the whole town, the first postcode not found, an incomplete one) takes an Enter.
+  const Case cases[] = {
+      {"in the directory", "0 1 3 1 0 1 0 0 Enter Esc", "", "Paulista", "Avenida", "São Paulo", "Bela Vista", "7107", nullptr},
+      {"district differs, kept", "0 1 3 1 0 1 0 0 Enter N Esc", "CENTRO", "Paulista", "Avenida", "São Paulo", "CENTRO",
+       "7107", "O bairro achado Bela Vista está diferente do"},
+      {"district differs, taken", "0 1 3 1 0 1 0 0 Enter S Esc", "CENTRO", "Paulista", "Avenida", "São Paulo",
+       "Bela Vista", "7107", nullptr},
+      {"one postcode for the town", "1 3 0 0 0 0 0 0 Enter Enter Esc", "CENTRO", "RUA TYPED", "RUA", "Campinas", "CENTRO", "6291",
+       "Somente localizada a cidade e UF."},
+      {"not in the directory", "2 2 2 2 2 2 2 2 Enter Enter Esc", "CENTRO", "RUA TYPED", "RUA", "TYPED TOWN", "CENTRO", "",
+       "CEP não encontrado na tabela de CEP (TABCEP)"},
+      {"seven digits", "0 1 3 1 0 1 0 Enter Enter Esc", "CENTRO", "RUA TYPED", "RUA", "TYPED TOWN", "CENTRO", "", "CEP incompleto!"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    v.EBRASIL = "S";
+    v.EXTERIOR = "N";
+    v.UF = "RJ";
+    v.CEP.clear();
+    v.ENDERECO = "RUA TYPED";
+    v.TIPOEND = "RUA";
+    v.MUNICIPIO = "TYPED TOWN";
+    v.CODMUNI.clear();
+    v.BAIRRO = k.district;
+    read(identification_form(), "CEP", k.keys);
+    EXPECT_EQ(base::RTRIM(v.ENDERECO), k.street);
+    EXPECT_EQ(base::RTRIM(v.TIPOEND), k.type);
+    EXPECT_EQ(base::cp850_to_utf8(base::RTRIM(v.MUNICIPIO)), k.town);
+    EXPECT_EQ(base::RTRIM(v.BAIRRO), k.district_after);
+    EXPECT_EQ(base::RTRIM(v.CODMUNI), k.code);
+    if (k.says) {
+      EXPECT_TRUE(showed(k.says) || on_screen(k.says)) << k.says;
+    }
+  }
+  // Switched off by the office (VER_ATUAL) or for the run (the utilities menu): the address
+  // stays as typed, silently.
+  const std::string office = s.define.VER_ATUAL;
+  for (bool for_the_run : {false, true}) {
+    SCOPED_TRACE(for_the_run ? "off for the run" : "off by the office");
+    s.define.VER_ATUAL = for_the_run ? office : "N";
+    set_postcode_lookup(!for_the_run);
+    v.CEP.clear();
+    v.ENDERECO = "RUA TYPED";
+    read(identification_form(), "CEP", "0 1 3 1 0 1 0 0 Enter Esc");
+    EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
+  }
+  set_postcode_lookup(true);
+}
+
+}  // namespace
+}  // namespace kardo::entry
