@@ -5,7 +5,7 @@
 #include "darf/selic.h"
 #include "store/abertura.h"
 #include "ui/field.h"
-#include "ui/routines.h"
+#include "base/routines.h"
 #include "ui/ui.h"
 
 namespace kardo::shell {
@@ -31,7 +31,7 @@ void CAD_UFIR(App& app) {
                            ui::Field::Number(in.top, in.left + 19, start.year, 4, 0, "@K 9999"),
                            ui::Field::Number(in.top + 1, in.left + 6, darf::rate_of(*table, start), 6, 2, "@EKz 999.99")};
   auto show_month = [&] {
-    app.ui.screen().write(in.top, in.left + 9, ui::TRAZ_MES(int(f[0].number.whole())), colour);
+    app.ui.screen().write(in.top, in.left + 9, base::TRAZ_MES(int(f[0].number.whole())), colour);
   };
   // Leaving the month or the year for another month shows that month's stored rate, or 1.00
   // for a new month; a rate typed for the month shown stays.

@@ -7,7 +7,7 @@
 
 #include "base/date.h"
 
-namespace kardo::ui {
+namespace kardo::base {
 
 // Month name of month 1 … 12, padded to 9 characters ("Marco    "); blanks otherwise.
 std::string TRAZ_MES(int month);
@@ -28,4 +28,4 @@ std::string TEMPO_PAS_HORA(std::string_view start, std::string_view end);
 // from the file, not returned) or the end of the file.
 std::string LELINHA(std::istream& file);
 
-}  // namespace kardo::ui
+}  // namespace kardo::base

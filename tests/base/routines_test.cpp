@@ -1,10 +1,10 @@
-#include "ui/routines.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace kardo::ui {
+namespace kardo::base {
 namespace {
 
 TEST(Routines, MonthsAndWeekdays) {
@@ -44,4 +44,4 @@ TEST(Routines, Lelinha) {
 }
 
 }  // namespace
-}  // namespace kardo::ui
+}  // namespace kardo::base

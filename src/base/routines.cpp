@@ -1,10 +1,10 @@
-#include "ui/routines.h"
+#include "base/routines.h"
 
 #include <cstdio>
 
 #include "base/xtext.h"
 
-namespace kardo::ui {
+namespace kardo::base {
 
 std::string TRAZ_MES(int month) {
   static const char* const kNames[12] = {"Janeiro", "Fevereiro", "Marco", "Abril", "Maio", "Junho",
@@ -57,4 +57,4 @@ std::string LELINHA(std::istream& file) {
   return line;
 }
 
-}  // namespace kardo::ui
+}  // namespace kardo::base
