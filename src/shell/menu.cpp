@@ -14,11 +14,11 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/colour_editor.h"
-#include "shell/darf_menu.h"
+#include "screens/darf/darf_menu.h"
 #include "browse/folders.h"
-#include "shell/menu_export.h"
-#include "shell/menu_import.h"
-#include "shell/selic_editor.h"
+#include "screens/export/menu_export.h"
+#include "screens/import/menu_import.h"
+#include "screens/darf/selic_editor.h"
 #include "shell/version_check.h"
 #include "store/abertura.h"
 #include "store/catalog_defaults.h"
@@ -630,18 +630,18 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 21: SELAREA(app, 1); break;
     case 67: SELAREA(app, 2); break;
     case 25: fees(app); break;
-    case 28: CAD_UFIR(app); break;
+    case 28: darf::CAD_UFIR(app.ui, app.s); break;
     case 41:
       if (a != 5) {
         not_available(app);
         break;
       }
-      select_darfs();
+      darf::select_darfs();
       app.ui.AVISOSN({"Selecionado para imprimir: Darfes"});
       break;
     case 51:
-      if (darfs_selected()) PREP_DARF(app);
-      else not_available(app);
+      if (!darf::darfs_selected()) not_available(app);
+      else if (darf::PREP_DARF(app.ui, app.s)) draw_main_screen(app);
       break;
     case 26: saving_mode(app, a); break;
     case 35: {
@@ -734,11 +734,11 @@ void MENUSELECT(App& app, int command, int a, int b) {
         not_available(app);
       break;
     case 54: lines_command(app); break;
-    case 17: import_command(app); break;
-    case 61: export_one_command(app); break;
-    case 62: export_marked_command(app); break;
-    case 63: export_folder_command(app); break;
-    case 68: rebuild_index_command(app); break;
+    case 17: import::import_command(app.ui, app.s); break;
+    case 61: exporter::export_one_command(app.ui, app.s); break;
+    case 62: exporter::export_marked_command(app.ui, app.s); break;
+    case 63: exporter::export_folder_command(app.ui, app.s); break;
+    case 68: exporter::rebuild_index_command(app.ui, app.s); break;
     case 64:
       if (a == 1) {
         base::Mens m;

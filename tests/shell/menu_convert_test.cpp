@@ -9,7 +9,7 @@
 #include "import/irm_fixture.h"
 #include "import/last_year_fixture.h"
 #include "menu_fixture.h"
-#include "shell/menu_convert.h"
+#include "screens/import/menu_convert.h"
 #include "store/abertura.h"
 
 namespace kardo::shell {
@@ -57,11 +57,11 @@ class ConvertMenuTest : public testing_util::HeadlessMenuTest {
 
 TEST_F(ConvertMenuTest, LastYearFolderList) {
   write_folder_list();
-  LastYearFolders l = last_year_folders(s_->env, (dir_ / "instal18").string(), s_->NUSU);
+  import::LastYearFolders l = import::last_year_folders(s_->env, (dir_ / "instal18").string(), s_->NUSU);
   EXPECT_TRUE(l.found);
   EXPECT_TRUE(l.readable);
   EXPECT_EQ(l.folders, (std::vector<std::string>{origin_, (dir_ / "instal18" / "outra").string()}));
-  EXPECT_FALSE(last_year_folders(s_->env, (dir_ / "nada").string(), s_->NUSU).found);
+  EXPECT_FALSE(import::last_year_folders(s_->env, (dir_ / "nada").string(), s_->NUSU).found);
 }
 
 // F1 picks the origin from last year's list; the first taxpayer marked; "N" and "S" to the

@@ -1,6 +1,6 @@
 // The income-statement screens headless: the single statement screen, the group grid, the
 // transfer with its questions and box, and the carnê-leão import with its counter.
-#include "shell/menu_import_plain.h"
+#include "screens/import/menu_import_plain.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ class PlainImportScreens : public testing_util::HeadlessMenuTest {
 TEST_F(PlainImportScreens, SingleStatementScreen) {
   script({"type:12345678909", "Enter", "type:Ana Souza", "Enter", "Enter", "type:Empresa", "Enter", "type:1500", "Enter",
           "PgDn", "S", "Enter", "Esc"});
-  PEGACOM(*app_);
+  import::PEGACOM(*ui_, *s_);
   auto rows = staged();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].CPF, "12345678909");
@@ -66,7 +66,7 @@ TEST_F(PlainImportScreens, SingleStatementScreen) {
 
   stage({statement("12345678909", "Ana")});
   script({"type:12345678909", "Enter", "N", "type:Ana Maria", "Enter", "PgDn", "S", "Esc"});
-  PEGACOM(*app_);
+  import::PEGACOM(*ui_, *s_);
   EXPECT_TRUE(showed("CPF já existente! Outra fonte de Renda? (S/N)"));
   rows = staged();
   ASSERT_EQ(rows.size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(PlainImportScreens, SingleStatementScreen) {
 
   // "S": another source of the same taxpayer, the name taken over.
   script({"type:12345678909", "Enter", "S", "Enter", "Enter", "type:Outra", "PgDn", "S", "Esc"});
-  PEGACOM(*app_);
+  import::PEGACOM(*ui_, *s_);
   rows = staged();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(trimmed(rows[1].NOMECONTR), "Ana Maria");
@@ -87,7 +87,7 @@ TEST_F(PlainImportScreens, GroupGridEditsTheStagingTable) {
   stage({statement("12345678909", "Ana"), statement("11144477735", "Bruno")});
   // Down to Bruno, right to the income column, a new amount; Esc leaves.
   script({"Down", "Right", "Right", "Right", "Right", "Enter", "type:2500", "Enter", "Esc"});
-  group_grid(*app_);
+  import::group_grid(*ui_, *s_);
   bool titled = false;
   for (int r = 0; r < 25; ++r) titled |= h_.shown().row_text(r).find("Edição de grupo"_cp) != std::string::npos;
   EXPECT_TRUE(titled);
@@ -104,7 +104,7 @@ TEST_F(PlainImportScreens, TransferAsksAndCounts) {
   // First question "N"; button 1 (Inclui) for Ana; Right Right Enter (Salta) for Bruno; Enter
   // closes the box.
   script({"N", "Enter", "Right", "Right", "Enter", "Enter"});
-  TRANSFERE(*app_);
+  import::TRANSFERE(*ui_, *s_);
   EXPECT_TRUE(showed("não está  cadastrado nas pastas indicadas!"));
   ASSERT_FALSE(h_.boxes().empty());
   const auto& box = h_.boxes().back();
@@ -132,7 +132,7 @@ TEST_F(PlainImportScreens, LeaoImportThroughTheSelection) {
   s_->config.ROTAREANT = base::PADR((dir_ / "origem").string(), 80);
   // Both folders accepted; S marks the file, Esc ends the selection; Enter closes the count.
   script({"Enter", "Enter", "S", "Esc", "Enter"});
-  EXPECT_TRUE(plain_import_menu(*app_, LEAO_IMPORT));
+  EXPECT_TRUE(import::plain_import_menu(*ui_, *s_, import::LEAO_IMPORT));
   EXPECT_TRUE(showed("Feitos    1 lançamentos"));
 }
 

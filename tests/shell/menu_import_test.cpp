@@ -9,7 +9,7 @@
 #include "base/xtext.h"
 #include "import/fixture.h"
 #include "menu_fixture.h"
-#include "shell/menu_import.h"
+#include "screens/import/menu_import.h"
 #include "store/abertura.h"
 
 namespace kardo::shell {
@@ -48,15 +48,15 @@ class ImportMenuTest : public testing_util::HeadlessMenuTest {
 };
 
 TEST_F(ImportMenuTest, MenuTextsAndProposedOrigins) {
-  auto bar = import_menu();
+  auto bar = import::import_menu();
   ASSERT_EQ(bar.size(), 2u);
   EXPECT_EQ(bar[1].items[0].text, "&Receita 2018 ou 2019");
   EXPECT_EQ(bar[1].items[4].text, "&Rascunho da Receita  2019");
   EXPECT_EQ(u8(bar[1].items[6].text), "Carne Leão 2018");
   s_->config.DIRPROV = base::PADR("", 80);
   s_->config.ROTAREANT = base::PADR("/dados/anterior", 80);
-  EXPECT_EQ(proposed_origin(*s_, 1), "/dados/anterior");
-  EXPECT_EQ(proposed_origin(*s_, 5), "/home/escritorio/ProgramasRFB/IRPF2018/gravadas");
+  EXPECT_EQ(import::proposed_origin(*s_, 1), "/dados/anterior");
+  EXPECT_EQ(import::proposed_origin(*s_, 5), "/home/escritorio/ProgramasRFB/IRPF2018/gravadas");
 }
 
 // Receita 2018 ou 2019: the origin proposed is accepted, the one file marked, the taxpayer

@@ -4,13 +4,14 @@
 // declaration index rebuilt from its folders).
 #pragma once
 
-#include "shell/app.h"
+#include "store/session.h"
+#include "ui/ui.h"
 
-namespace kardo::shell {
+namespace kardo::exporter {
 
-void export_one_command(App& app);
-void export_marked_command(App& app);
-void export_folder_command(App& app);
-void rebuild_index_command(App& app);
+void export_one_command(ui::Ui& ui, store::Session& s);
+void export_marked_command(ui::Ui& ui, store::Session& s);
+void export_folder_command(ui::Ui& ui, store::Session& s);
+void rebuild_index_command(ui::Ui& ui, store::Session& s);
 
-}  // namespace kardo::shell
+}  // namespace kardo::exporter

@@ -1,6 +1,6 @@
-#include "shell/menu_import.h"
+#include "screens/import/menu_import.h"
 
-#include "shell/menu_import_plain.h"
+#include "screens/import/menu_import_plain.h"
 
 #include <filesystem>
 
@@ -9,15 +9,15 @@
 #include "base/year.h"
 #include "browse/select.h"
 #include "import/import.h"
-#include "shell/menu_convert.h"
-#include "shell/selection_list.h"
+#include "screens/import/menu_convert.h"
+#include "screens/import/selection_list.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
 #include "ui/field.h"
 #include "ui/screen_operator.h"
 
-namespace kardo::shell {
+namespace kardo::import {
 
 using namespace base::literals;
 namespace k = term::key;
@@ -33,33 +33,32 @@ bool uses_dirprov(int option) { return option == 2 || option == 4 || option == 5
 
 // PEGAOSDIR: the origin (80 characters shown in 73) and the destination (the current folder).
 // False when the operator gave up.
-bool PEGAOSDIR(App& app, int option, std::string& origin, std::string& destination) {
-  store::Session& s = app.s;
-  ui::Dialog dlg(app.ui, {8, 0, 14, 79}, "Importacao de dados ");
+bool PEGAOSDIR(ui::Ui& ui, store::Session& s, int option, std::string& origin, std::string& destination) {
+  ui::Dialog dlg(ui, {8, 0, 14, 79}, "Importacao de dados ");
   term::Rect in = dlg.inside();
-  app.ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
-  app.ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
+  ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
+  ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
   std::vector<ui::Field> f{
       ui::Field::Text(in.top + 1, in.left + 1, base::PADR(proposed_origin(s, option), 80), 80, "@KS73"),
       ui::Field::Text(in.top + 3, in.left + 1, base::PADR(store::without_slash(s.folders.LOCARQ), 80), 80, "@KS73")};
   for (;;) {
-    ui::Reader r(app.ui, f);
+    ui::Reader r(ui, f);
     if (r.run() == k::ESC) return false;
     origin = std::string(base::ALLTRIM(f[0].text));
     destination = std::string(base::ALLTRIM(f[1].text));
     if (!origin.empty() && store::is_folder(origin)) break;
-    app.ui.AVISOSN({"Drive e/ou Pasta de Origem inexistente !!"});
-    if (app.ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
+    ui.AVISOSN({"Drive e/ou Pasta de Origem inexistente !!"});
+    if (ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
   }
   if (destination.empty()) destination = store::without_slash(s.folders.LOCARQ);
   std::error_code ec;
   if (!store::is_folder(destination) && !std::filesystem::create_directories(destination, ec)) {
-    app.ui.AVISOSN({"Não foi possível criar a pasta "_cps + destination, ec.message()}, base::BOX_ERROR);
+    ui.AVISOSN({"Não foi possível criar a pasta "_cps + destination, ec.message()}, base::BOX_ERROR);
     return false;
   }
   if (store::with_slash(destination) != s.folders.LOCARQ)
     if (Status st = store::make_current_folder(s, destination); !st) {
-      app.ui.AVISOSN({"Pasta de destino: "_cps + destination, st.message()}, base::BOX_ERROR);
+      ui.AVISOSN({"Pasta de destino: "_cps + destination, st.message()}, base::BOX_ERROR);
       return false;
     }
   // The origin goes back to the setting it was proposed from.
@@ -68,18 +67,17 @@ bool PEGAOSDIR(App& app, int option, std::string& origin, std::string& destinati
   return true;
 }
 
-void import_files(App& app, int option) {
-  store::Session& s = app.s;
+void import_files(ui::Ui& ui, store::Session& s, int option) {
   std::string origin, destination;
-  if (!PEGAOSDIR(app, option, origin, destination)) return;
-  app.ui.message_line("Processando...");
-  import::Scan scan = import::LEIA_DISCO(origin, option, [&](const std::string& t) { app.ui.message_line(t); });
+  if (!PEGAOSDIR(ui, s, option, origin, destination)) return;
+  ui.message_line("Processando...");
+  import::Scan scan = import::LEIA_DISCO(origin, option, [&](const std::string& t) { ui.message_line(t); });
   if (!scan.refusal.empty()) {
-    app.ui.message_line("");
-    app.ui.AVISOSN({scan.refusal});
+    ui.message_line("");
+    ui.AVISOSN({scan.refusal});
     return;
   }
-  app.ui.message_line("");
+  ui.message_line("");
   std::vector<import::Listed> listed;
   for (const import::Listed& l : scan.files)
     if (l.dropped.empty()) listed.push_back(l);
@@ -99,28 +97,28 @@ void import_files(App& app, int option) {
     t.set_text(t.field_index("ORIGEM"), l.origem);
     t.set_text(t.field_index("TIPO"), l.tipo);
   };
-  std::optional<std::vector<import::Listed>> choice = choose_in_list(app, listed, list_row, so);
+  std::optional<std::vector<import::Listed>> choice = choose_in_list(ui, s, listed, list_row, so);
   if (!choice) return;
   std::vector<import::Listed>& chosen = *choice;
   if (chosen.empty()) {
-    app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a importação."_cps,
+    ui.AVISOSN({"Nenhum contribuinte foi marcado para a importação."_cps,
                     "Marque com S (sim) nos que deseja importar.    "_cps});
     return;
   }
   import::ImportSettings settings;
   settings.option = option;
   settings.rectify = [&](const import::Listed& l) {
-    return app.ui.AVISOSN({"Essa foi uma declaracao " + l.kind + ".", "Deseja importar para uma retificacao?"},
+    return ui.AVISOSN({"Essa foi uma declaracao " + l.kind + ".", "Deseja importar para uma retificacao?"},
                           base::BOX_YES_NO) == "S";
   };
   settings.create_incomplete = [&](const import::Listed&) {
-    return app.ui.AVISOSN({"O contribuinte não foi localizado em nenhum das pastas "_cps,
+    return ui.AVISOSN({"O contribuinte não foi localizado em nenhum das pastas "_cps,
                            "indicadas. Cria assim mesmo com um cadastro incompleto?   "_cps},
                           base::BOX_YES_NO) == "S";
   };
   settings.stop = [&]() {
-    return app.ui.escape_pressed() &&
-           app.ui.AVISOSN({"Abandona a importação dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
+    return ui.escape_pressed() &&
+           ui.AVISOSN({"Abandona a importação dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
   };
   int imported = 0, not_imported = 0, failed = 0;
   std::vector<std::string> problems, elsewhere;
@@ -129,16 +127,16 @@ void import_files(App& app, int option) {
     else if (o.kind == import::Outcome::NOT_IMPORTED) ++not_imported;
     else ++failed;
     if (o.kind != import::Outcome::IMPORTED) problems.push_back(o.file + ": " + o.why);
-    if (!o.notice.empty()) app.ui.AVISOSN(o.notice);
+    if (!o.notice.empty()) ui.AVISOSN(o.notice);
     if (!o.folder.empty()) elsewhere.push_back(o.file + ": importado na pasta " + o.folder);
     const int left = int(chosen.size()) - imported - not_imported - failed;
-    app.ui.message_line("Importados: " + std::to_string(imported) + "  Não importados: "_cps +
+    ui.message_line("Importados: " + std::to_string(imported) + "  Não importados: "_cps +
                         std::to_string(not_imported + failed) + "  Restantes: " + std::to_string(left));
   });
   store::close_all_but_mark(s);
-  app.ui.message_line("");
+  ui.message_line("");
   if (!st) {
-    app.ui.AVISOSN({"A importação não pôde começar."_cps, st.message()}, base::BOX_ERROR);
+    ui.AVISOSN({"A importação não pôde começar."_cps, st.message()}, base::BOX_ERROR);
     return;
   }
   std::vector<std::string> lines = {"Importados: " + std::to_string(imported),
@@ -148,7 +146,7 @@ void import_files(App& app, int option) {
   // and scrolls when they are many.
   lines.insert(lines.end(), elsewhere.begin(), elsewhere.end());
   lines.insert(lines.end(), problems.begin(), problems.end());
-  app.ui.AVISOSN(lines, base::BOX_INFO, "Importacao de dados ");
+  ui.AVISOSN(lines, base::BOX_INFO, "Importacao de dados ");
 }
 
 }  // namespace
@@ -192,12 +190,12 @@ std::vector<ui::MenuItem> import_menu() {
   return {trel, receita};
 }
 
-void import_command(App& app) {
+void import_command(ui::Ui& ui, store::Session& s) {
   const std::string last = year2(base::NANOANTER), now = year2(base::NANOATUAL);
   const std::vector<ui::MenuItem> bar = import_menu();
-  ui::Dialog dlg(app.ui, {1, 0, 23, 79}, "Importacao de dados ");
+  ui::Dialog dlg(ui, {1, 0, 23, 79}, "Importacao de dados ");
   for (;;) {
-    ui::MenuChoice c = ui::choose_from_bar(app.ui, bar, 2);
+    ui::MenuChoice c = ui::choose_from_bar(ui, bar, 2);
     if (c.command == 0 || c.command == kLeave) break;
     switch (c.command) {
       case import::FULL:
@@ -205,42 +203,42 @@ void import_command(App& app) {
       case import::RURAL_ONLY:
       case import::RECEIPTS:
       case import::CARNE_LEAO:
-        import_files(app, c.command);
+        import_files(ui, s, c.command);
         break;
       case import::GAINS_ONLY:
-        app.ui.AVISOSN({"Aviso! Importa os ganhos de capital do IRPF20" + now + " para o Kardo" + now,
+        ui.AVISOSN({"Aviso! Importa os ganhos de capital do IRPF20" + now + " para o Kardo" + now,
                         "O ganho deve ter sido antes transportado do GCAP20" + last + " para o IRPF20" + now,
                         "Após isso deve ser feita uma cópia de segurança do IRPF"_cps + now,
                         "O Trel irá buscar os ganhos nessa pasta onde foi gravada a cópia de segurança."_cps,
                         "Os ganhos de capital feitos anteriormente no programa Kardo" + now + " serão excluidos! "_cps});
-        import_files(app, c.command);
+        import_files(ui, s, c.command);
         break;
       case import::INDIVIDUALS:
-        app.ui.AVISOSN({"Aviso! Importa os Rendimentos P.Física contidos no IRPF20"_cps + last + " para o Kardo" + now,
+        ui.AVISOSN({"Aviso! Importa os Rendimentos P.Física contidos no IRPF20"_cps + last + " para o Kardo" + now,
                         "Os valores devem ter sido antes importado do Livro Caixa da receita para o IRPF20" + now,
                         "Após isso a declaração deve ser gravada ou feita uma cópia de segurança."_cps,
                         "Coloque na pasta de origem onde foi feito a gravação ou a cópia de segurança."_cps,
                         "Os Rendimentos feitos anteriormente no Kardo" + now + " não serem excluidos! "_cps});
-        import_files(app, c.command);
+        import_files(ui, s, c.command);
         break;
       case 201:
-        convert_previous_year(app);
+        convert_previous_year(ui, s);
         break;
       case 202:
-        convert_cash_books(app);
+        convert_cash_books(ui, s);
         break;
       case 11:
-        app.ui.AVISOSN({"Aviso! Opção ainda não terminada. Por enquanto importe  o livro caixa"_cps,
+        ui.AVISOSN({"Aviso! Opção ainda não terminada. Por enquanto importe  o livro caixa"_cps,
                         "rural no programa da receita. Após isso faça uma cópia de segurança "_cps,
                         "dessa declaração no programa da receita "_cps,
                         "Use depois a opção de importar só o AAR apontando a pasta de origem"_cps,
                         "para o local onde foi feito a cópia de segurança."_cps});
         break;
       default:
-        if (!plain_import_menu(app, c.command)) app.ui.not_available();
+        if (!plain_import_menu(ui, s, c.command)) ui.not_available();
         break;
     }
   }
 }
 
-}  // namespace kardo::shell
+}  // namespace kardo::import

@@ -2,10 +2,11 @@
 // which the late-payment interest of the DARFs and of the corrected taxes reads.
 #pragma once
 
-#include "shell/app.h"
+#include "store/session.h"
+#include "ui/ui.h"
 
-namespace kardo::shell {
+namespace kardo::darf {
 
-void CAD_UFIR(App& app);
+void CAD_UFIR(ui::Ui& ui, store::Session& s);
 
-}  // namespace kardo::shell
+}  // namespace kardo::darf

@@ -7,17 +7,18 @@
 
 #include <string>
 
-#include "shell/app.h"
+#include "store/session.h"
+#include "ui/ui.h"
 
-namespace kardo::shell {
+namespace kardo::import {
 
-void convert_previous_year(App& app);
+void convert_previous_year(ui::Ui& ui, store::Session& s);
 
 // Import menu, "Quorvo - VQZ2": the clients of the office's cash-book program converted the
 // same way, after the notice to convert last year's declarations first: the dialog of the
 // origin and destination, the choice of taxpayers, the question whether clients already
 // converted get their cash books replaced, and the counter box.
-void convert_cash_books(App& app);
+void convert_cash_books(ui::Ui& ui, store::Session& s);
 
 // The folders listed in last year's folder list (file "DIRET" + terminal in last year's
 // installation folder), read without writing there; relative ones taken from that folder.
@@ -28,4 +29,4 @@ struct LastYearFolders {
 };
 LastYearFolders last_year_folders(xbase::Env& env, const std::string& install, const std::string& terminal);
 
-}  // namespace kardo::shell
+}  // namespace kardo::import

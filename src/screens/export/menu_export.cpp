@@ -1,4 +1,4 @@
-#include "shell/menu_export.h"
+#include "screens/export/menu_export.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,15 +23,15 @@
 #include "tax/engines.h"
 #include "ui/screen_operator.h"
 
-namespace kardo::shell {
+namespace kardo::exporter {
 
 using namespace base::literals;
 
 namespace {
 
-bool official_folder_set(App& app) {
-  if (!app.s.folders.LOCIRPF.empty()) return true;
-  app.ui.AVISOSN({"Preencha abaixo em Pasta do IRPF a pasta do programa da receita"_cps});
+bool official_folder_set(ui::Ui& ui, store::Session& s) {
+  if (!s.folders.LOCIRPF.empty()) return true;
+  ui.AVISOSN({"Preencha abaixo em Pasta do IRPF a pasta do programa da receita"_cps});
   return false;
 }
 
@@ -41,18 +41,17 @@ namespace {
 
 // The checks before a batch of commands 61 to 63: the official folder named, the warning to
 // close the official program.
-bool ready_to_send(App& app) {
-  if (!official_folder_set(app)) return false;
-  app.ui.AVISOSN({"Evite enviar declarações para a Receita com o IRPF sendo"_cps,
+bool ready_to_send(ui::Ui& ui, store::Session& s) {
+  if (!official_folder_set(ui, s)) return false;
+  ui.AVISOSN({"Evite enviar declarações para a Receita com o IRPF sendo"_cps,
                   "usado. Ele aberto poderá causar problemas com os dados."_cps});
   return true;
 }
 
 // Loads and exports each taxpayer of `cpfs` in turn (Esc asks whether to stop), then one
 // summary box.
-void export_batch(App& app, const std::vector<std::string>& cpfs) {
-  store::Session& s = app.s;
-  ui::ScreenOperator op(app.ui);
+void export_batch(ui::Ui& ui, store::Session& s, const std::vector<std::string>& cpfs) {
+  ui::ScreenOperator op(ui);
   exporter::PreparaOptions p;
   p.official_folder = s.folders.LOCIRPF;
   if (s.config.ENV_STAT == base::Decimal(1)) p.transmitted_status = s.config.OPC_TRAN;
@@ -60,33 +59,33 @@ void export_batch(App& app, const std::vector<std::string>& cpfs) {
   p.cquer = &cquer;
   int exported = 0, unstamped = 0, failed = 0;
   for (const std::string& cpf : cpfs) {
-    if (app.ui.escape_pressed() &&
-        app.ui.AVISOSN({"Abandona a transferência para a receita? "_cps}, base::BOX_YES_NO) == "S")
+    if (ui.escape_pressed() &&
+        ui.AVISOSN({"Abandona a transferência para a receita? "_cps}, base::BOX_YES_NO) == "S")
       break;
-    app.ui.message_line("Transferência para o programa da Receita: "_cps + cpf);
+    ui.message_line("Transferência para o programa da Receita: "_cps + cpf);
     decl::Declaration d;
     base::Status st = decl::INIC_VAR(s, d, cpf, {.mark_open = false});
     exporter::ExportResult r;
     if (st) r = exporter::PREPARA(s, d, op, p);
-    else app.ui.AVISOSN({"CPF "_cps + cpf, st.message()}, base::BOX_ERROR);
+    else ui.AVISOSN({"CPF "_cps + cpf, st.message()}, base::BOX_ERROR);
     store::close_all_but_mark(s);
     if (!st || r.outcome == exporter::Outcome::FAILED) ++failed;
     else if (r.outcome == exporter::Outcome::NOT_STAMPED) ++unstamped;
     else ++exported;
   }
-  app.ui.message_line("");
-  app.ui.AVISOSN({"Transferidas para o programa da receita: "_cps + std::to_string(exported),
+  ui.message_line("");
+  ui.AVISOSN({"Transferidas para o programa da receita: "_cps + std::to_string(exported),
                   "Gravadas sem o carimbo do programa da receita: "_cps + std::to_string(unstamped),
                   "Não transferidas: "_cps + std::to_string(failed)},
                  base::BOX_INFO, "Transferência para o programa da Receita"_cps);
 }
 
 // The CPFs of the register (all, or those marked IMPRE "S"), or nothing after an error box.
-std::optional<std::vector<std::string>> taxpayers(App& app, bool marked_only) {
-  auto cpfs = exporter::register_cpfs(app.s, marked_only);
-  app.s.close_slot(9);
+std::optional<std::vector<std::string>> taxpayers(ui::Ui& ui, store::Session& s, bool marked_only) {
+  auto cpfs = exporter::register_cpfs(s, marked_only);
+  s.close_slot(9);
   if (!cpfs) {
-    app.ui.AVISOSN({cpfs.status().message()}, base::BOX_ERROR);
+    ui.AVISOSN({cpfs.status().message()}, base::BOX_ERROR);
     return std::nullopt;
   }
   return std::move(*cpfs);
@@ -97,12 +96,11 @@ std::optional<std::vector<std::string>> taxpayers(App& app, bool marked_only) {
 // into the folder's observation list. Returns the CPFs without errors, the ones to send. A
 // declaration with errors, open on a terminal or that could not be checked is held back, and
 // a box lists them before anything is sent.
-std::vector<std::string> checked_for_sending(App& app, const std::vector<std::string>& cpfs) {
-  store::Session& s = app.s;
+std::vector<std::string> checked_for_sending(ui::Ui& ui, store::Session& s, const std::vector<std::string>& cpfs) {
   auto catalogue = check::Catalogue::read(s);
   auto kinds = catalogue ? check::read_asset_kinds(s) : base::Result<check::AssetKinds>(catalogue.status());
   if (!kinds) {
-    app.ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, kinds.status().message()}, base::BOX_ERROR);
+    ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, kinds.status().message()}, base::BOX_ERROR);
     return {};
   }
   std::vector<std::string> clean, held;
@@ -111,13 +109,13 @@ std::vector<std::string> checked_for_sending(App& app, const std::vector<std::st
     decl::FolderJob job(s);
     base::Status st = job.open();
     if (!st) {
-      app.ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, st.message()}, base::BOX_ERROR);
+      ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, st.message()}, base::BOX_ERROR);
       return {};
     }
     tax::DeclarationEngines tax;
     const decl::Engines engines = tax.engines();
     for (const std::string& cpf : cpfs) {
-      app.ui.message_line("Conferindo a declaração: "_cps + cpf);
+      ui.message_line("Conferindo a declaração: "_cps + cpf);
       auto rows = job.taxpayers(cpf);
       if (rows && !rows->empty() && !rows->front().open_on.empty()) {
         ++open_elsewhere;
@@ -140,7 +138,7 @@ std::vector<std::string> checked_for_sending(App& app, const std::vector<std::st
     }
   }
   store::close_all_but_mark(s);
-  app.ui.message_line("");
+  ui.message_line("");
   if (held.empty()) return clean;
   std::vector<std::string> lines;
   if (with_errors > 0)
@@ -153,7 +151,7 @@ std::vector<std::string> checked_for_sending(App& app, const std::vector<std::st
   for (size_t i = 0; i < held.size() && i < kListed; ++i) lines.push_back("  " + held[i]);
   if (held.size() > kListed) lines.push_back("  ... e mais "_cps + std::to_string(held.size() - kListed));
   lines.push_back("Serão transferidas: "_cps + std::to_string(clean.size()));
-  app.ui.AVISOSN(lines, base::BOX_INFO, "Conferência antes da transferência"_cps);
+  ui.AVISOSN(lines, base::BOX_INFO, "Conferência antes da transferência"_cps);
   return clean;
 }
 
@@ -178,17 +176,17 @@ std::optional<store::imp09::Record> register_record(store::Session& s, const std
 
 }  // namespace
 
-void export_one_command(App& app) {
-  if (!ready_to_send(app)) return;
+void export_one_command(ui::Ui& ui, store::Session& s) {
+  if (!ready_to_send(ui, s)) return;
   browse::LookupState lookup;
-  auto chosen = browse::GERAL5(app.ui, app.s, lookup);
-  app.s.close_slot(9);
+  auto chosen = browse::GERAL5(ui, s, lookup);
+  s.close_slot(9);
   if (!chosen || base::is_blank((*chosen)["CPF"])) return;
-  export_batch(app, {std::string(base::RTRIM((*chosen)["CPF"]))});
+  export_batch(ui, s, {std::string(base::RTRIM((*chosen)["CPF"]))});
 }
 
-void export_marked_command(App& app) {
-  if (!ready_to_send(app)) return;
+void export_marked_command(ui::Ui& ui, store::Session& s) {
+  if (!ready_to_send(ui, s)) return;
   browse::SelectOptions o;
   o.grid.caption = "Selecione os contribuintes para enviar para a receita."_cps;
   o.grid.page_leaves = false;
@@ -196,36 +194,35 @@ void export_marked_command(App& app) {
   o.orders[0] = 2;  // F1 name
   o.orders[1] = 1;  // F2 CPF
   o.orders[2] = 3;  // F3 status
-  browse::SelectResult r = browse::SELECIONA(app.ui, app.s, 9, o);
-  app.s.close_slot(9);
+  browse::SelectResult r = browse::SELECIONA(ui, s, 9, o);
+  s.close_slot(9);
   if (r.rows == 0) {
-    app.ui.AVISOSN({"Não há contribuintes nesta pasta."_cps});
+    ui.AVISOSN({"Não há contribuintes nesta pasta."_cps});
     return;
   }
   if (r.marked == 0) return;
-  auto cpfs = taxpayers(app, true);
+  auto cpfs = taxpayers(ui, s, true);
   if (!cpfs) return;
-  std::vector<std::string> clean = checked_for_sending(app, *cpfs);
-  if (!clean.empty()) export_batch(app, clean);
+  std::vector<std::string> clean = checked_for_sending(ui, s, *cpfs);
+  if (!clean.empty()) export_batch(ui, s, clean);
 }
 
-void export_folder_command(App& app) {
-  if (!ready_to_send(app)) return;
-  auto cpfs = taxpayers(app, false);
-  if (cpfs) export_batch(app, *cpfs);
+void export_folder_command(ui::Ui& ui, store::Session& s) {
+  if (!ready_to_send(ui, s)) return;
+  auto cpfs = taxpayers(ui, s, false);
+  if (cpfs) export_batch(ui, s, *cpfs);
 }
 
-void rebuild_index_command(App& app) {
-  store::Session& s = app.s;
-  if (app.ui.AVISOSN({"Essa opção deve ser usada para recuperar a lista dos CPFs"_cps,
+void rebuild_index_command(ui::Ui& ui, store::Session& s) {
+  if (ui.AVISOSN({"Essa opção deve ser usada para recuperar a lista dos CPFs"_cps,
                       "perdidas no programa da Receita. Continua?"_cps},
                      base::BOX_YES_NO) != "S")
     return;
-  if (!official_folder_set(app)) return;
+  if (!official_folder_set(ui, s)) return;
   const std::string folder = s.folders.LOCIRPF;
   // A declaration without its identification copy is repaired from the taxpayer's register
   // record (a final declaration of an estate is not assumed).
-  ui::ScreenOperator op(app.ui);
+  ui::ScreenOperator op(ui);
   const std::string now = op.clock().today().DTOC() + " " + op.clock().time_text();
   std::map<std::string, std::optional<store::imp09::Record>> found;
   auto record_of = [&](const std::string& cpf) -> const std::optional<store::imp09::Record>& {
@@ -255,18 +252,18 @@ void rebuild_index_command(App& app) {
       identification);
   s.close_slot(9);
   if (!sum) {
-    app.ui.AVISOSN({sum.status().message()}, base::BOX_ERROR);
+    ui.AVISOSN({sum.status().message()}, base::BOX_ERROR);
     return;
   }
   for (const std::string& cpf : sum->unrepaired)
-    app.ui.AVISOSN({"O contribuinte não foi localizado em nenhuma das pastas indicadas. Impossível recuperar o CPF "_cps +
+    ui.AVISOSN({"O contribuinte não foi localizado em nenhuma das pastas indicadas. Impossível recuperar o CPF "_cps +
                     exporter::cpf_mask(cpf)});
   const char* ihash = std::getenv("KARDO_IHASH");
   auto command = exporter::hash_command(ihash ? std::optional<std::string>(ihash) : std::nullopt, folder);
   if (exporter::hash_tool_missing(command).empty()) {
     exporter::run_hash_tool(command, exporter::index_path(folder), std::chrono::seconds(300));
     if (!std::filesystem::exists(exporter::index_path(folder))) {
-      app.ui.AVISOSN({"Confira a versão do Java! Deve ser 1.8"_cps, "Confira se a pasta de instalação do IRPF é: "_cps,
+      ui.AVISOSN({"Confira a versão do Java! Deve ser 1.8"_cps, "Confira se a pasta de instalação do IRPF é: "_cps,
                       folder},
                      base::BOX_ERROR);
       return;
@@ -293,7 +290,7 @@ void rebuild_index_command(App& app) {
     if (sum->defective > 0) lines.push_back("   Arquivo XML  " + std::to_string(sum->defective) + " com defeito");
     if (sum->no_copy > 0) lines.push_back("   Sem o CPF    " + std::to_string(sum->no_copy) + " para reparar");
   }
-  app.ui.AVISOSN(lines, base::BOX_INFO, "Recuperação de CPF´s do programa da Receita"_cps);
+  ui.AVISOSN(lines, base::BOX_INFO, "Recuperação de CPF´s do programa da Receita"_cps);
 }
 
-}  // namespace kardo::shell
+}  // namespace kardo::exporter

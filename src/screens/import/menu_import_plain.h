@@ -4,9 +4,10 @@
 // XML, the carnê-leão lists with their instructions, and last year's auxiliary tables.
 #pragma once
 
-#include "shell/app.h"
+#include "store/session.h"
+#include "ui/ui.h"
 
-namespace kardo::shell {
+namespace kardo::import {
 
 // Menu commands of these items.
 enum PlainImportCommand : int {
@@ -23,12 +24,12 @@ enum PlainImportCommand : int {
 };
 
 // Runs the item of `command`; false when the command is not one of these.
-bool plain_import_menu(App& app, int command);
+bool plain_import_menu(ui::Ui& ui, store::Session& s, int command);
 
 // The screens, each opening FOLHAPG exclusively first (the message when another terminal has it).
-void IMPORTA(App& app);
-void PEGACOM(App& app);
-void group_grid(App& app);
-void TRANSFERE(App& app);
+void IMPORTA(ui::Ui& ui, store::Session& s);
+void PEGACOM(ui::Ui& ui, store::Session& s);
+void group_grid(ui::Ui& ui, store::Session& s);
+void TRANSFERE(ui::Ui& ui, store::Session& s);
 
-}  // namespace kardo::shell
+}  // namespace kardo::import

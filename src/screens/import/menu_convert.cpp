@@ -1,4 +1,4 @@
-#include "shell/menu_convert.h"
+#include "screens/import/menu_convert.h"
 
 #include <filesystem>
 
@@ -8,13 +8,13 @@
 #include "browse/lists.h"
 #include "browse/select.h"
 #include "import/previous_year.h"
-#include "shell/selection_list.h"
+#include "screens/import/selection_list.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
 #include "ui/field.h"
 
-namespace kardo::shell {
+namespace kardo::import {
 
 using namespace base::literals;
 namespace k = term::key;
@@ -36,24 +36,24 @@ std::string folder_of_row(const std::string& install, std::string_view stored) {
 }
 
 // F1 over last year's folder list: the folder chosen, or empty.
-std::string pick_last_year_folder(App& app, const std::string& install, bool* cancel) {
+std::string pick_last_year_folder(ui::Ui& ui, store::Session& s, const std::string& install, bool* cancel) {
   const std::string last = year2(base::NANOANTER);
-  LastYearFolders list = last_year_folders(app.s.env, install, app.s.NUSU);
+  LastYearFolders list = last_year_folders(s.env, install, s.NUSU);
   if (!list.found) {
-    app.ui.AVISOSN({"Não encontrado o arquivo com as pastas do ano anterior"_cps});
+    ui.AVISOSN({"Não encontrado o arquivo com as pastas do ano anterior"_cps});
     return "";
   }
-  auto t = list.readable ? xbase::Table::open(app.s.env, last_year_list_file(app.s.env, install, app.s.NUSU),
+  auto t = list.readable ? xbase::Table::open(s.env, last_year_list_file(s.env, install, s.NUSU),
                                               xbase::Share::SHARED, true)
                          : base::Result<std::unique_ptr<xbase::Table>>(Status(base::Code::DAMAGED, "unreadable"));
   if (!t || (*t)->field_index("DIRETOR") < 0) {
     *cancel = true;
     return "";
   }
-  ui::Dialog frame(app.ui, {7, 4, 20, 76}, "Pastas usadas em no Kardo" + last + " ");
+  ui::Dialog frame(ui, {7, 4, 20, 76}, "Pastas usadas em no Kardo" + last + " ");
   browse::BrowseOptions o;
   o.rect = {8, 5, 19, 75};
-  auto chosen = browse::HBROWSE(app.ui, **t, {{"Drive e diretório"_cps, "DIRETOR", "@S68"}}, o);
+  auto chosen = browse::HBROWSE(ui, **t, {{"Drive e diretório"_cps, "DIRETOR", "@S68"}}, o);
   if (!chosen) return "";
   return folder_of_row(install, (*t)->text((*t)->field_index("DIRETOR")));
 }
@@ -65,8 +65,7 @@ struct Folders {
 // The dialog and its checks; false when the operator gave up. Option 1 asks last year's
 // installation as well and offers its folder list on F1; option 2 (the cash-book program)
 // asks only the two folders.
-bool ask_folders(App& app, Folders& out, int option) {
-  store::Session& s = app.s;
+bool ask_folders(ui::Ui& ui, store::Session& s, Folders& out, int option) {
   const bool last_year = option == 1;
   const std::string last = year2(base::NANOANTER), now = year2(base::NANOATUAL);
   std::vector<ui::Field> f{
@@ -75,9 +74,9 @@ bool ask_folders(App& app, Folders& out, int option) {
   if (last_year) f.push_back(ui::Field::Text(15, 2, base::PADR(base::ALLTRIM(s.config.DIRINST), 80), 80, "@KS73"));
   int start = 0;
   for (;;) {
-    ui::Dialog dlg(app.ui, {6, 0, 17, 79},
+    ui::Dialog dlg(ui, {6, 0, 17, 79},
                    last_year ? "Importação buscando dados Kardo"_cps + last : "Importação buscando dados do Quorvo 2"_cps);
-    term::Screen& scr = app.ui.screen();
+    term::Screen& scr = ui.screen();
     if (last_year) {
       scr.write_chars(7, 2, "Use a Tecla F1 para selecionar as pastas usadas no Kardo" + last);
       scr.write_chars(8, 2, "Drive e a pasta   Kardo" + last + "   ");
@@ -90,14 +89,14 @@ bool ask_folders(App& app, Folders& out, int option) {
     ui::Reader::Options ro;
     ro.start = start;
     if (last_year) ro.is_exit_key = [](int key) { return key == k::F1 || ui::Reader::usual_exit_key(key); };
-    ui::Reader r(app.ui, f, ro);
+    ui::Reader r(ui, f, ro);
     const int key = r.run();
     if (key == k::ESC) return false;
     if (last_year && key == k::F1) {
       start = r.current();
       if (start > 1) continue;
       bool cancel = false;
-      std::string folder = pick_last_year_folder(app, std::string(base::ALLTRIM(f[2].text)), &cancel);
+      std::string folder = pick_last_year_folder(ui, s, std::string(base::ALLTRIM(f[2].text)), &cancel);
       if (cancel) return false;
       if (!folder.empty()) f[size_t(start)].text = base::PADR(folder, 80);
       continue;
@@ -108,7 +107,7 @@ bool ask_folders(App& app, Folders& out, int option) {
     if (last_year) {
       out.install = std::string(base::ALLTRIM(f[2].text));
       if (out.install.empty() || !store::is_folder(out.install)) {
-        app.ui.AVISOSN({"Atencão! Pasta não existente."_cps});
+        ui.AVISOSN({"Atencão! Pasta não existente."_cps});
         start = 2;
         continue;
       }
@@ -123,17 +122,17 @@ bool ask_folders(App& app, Folders& out, int option) {
       refusal = {"Não encontrado o Arquivo "_cps + missing, "Entre na pasta indicada para criá-lo"_cps};
     }
     if (!refusal.empty()) {
-      app.ui.AVISOSN(refusal);
-      if (app.ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
+      ui.AVISOSN(refusal);
+      if (ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
       continue;
     }
     if (out.destination.size() > 2 && !store::is_folder(out.destination)) {
-      if (app.ui.AVISOSN({"Pasta nova para  Kardo" + now + "  ?", "Cria a nova pasta?"}, base::BOX_YES_NO) != "S")
+      if (ui.AVISOSN({"Pasta nova para  Kardo" + now + "  ?", "Cria a nova pasta?"}, base::BOX_YES_NO) != "S")
         continue;
       std::error_code ec;
       std::filesystem::create_directories(out.destination, ec);
       if (!store::is_folder(out.destination)) {
-        app.ui.AVISOSN({"Problemas ao criar a pasta " + out.destination}, base::BOX_ERROR);
+        ui.AVISOSN({"Problemas ao criar a pasta " + out.destination}, base::BOX_ERROR);
         continue;
       }
     }
@@ -142,7 +141,7 @@ bool ask_folders(App& app, Folders& out, int option) {
   }
   if (store::with_slash(out.destination) != s.folders.LOCARQ)
     if (Status st = store::make_current_folder(s, out.destination); !st) {
-      app.ui.AVISOSN({"Pasta de destino: "_cps + out.destination, st.message()}, base::BOX_ERROR);
+      ui.AVISOSN({"Pasta de destino: "_cps + out.destination, st.message()}, base::BOX_ERROR);
       return false;
     }
   s.config.ROTAANTER = base::PADR(out.origin, 80);
@@ -153,12 +152,12 @@ bool ask_folders(App& app, Folders& out, int option) {
 
 // The counter box "CPF's".
 struct Counter {
-  App& app;
+  ui::Ui& ui;
   ui::Dialog box;
   int listed = 0, converted = 0, existing = 0, not_converted = 0;
-  Counter(App& a, int n) : app(a), box(a.ui, {8, 26, 15, 53}, "CPF's"), listed(n) { show(); }
+  Counter(ui::Ui& u, int n) : ui(u), box(u, {8, 26, 15, 53}, "CPF's"), listed(n) { show(); }
   void show() {
-    term::Screen& scr = app.ui.screen();
+    term::Screen& scr = ui.screen();
     auto row = [&](int r, std::string label, int n) {
       scr.write_chars(r, 28, base::PADR(label, 20, '.') + " " + base::PADL(std::to_string(n), 3));
     };
@@ -189,18 +188,17 @@ LastYearFolders last_year_folders(xbase::Env& env, const std::string& install, c
 namespace {
 
 // The whole run of option 1 (last year's declarations) or 2 (the cash-book program's clients).
-void convert(App& app, int option) {
-  store::Session& s = app.s;
+void convert(ui::Ui& ui, store::Session& s, int option) {
   const bool last_year = option == 1;
   const std::string last = year2(base::NANOANTER), now = year2(base::NANOATUAL);
   const std::string title =
       last_year ? "Importação buscando dados Kardo"_cps + last : "Importação buscando dados do Quorvo 2"_cps;
-  if (!last_year && app.ui.AVISOSN({"Para ter a Declaração de Bens completa"_cps, "importe antes os dados do Kardo"_cps + last,
+  if (!last_year && ui.AVISOSN({"Para ter a Declaração de Bens completa"_cps, "importe antes os dados do Kardo"_cps + last,
                                     "Continua a importação do VQZ2?"_cps},
                                    base::BOX_YES_NO) != "S")
     return;
   Folders folders;
-  if (!ask_folders(app, folders, option)) return;
+  if (!ask_folders(ui, s, folders, option)) return;
   std::unique_ptr<import::LastYearFolder> kardo;
   std::unique_ptr<import::IrmFolder> cash_books;
   base::Result<std::vector<import::ListedTaxpayer>> rows = std::vector<import::ListedTaxpayer>{};
@@ -216,7 +214,7 @@ void convert(App& app, int option) {
   }
   if (opened && !rows) opened = rows.status();
   if (!opened) {
-    app.ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, opened.message()}, base::BOX_ERROR);
+    ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, opened.message()}, base::BOX_ERROR);
     return;
   }
   const std::string origem = last_year ? "IR 20" + last + "     " : "VQZ2/IR 20" + now + " ";
@@ -230,11 +228,11 @@ void convert(App& app, int option) {
     t.set_text(t.field_index("NOMECONTR"), l.name);
     t.set_text(t.field_index("ORIGEM"), origem);
   };
-  std::optional<std::vector<import::ListedTaxpayer>> choice = choose_in_list(app, *rows, list_row, so);
+  std::optional<std::vector<import::ListedTaxpayer>> choice = choose_in_list(ui, s, *rows, list_row, so);
   if (!choice) return;
   std::vector<import::ListedTaxpayer>& chosen = *choice;
   if (chosen.empty()) {
-    app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps,
+    ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps,
                     "Marque com S (sim) nos que deseja converter.    "_cps});
     return;
   }
@@ -242,32 +240,32 @@ void convert(App& app, int option) {
   if (last_year) {
     const std::string first = "Ao buscar dados de 20" + last + " para 20" + now;
     settings.answers.carry_sold =
-        app.ui.AVISOSN({first, "caso encontre um bem vendido qual", "     a providência a tomar ?     "_cps,
+        ui.AVISOSN({first, "caso encontre um bem vendido qual", "     a providência a tomar ?     "_cps,
                         " Não transporte esse bem p/Kardo"_cps + now, " Sim transporte o bem vendido.   "},
                        base::BOX_YES_NO) == "S";
     settings.answers.individual_income =
-        app.ui.AVISOSN({first, "caso encontre lançamentos na P. Física qual"_cps, "     a providência a tomar ?     "_cps,
+        ui.AVISOSN({first, "caso encontre lançamentos na P. Física qual"_cps, "     a providência a tomar ?     "_cps,
                         " Não transfira esses lançamento p/Kardo"_cps + now,
                         " Sim transfira todos lançando com R$ 0,01.   "_cps},
                        base::BOX_YES_NO) == "S";
   } else {
     settings.answers.carry_sold = true;
     settings.answers.replace_cashbooks =
-        app.ui.AVISOSN({"Encontrando Livro Caixa já convertido anteriormente?"_cps,
+        ui.AVISOSN({"Encontrando Livro Caixa já convertido anteriormente?"_cps,
                         "Sim = Substitua os dados dos Livros Caixa", "Não = Salte o contribuinte"_cps},
                        base::BOX_YES_NO) == "S";
   }
-  Counter counter(app, int(chosen.size()));
-  app.ui.message_line("ESC - Interrompe a conversão"_cps);
+  Counter counter(ui, int(chosen.size()));
+  ui.message_line("ESC - Interrompe a conversão"_cps);
   settings.stop = [&]() {
-    return app.ui.escape_pressed() &&
-           app.ui.AVISOSN({"Abandona a conversão dos dados?"_cps}, base::BOX_YES_NO) == "S";
+    return ui.escape_pressed() &&
+           ui.AVISOSN({"Abandona a conversão dos dados?"_cps}, base::BOX_YES_NO) == "S";
   };
   size_t at = 0;
   std::vector<std::string> problems;
   // Shown before each taxpayer: the stop poll runs just before it.
   auto announce = [&]() {
-    if (at < chosen.size()) app.ui.message_line("Convertendo " + chosen[at].cpf + " " + chosen[at].name);
+    if (at < chosen.size()) ui.message_line("Convertendo " + chosen[at].cpf + " " + chosen[at].name);
   };
   auto stop = settings.stop;
   settings.stop = [&]() {
@@ -291,24 +289,24 @@ void convert(App& app, int option) {
                         : import::CONVIRTREL(s, *cash_books, chosen, settings, each);
   const bool processed = at > 0;
   store::close_all_but_mark(s);
-  app.ui.message_line("");
+  ui.message_line("");
   if (!st) {
-    app.ui.AVISOSN({"A conversão não pôde começar."_cps, st.message()}, base::BOX_ERROR);
+    ui.AVISOSN({"A conversão não pôde começar."_cps, st.message()}, base::BOX_ERROR);
     return;
   }
   if (processed)
-    if (Status a = import::AJUST_DIR(s); !a) app.ui.AVISOSN({"Lista de pastas: ", a.message()}, base::BOX_ERROR);
+    if (Status a = import::AJUST_DIR(s); !a) ui.AVISOSN({"Lista de pastas: ", a.message()}, base::BOX_ERROR);
   std::vector<std::string> lines = {"Convertidos: " + std::to_string(counter.converted),
                                     "Já existente: "_cps + std::to_string(counter.existing),
                                     "Não converter: "_cps + std::to_string(counter.not_converted)};
   for (size_t i = 0; i < problems.size() && i < 5; ++i) lines.push_back(problems[i].substr(0, 70));
-  app.ui.AVISOSN(lines, base::BOX_INFO, title);
+  ui.AVISOSN(lines, base::BOX_INFO, title);
 }
 
 }  // namespace
 
-void convert_previous_year(App& app) { convert(app, 1); }
+void convert_previous_year(ui::Ui& ui, store::Session& s) { convert(ui, s, 1); }
 
-void convert_cash_books(App& app) { convert(app, 2); }
+void convert_cash_books(ui::Ui& ui, store::Session& s) { convert(ui, s, 2); }
 
-}  // namespace kardo::shell
+}  // namespace kardo::import

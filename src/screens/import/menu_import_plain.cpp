@@ -1,4 +1,4 @@
-#include "shell/menu_import_plain.h"
+#include "screens/import/menu_import_plain.h"
 
 #include <filesystem>
 
@@ -12,15 +12,15 @@
 #include "import/folha.h"
 #include "import/plain_files.h"
 #include "import/plain_text.h"
-#include "shell/menu_import.h"
-#include "shell/selection_list.h"
+#include "screens/import/menu_import.h"
+#include "screens/import/selection_list.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "store/files.h"
 #include "ui/field.h"
 #include "ui/screen_operator.h"
 
-namespace kardo::shell {
+namespace kardo::import {
 
 using namespace base::literals;
 namespace k = term::key;
@@ -35,21 +35,21 @@ const char* const kAmount = "@Ez 99,999,999.99";
 std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
 
 // FOLHAPG opened exclusively, or the reason shown.
-bool open_staging(App& app) {
-  Status st = import::open_folha(app.s);
+bool open_staging(ui::Ui& ui, store::Session& s) {
+  Status st = import::open_folha(s);
   if (st) return true;
-  app.ui.AVISOSN({st.code() == base::Code::LOCKED ? "A tabela FOLHAPG está em uso em outro terminal."_cps
+  ui.AVISOSN({st.code() == base::Code::LOCKED ? "A tabela FOLHAPG está em uso em outro terminal."_cps
                                                   : "Tabela FOLHAPG: "_cps + st.message()},
                  base::BOX_ERROR);
   return false;
 }
 
 // Shows a list too long for a box a screenful at a time.
-void show_list(App& app, const std::vector<std::string>& lines, const std::string& caption) {
+void show_list(ui::Ui& ui, const std::vector<std::string>& lines, const std::string& caption) {
   const size_t page = 16;
   for (size_t at = 0; at < lines.size(); at += page) {
     std::vector<std::string> part(lines.begin() + long(at), lines.begin() + long(std::min(lines.size(), at + page)));
-    app.ui.AVISOSN(part, base::BOX_INFO, caption);
+    ui.AVISOSN(part, base::BOX_INFO, caption);
   }
 }
 
@@ -57,8 +57,7 @@ void show_list(App& app, const std::vector<std::string>& lines, const std::strin
 
 // --- load ---
 
-void IMPORTA(App& app) {
-  store::Session& s = app.s;
+void IMPORTA(ui::Ui& ui, store::Session& s) {
   std::string folder;
   for (;;) {
     base::Mens m;
@@ -66,41 +65,41 @@ void IMPORTA(App& app) {
     m.text = "Pasta do arquivo FOLHA.TXT:";
     m.value = base::PADR(trimmed(s.config.ROTADOANO), 40);
     m.input_width = 40;
-    folder = trimmed(app.ui.MENS(m));
+    folder = trimmed(ui.MENS(m));
     if (folder.empty()) return;
     if (store::is_folder(folder)) break;
-    app.ui.AVISOSN({"Drive e/ou Pasta " + folder + " inexistente !!"});
+    ui.AVISOSN({"Drive e/ou Pasta " + folder + " inexistente !!"});
   }
   std::string path;
   for (const std::string& f : import::files_matching(folder, "FOLHA.TXT", ""))
     if (base::UPPER(f) == "FOLHA.TXT") path = store::with_slash(folder) + f;
   if (path.empty()) {
-    app.ui.AVISOSN({"Arquivo para a importação FOLHA.TXT não localizado!"_cps});
-    if (app.ui.AVISOSN({"Deseja saber o Leiaute dos campos para gerar o arquivo?",
+    ui.AVISOSN({"Arquivo para a importação FOLHA.TXT não localizado!"_cps});
+    if (ui.AVISOSN({"Deseja saber o Leiaute dos campos para gerar o arquivo?",
                         "O formato do Folha.txt deve ser tipo 'delimited'"},
                        base::BOX_YES_NO) == "S")
-      show_list(app, import::folha_layout_lines(), "Leiaute do FOLHA.TXT");
+      show_list(ui, import::folha_layout_lines(), "Leiaute do FOLHA.TXT");
     return;
   }
   auto bytes = import::read_whole_file(path);
   if (!bytes) {
-    app.ui.AVISOSN({"Erro de leitura", bytes.status().message()}, base::BOX_ERROR);
+    ui.AVISOSN({"Erro de leitura", bytes.status().message()}, base::BOX_ERROR);
     return;
   }
   import::FolhaParse parsed = import::parse_folha(*bytes);
   if (!parsed.refused.empty()) {
     std::vector<std::string> lines = {"Linhas recusadas do FOLHA.TXT (" + std::to_string(parsed.refused.size()) + "):"};
     for (const std::string& r : parsed.refused) lines.push_back(r.substr(0, 76));
-    show_list(app, lines, "Importação do FOLHA.TXT"_cps);
+    show_list(ui, lines, "Importação do FOLHA.TXT"_cps);
   }
   if (parsed.statements.empty()) {
-    app.ui.AVISOSN({"Nenhuma linha do FOLHA.TXT pôde ser lida; nada foi mudado."_cps});
+    ui.AVISOSN({"Nenhuma linha do FOLHA.TXT pôde ser lida; nada foi mudado."_cps});
     return;
   }
-  if (!open_staging(app)) return;
+  if (!open_staging(ui, s)) return;
   auto staged = import::staged_rows(s);
   if (staged && !staged->empty() &&
-      app.ui.AVISOSN({"Existem " + std::to_string(staged->size()) + " comprovantes ainda não transferidos."_cps,
+      ui.AVISOSN({"Existem " + std::to_string(staged->size()) + " comprovantes ainda não transferidos."_cps,
                       "Substitui pelos do arquivo? (S/N)"},
                      base::BOX_YES_NO) != "S") {
     s.close_slot(63);
@@ -109,10 +108,10 @@ void IMPORTA(App& app) {
   Status st = import::replace_staged(s, parsed.statements);
   s.close_slot(63);
   if (!st) {
-    app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + st.message()}, base::BOX_ERROR);
+    ui.AVISOSN({"Tabela FOLHAPG: "_cps + st.message()}, base::BOX_ERROR);
     return;
   }
-  app.ui.AVISOSN({import::imported_message(parsed.statements.size())});
+  ui.AVISOSN({import::imported_message(parsed.statements.size())});
 }
 
 // --- the single statement screen ---
@@ -165,8 +164,8 @@ struct StatementForm {
 };
 
 // The statement's fields on the screen and read; the key that ended the reading.
-int read_statement(App& app, term::Rect in, Statement& st) {
-  term::Screen& scr = app.ui.screen();
+int read_statement(ui::Ui& ui, term::Rect in, Statement& st) {
+  term::Screen& scr = ui.screen();
   std::vector<ui::Field> fields;
   for (const auto& it : StatementForm::items()) {
     const int row = in.top + it.row, col = in.left + it.col;
@@ -180,14 +179,14 @@ int read_statement(App& app, term::Rect in, Statement& st) {
       fields.push_back(ui::Field::Number(row, at, st.*it.number, 14, 2, kAmount));
   }
   // The source's identifier: a valid CPF or CNPJ, stored punctuated.
-  ui::ScreenOperator op(app.ui);
+  ui::ScreenOperator op(ui);
   fields[1].valid = [&op](ui::Field& f) {
     if (base::is_blank(f.text)) return true;
     ids::Stored v = ids::CPFCGC1(op, f.text, false);
     if (v) f.text = base::PADR(v.value, 18);
     return v.ok;
   };
-  ui::Reader r(app.ui, fields);
+  ui::Reader r(ui, fields);
   const int key = r.run();
   size_t i = 0;
   for (const auto& it : StatementForm::items()) {
@@ -202,25 +201,24 @@ int read_statement(App& app, term::Rect in, Statement& st) {
 
 }  // namespace
 
-void PEGACOM(App& app) {
-  if (!open_staging(app)) return;
-  store::Session& s = app.s;
-  ui::ScreenOperator op(app.ui);
+void PEGACOM(ui::Ui& ui, store::Session& s) {
+  if (!open_staging(ui, s)) return;
+  ui::ScreenOperator op(ui);
   for (;;) {
-    ui::Dialog dlg(app.ui, {1, 0, 23, 79}, "Comprovante de rendimentos");
+    ui::Dialog dlg(ui, {1, 0, 23, 79}, "Comprovante de rendimentos");
     const term::Rect in = dlg.inside();
-    app.ui.screen().write_chars(in.top, in.left + 1, "CPF:");
+    ui.screen().write_chars(in.top, in.left + 1, "CPF:");
     std::vector<ui::Field> cpf_field{ui::Field::Text(in.top, in.left + 6, std::string(11, ' '), 11, "@r 999.999.999-99")};
     cpf_field[0].valid = [&op](ui::Field& f) { return base::is_blank(f.text) || bool(ids::VAL_CPF(op, f.text, true)); };
     ui::Reader::Options confirm;
     confirm.confirm = true;
-    ui::Reader cr(app.ui, cpf_field, confirm);
+    ui::Reader cr(ui, cpf_field, confirm);
     const int ckey = cr.run();
     const std::string cpf = ids::TIRA_PONTO(cpf_field[0].text);
     if (ckey == k::ESC || cpf.empty()) break;
     auto rows = import::staged_rows(s);
     if (!rows) {
-      app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + rows.status().message()}, base::BOX_ERROR);
+      ui.AVISOSN({"Tabela FOLHAPG: "_cps + rows.status().message()}, base::BOX_ERROR);
       break;
     }
     Statement st;
@@ -228,7 +226,7 @@ void PEGACOM(App& app) {
     uint32_t recno = 0;
     for (const import::Staged& x : *rows) {
       if (x.st.CPF != cpf) continue;
-      if (app.ui.AVISOSN({"CPF já existente! Outra fonte de Renda? (S/N)"_cps}, base::BOX_YES_NO) == "S") {
+      if (ui.AVISOSN({"CPF já existente! Outra fonte de Renda? (S/N)"_cps}, base::BOX_YES_NO) == "S") {
         st.NOMECONTR = x.st.NOMECONTR;
       } else {
         st = x.st;
@@ -237,8 +235,8 @@ void PEGACOM(App& app) {
       break;
     }
     for (;;) {
-      read_statement(app, in, st);
-      const std::string a = app.ui.AVISOSN({"Confirma os dados? "}, base::BOX_YES_NO_CANCEL);
+      read_statement(ui, in, st);
+      const std::string a = ui.AVISOSN({"Confirma os dados? "}, base::BOX_YES_NO_CANCEL);
       if (a == "I") {
         s.close_slot(63);
         return;
@@ -246,7 +244,7 @@ void PEGACOM(App& app) {
       if (a != "S") continue;
       st.CPF = cpf;
       auto written = import::write_staged(s, recno, st);
-      if (!written) app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + written.status().message()}, base::BOX_ERROR);
+      if (!written) ui.AVISOSN({"Tabela FOLHAPG: "_cps + written.status().message()}, base::BOX_ERROR);
       break;
     }
   }
@@ -354,31 +352,30 @@ class StatementGrid final : public browse::GridModel {
 
 }  // namespace
 
-void group_grid(App& app) {
-  if (!open_staging(app)) return;
-  auto rows = import::staged_rows(app.s);
+void group_grid(ui::Ui& ui, store::Session& s) {
+  if (!open_staging(ui, s)) return;
+  auto rows = import::staged_rows(s);
   if (!rows) {
-    app.ui.AVISOSN({"Tabela FOLHAPG: "_cps + rows.status().message()}, base::BOX_ERROR);
-    app.s.close_slot(63);
+    ui.AVISOSN({"Tabela FOLHAPG: "_cps + rows.status().message()}, base::BOX_ERROR);
+    s.close_slot(63);
     return;
   }
-  StatementGrid model(app.s, std::move(*rows));
+  StatementGrid model(s, std::move(*rows));
   browse::GridOptions o;
   o.caption = "Edição de grupo "_cps;
   o.page_leaves = false;
   o.rect = {1, 0, 23, 79};
-  browse::CL5BROWSE(app.ui, model, o);
-  app.s.close_slot(63);
+  browse::CL5BROWSE(ui, model, o);
+  s.close_slot(63);
 }
 
 // --- the transfer ---
 
-void TRANSFERE(App& app) {
-  if (!open_staging(app)) return;
-  store::Session& s = app.s;
+void TRANSFERE(ui::Ui& ui, store::Session& s) {
+  if (!open_staging(ui, s)) return;
   import::TransferSettings settings;
   settings.skip_existing =
-      app.ui.AVISOSN({" Encontrando um CPF igual", " Sim - Salte o CPF       ", " Não - É novo lançamento "_cps},
+      ui.AVISOSN({" Encontrando um CPF igual", " Sim - Salte o CPF       ", " Não - É novo lançamento "_cps},
                      base::BOX_YES_NO) == "S";
   settings.unknown = [&](const Statement& st) {
     base::Box b;
@@ -387,28 +384,28 @@ void TRANSFERE(App& app) {
                "não está  cadastrado nas pastas indicadas! "_cps};
     b.mode = base::BOX_BUTTONS;
     b.buttons = {"Inclui", "inclui Todos", "Salta", "Pula todos", "Abandona"};
-    const std::string a = app.ui.AVISOSN(b);
+    const std::string a = ui.AVISOSN(b);
     const int n = std::atoi(a.c_str());
     return n >= 1 && n <= 5 ? import::Unknown(n) : import::Unknown::SKIP_ALL;
   };
   settings.stop = [&]() {
-    return app.ui.escape_pressed() && app.ui.AVISOSN({"Sai da tranferência?"_cps}, base::BOX_YES_NO) == "S";
+    return ui.escape_pressed() && ui.AVISOSN({"Sai da tranferência?"_cps}, base::BOX_YES_NO) == "S";
   };
-  settings.progress = [&](const std::string& t) { app.ui.message_line(t); };
+  settings.progress = [&](const std::string& t) { ui.message_line(t); };
   std::vector<std::string> problems;
   auto counts = import::TRANSFERE(s, settings, [&](const import::TransferItem& it) {
     if (it.kind == import::TransferItem::FAILED) problems.push_back(it.cpf + ": " + it.why);
   });
   s.close_slot(63);
   store::close_all_but_mark(s);
-  app.ui.message_line("");
+  ui.message_line("");
   if (!counts) {
-    app.ui.AVISOSN({"A transferência não pôde começar."_cps, counts.status().message()}, base::BOX_ERROR);
+    ui.AVISOSN({"A transferência não pôde começar."_cps, counts.status().message()}, base::BOX_ERROR);
     return;
   }
   std::vector<std::string> lines = import::transfer_box_lines(*counts);
   for (size_t i = 0; i < problems.size() && i < 4; ++i) lines.push_back(problems[i].substr(0, 70));
-  app.ui.AVISOSN(lines, base::BOX_INFO, "Transferência"_cps);
+  ui.AVISOSN(lines, base::BOX_INFO, "Transferência"_cps);
 }
 
 // --- asset lists and carnê-leão lists ---
@@ -417,41 +414,39 @@ namespace {
 
 // The origin and destination folders of a plain-file import; the destination becomes the
 // current declaration folder. False when the operator gave up.
-bool folders_dialog(App& app, const std::string& title, std::string& origin) {
-  store::Session& s = app.s;
-  ui::Dialog dlg(app.ui, {8, 0, 14, 79}, title);
+bool folders_dialog(ui::Ui& ui, store::Session& s, const std::string& title, std::string& origin) {
+  ui::Dialog dlg(ui, {8, 0, 14, 79}, title);
   term::Rect in = dlg.inside();
-  app.ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
-  app.ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
+  ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
+  ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
   std::vector<ui::Field> f{ui::Field::Text(in.top + 1, in.left + 1, base::PADR(proposed_origin(s, 0), 80), 80, "@KS73"),
                            ui::Field::Text(in.top + 3, in.left + 1, base::PADR(store::without_slash(s.folders.LOCARQ), 80),
                                            80, "@KS73")};
   std::string destination;
   for (;;) {
-    ui::Reader r(app.ui, f);
+    ui::Reader r(ui, f);
     if (r.run() == k::ESC) return false;
     origin = trimmed(f[0].text);
     destination = trimmed(f[1].text);
     if (!origin.empty() && store::is_folder(origin) && (destination.empty() || store::is_folder(destination))) break;
-    app.ui.AVISOSN({"Drive e/ou Pasta inexistente !!"});
-    if (app.ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
+    ui.AVISOSN({"Drive e/ou Pasta inexistente !!"});
+    if (ui.AVISOSN({"Continua procurando?"}, base::BOX_YES_NO) != "S") return false;
   }
   if (!destination.empty() && store::with_slash(destination) != s.folders.LOCARQ)
     if (Status st = store::make_current_folder(s, destination); !st) {
-      app.ui.AVISOSN({"Pasta de destino: "_cps + destination, st.message()}, base::BOX_ERROR);
+      ui.AVISOSN({"Pasta de destino: "_cps + destination, st.message()}, base::BOX_ERROR);
       return false;
     }
   return true;
 }
 
-void import_lists(App& app, import::PlainKind kind) {
-  store::Session& s = app.s;
+void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
   const bool leao = kind == import::PlainKind::LEAO;
   const std::string title = leao ? "Importação do Livro Caixa de arquivos CPF"_cps + "LEAO.TXT"
                                  : "Importação dos Bens buscando dados dos arquivos "_cps +
                                        (kind == import::PlainKind::ASSETS_XML ? ".XML" : ".TXT");
   std::string origin;
-  if (!folders_dialog(app, title, origin)) return;
+  if (!folders_dialog(ui, s, title, origin)) return;
   import::PlainScan scan = import::BUSCAARQ(s, origin, kind);
   if (!scan.refusal.empty()) {
     std::vector<std::string> lines;
@@ -461,7 +456,7 @@ void import_lists(App& app, import::PlainKind kind) {
       if (nl == std::string::npos) break;
       at = nl + 1;
     }
-    app.ui.AVISOSN(lines);
+    ui.AVISOSN(lines);
     return;
   }
   const std::string ext = leao ? "LEAO.TXT" : kind == import::PlainKind::ASSETS_XML ? ".XML" : ".TXT";
@@ -476,32 +471,32 @@ void import_lists(App& app, import::PlainKind kind) {
     t.set_text(t.field_index("NOMECONTR"), f.name);
     t.set_text(t.field_index("ORIGEM"), "Arquivo" + ext);
   };
-  std::optional<std::vector<import::PlainFile>> choice = choose_in_list(app, scan.files, list_row, so);
+  std::optional<std::vector<import::PlainFile>> choice = choose_in_list(ui, s, scan.files, list_row, so);
   if (!choice) return;
   std::vector<import::PlainFile>& chosen = *choice;
   if (chosen.empty()) {
-    app.ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps, "Marque com S (sim) nos que deseja converter.    "});
+    ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps, "Marque com S (sim) nos que deseja converter.    "});
     return;
   }
   int imported = 0, not_imported = 0, lines = 0;
   std::vector<std::string> problems;
-  ui::Dialog counter(app.ui, {9, 20, 14, 60}, title.substr(0, 38));
+  ui::Dialog counter(ui, {9, 20, 14, 60}, title.substr(0, 38));
   auto show = [&] {
     term::Rect in = counter.inside();
-    app.ui.screen().write_chars(in.top, in.left + 1, base::PADR("Importados....: " + std::to_string(imported), 36));
-    app.ui.screen().write_chars(in.top + 1, in.left + 1, base::PADR("Não importados: "_cps + std::to_string(not_imported), 36));
-    app.ui.screen().write_chars(in.top + 2, in.left + 1,
+    ui.screen().write_chars(in.top, in.left + 1, base::PADR("Importados....: " + std::to_string(imported), 36));
+    ui.screen().write_chars(in.top + 1, in.left + 1, base::PADR("Não importados: "_cps + std::to_string(not_imported), 36));
+    ui.screen().write_chars(in.top + 2, in.left + 1,
                                 base::PADR("Restantes.....: " + std::to_string(chosen.size() - size_t(imported + not_imported)), 36));
   };
   show();
   Status run = import::import_plain_files(
       s, chosen, kind,
       [&](const import::PlainFile& f) {
-        return app.ui.AVISOSN({"Declaração de Bens do CPF "_cps + f.cpf, "não encontrada! Cria uma nova?"_cps}, base::BOX_YES_NO) ==
+        return ui.AVISOSN({"Declaração de Bens do CPF "_cps + f.cpf, "não encontrada! Cria uma nova?"_cps}, base::BOX_YES_NO) ==
                "S";
       },
       [&]() {
-        return app.ui.escape_pressed() && app.ui.AVISOSN({"Abandona a conversão dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
+        return ui.escape_pressed() && ui.AVISOSN({"Abandona a conversão dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
       },
       [&](const import::PlainOutcome& o) {
         if (o.kind == import::PlainOutcome::IMPORTED) {
@@ -516,7 +511,7 @@ void import_lists(App& app, import::PlainKind kind) {
   counter.close();
   store::close_all_but_mark(s);
   if (!run) {
-    app.ui.AVISOSN({"A importação não pôde começar."_cps, run.message()}, base::BOX_ERROR);
+    ui.AVISOSN({"A importação não pôde começar."_cps, run.message()}, base::BOX_ERROR);
     return;
   }
   std::vector<std::string> out;
@@ -524,53 +519,52 @@ void import_lists(App& app, import::PlainKind kind) {
   else out.push_back("Importados: " + std::to_string(imported));
   if (not_imported) out.push_back("Não importados: "_cps + std::to_string(not_imported));
   for (size_t i = 0; i < problems.size() && i < 5; ++i) out.push_back(problems[i].substr(0, 70));
-  app.ui.AVISOSN(out);
+  ui.AVISOSN(out);
 }
 
-void auxiliary_tables(App& app) {
-  app.ui.AVISOSN({"Essa opção busca para o ano atual os arquivos"_cps, "auxiliares usados no ano anterior.",
+void auxiliary_tables(ui::Ui& ui, store::Session& s) {
+  ui.AVISOSN({"Essa opção busca para o ano atual os arquivos"_cps, "auxiliares usados no ano anterior.",
                   "Os endereços de origem e destino devem ser iguais"_cps, "ao endereço onde foram instalados os programas."_cps});
-  store::Session& s = app.s;
-  ui::Dialog dlg(app.ui, {8, 0, 14, 79}, "Copia dos arquivos auxiliares usado no ano anterior.");
+  ui::Dialog dlg(ui, {8, 0, 14, 79}, "Copia dos arquivos auxiliares usado no ano anterior.");
   term::Rect in = dlg.inside();
-  app.ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
-  app.ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
+  ui.screen().write_chars(in.top, in.left + 1, "Pasta de origem:");
+  ui.screen().write_chars(in.top + 2, in.left + 1, "Pasta de destino:");
   std::vector<ui::Field> f{ui::Field::Text(in.top + 1, in.left + 1, base::PADR(proposed_origin(s, 0), 80), 80, "@KS73"),
                            ui::Field::Text(in.top + 3, in.left + 1, base::PADR(store::without_slash(s.folders.ARQDEF), 80),
                                            80, "@KS73")};
-  ui::Reader r(app.ui, f);
+  ui::Reader r(ui, f);
   if (r.run() == k::ESC) return;
   dlg.close();
   const std::string origin = trimmed(f[0].text);
   if (!store::is_folder(origin)) {
-    app.ui.AVISOSN({"O local escolhido não contém os arquivos solicitados"_cps});
+    ui.AVISOSN({"O local escolhido não contém os arquivos solicitados"_cps});
     return;
   }
   auto copied = import::copy_auxiliary_tables(s, origin);
   if (!copied) {
-    app.ui.AVISOSN({copied.status().message()}, copied.status().code() == base::Code::NOT_FOUND ? base::BOX_INFO : base::BOX_ERROR);
+    ui.AVISOSN({copied.status().message()}, copied.status().code() == base::Code::NOT_FOUND ? base::BOX_INFO : base::BOX_ERROR);
     return;
   }
   std::vector<std::string> lines = {"Arquivos copiados:"};
   for (const std::string& name : *copied) lines.push_back(name);
-  app.ui.AVISOSN(lines);
+  ui.AVISOSN(lines);
 }
 
 }  // namespace
 
-bool plain_import_menu(App& app, int command) {
+bool plain_import_menu(ui::Ui& ui, store::Session& s, int command) {
   switch (command) {
-    case AUX_TABLES: auxiliary_tables(app); return true;
-    case ASSETS_TXT_PROPERTIES: import_lists(app, import::PlainKind::ASSETS_TXT_PROPERTIES); return true;
-    case ASSETS_TXT_ALL: import_lists(app, import::PlainKind::ASSETS_TXT_ALL); return true;
-    case ASSETS_XML: import_lists(app, import::PlainKind::ASSETS_XML); return true;
-    case STATEMENTS_LOAD: IMPORTA(app); return true;
-    case STATEMENTS_EDIT: PEGACOM(app); return true;
-    case STATEMENTS_GRID: group_grid(app); return true;
-    case STATEMENTS_TRANSFER: TRANSFERE(app); return true;
-    case LEAO_IMPORT: import_lists(app, import::PlainKind::LEAO); return true;
+    case AUX_TABLES: auxiliary_tables(ui, s); return true;
+    case ASSETS_TXT_PROPERTIES: import_lists(ui, s, import::PlainKind::ASSETS_TXT_PROPERTIES); return true;
+    case ASSETS_TXT_ALL: import_lists(ui, s, import::PlainKind::ASSETS_TXT_ALL); return true;
+    case ASSETS_XML: import_lists(ui, s, import::PlainKind::ASSETS_XML); return true;
+    case STATEMENTS_LOAD: IMPORTA(ui, s); return true;
+    case STATEMENTS_EDIT: PEGACOM(ui, s); return true;
+    case STATEMENTS_GRID: group_grid(ui, s); return true;
+    case STATEMENTS_TRANSFER: TRANSFERE(ui, s); return true;
+    case LEAO_IMPORT: import_lists(ui, s, import::PlainKind::LEAO); return true;
     case LEAO_INSTRUCTIONS:
-      app.ui.AVISOSN({"Essa opção lê um arquivo txt com nome ", "CPF do contribuinte+a palavra Leao.txt",
+      ui.AVISOSN({"Essa opção lê um arquivo txt com nome ", "CPF do contribuinte+a palavra Leao.txt",
                       "exemplo: 12345678901Leao.txt e coloca ", "nos rendimentos da Pessoa Física.     "_cps,
                       "O layout deve obdecer a seguinte ordem:", " mês;nome pagador;cpf;valor;           "_cps,
                       "A última linha deve conter o número 99 "_cps});
@@ -580,4 +574,4 @@ bool plain_import_menu(App& app, int command) {
   }
 }
 
-}  // namespace kardo::shell
+}  // namespace kardo::import

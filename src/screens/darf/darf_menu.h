@@ -3,15 +3,17 @@
 // declaration, read without being opened for editing.
 #pragma once
 
-#include "shell/app.h"
+#include "store/session.h"
+#include "ui/ui.h"
 
-namespace kardo::shell {
+namespace kardo::darf {
 
 // What to print chosen in the selection (41): the DARFs; kept while the program runs.
 void select_darfs();
 bool darfs_selected();
 
-// PREP_DARF for one taxpayer.
-void PREP_DARF(App& app);
+// PREP_DARF for one taxpayer; true when the DARF menu was shown (the caller draws its own
+// screen again).
+bool PREP_DARF(ui::Ui& ui, store::Session& s);
 
-}  // namespace kardo::shell
+}  // namespace kardo::darf

@@ -9,20 +9,20 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "browse/select.h"
-#include "shell/app.h"
+#include "store/session.h"
+#include "ui/ui.h"
 #include "store/abertura.h"
 
-namespace kardo::shell {
+namespace kardo::import {
 
 inline constexpr int kSelectionList = 70;  // LISNOME's work slot
 
 // `write` sets a row's fields other than the mark. The items chosen, possibly none; nullopt
 // when the list could not be written (the error shown). The slot is closed either way.
 template <class Item, class Write>
-std::optional<std::vector<Item>> choose_in_list(App& app, const std::vector<Item>& items, Write write,
+std::optional<std::vector<Item>> choose_in_list(ui::Ui& ui, store::Session& s, const std::vector<Item>& items, Write write,
                                                 const browse::SelectOptions& so) {
   using namespace base::literals;
-  store::Session& s = app.s;
   auto fill = [&]() -> base::Status {
     if (base::Status st = store::ABERTURA(s, kSelectionList, true); !st) return st;
     xbase::Table* t = s.table(kSelectionList);
@@ -38,10 +38,10 @@ std::optional<std::vector<Item>> choose_in_list(App& app, const std::vector<Item
   };
   if (base::Status st = fill(); !st) {
     s.close_slot(kSelectionList);
-    app.ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
+    ui.AVISOSN({"Lista de seleção LISNOME: "_cps + st.message()}, base::BOX_ERROR);
     return std::nullopt;
   }
-  browse::SELECIONA(app.ui, s, kSelectionList, so);
+  browse::SELECIONA(ui, s, kSelectionList, so);
   // The list was written afresh, so row n is items[n - 1].
   std::vector<Item> chosen;
   if (xbase::Table* t = s.table(kSelectionList)) {
@@ -55,4 +55,4 @@ std::optional<std::vector<Item>> choose_in_list(App& app, const std::vector<Item
   return chosen;
 }
 
-}  // namespace kardo::shell
+}  // namespace kardo::import
