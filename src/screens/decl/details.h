@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/date.h"
-#include "base/decimal.h"
 #include "screens/decl/screens.h"
 #include "store/catalog_records.h"
 
@@ -31,12 +30,6 @@ void show_details(ScreenContext& c, const std::string& cpf = {});
 // messages tell) when there are none or IMP11 cannot be opened.
 void show_pending_errors(ScreenContext& c, const std::string& cpf);
 
-// The corrected figure of one register row: a refund (IMPPGRE < 0) corrected whole, a tax
-// per quota; `percent` is the SELIC interest from April of the filing year to this month.
-struct Corrected {
-  base::Decimal IMPOSTO, RESTITU, CORRIGI;
-};
-Corrected correct(base::Decimal IMPPGRE, base::Decimal QTD_QUOTA, base::Decimal percent);
 // F5: fills IMPCORRIG from the register of the current folder and shows it.
 void corrected_taxes(ScreenContext& c);
 

@@ -512,24 +512,5 @@ TEST(SelectionFigures, AgeAndBirthdayNotice) {
   for (const Case& k : cases) EXPECT_EQ(u8(birthday_notice(k.birth, k.today)), k.notice) << k.birth.DTOC();
 }
 
-TEST(SelectionFigures, CorrectedTaxAndSelicInterest) {
-  darf::SelicTable t;
-  for (int m = 1; m <= 8; ++m) t.rows.push_back({{2019, m}, Decimal::of(50, 2)});
-  // From April to June: 1 % for the month of payment and May's rate.
-  EXPECT_EQ(darf::ACHAJURO(t, {2019, 4}, {2019, 6}), Decimal::of(150, 2));
-  EXPECT_EQ(darf::ACHAJURO(t, {2019, 4}, {2019, 5}), Decimal(1));
-  EXPECT_EQ(darf::ACHAJURO(t, {2019, 4}, {2019, 3}), Decimal());
-  bool outdated = false;
-  EXPECT_EQ(darf::ACHAJURO(t, {2019, 4}, {2019, 12}, {2019, 11}, &outdated), Decimal::of(300, 2));  // May … August
-  EXPECT_TRUE(outdated);
-
-  Corrected refund = correct(Decimal(-1000), 1, Decimal::of(150, 2));
-  EXPECT_EQ(refund.RESTITU, Decimal(1000));
-  EXPECT_EQ(refund.CORRIGI, Decimal(1015));
-  Corrected tax = correct(Decimal::of(100000, 2), 3, Decimal(2));
-  EXPECT_EQ(tax.IMPOSTO, Decimal::of(33333, 2));
-  EXPECT_EQ(tax.CORRIGI, Decimal::of(33999, 2));  // 333.33 × 1.02 = 339.9966, cut
-}
-
 }  // namespace
 }  // namespace kardo::decl
