@@ -17,6 +17,7 @@
 #include "export/index.h"
 #include "export/lookup.h"
 #include "export/prepara.h"
+#include "export/sending.h"
 #include "import/import.h"
 #include "store/abertura.h"
 #include "store/records.h"
@@ -91,54 +92,20 @@ std::optional<std::vector<std::string>> taxpayers(ui::Ui& ui, store::Session& s,
   return std::move(*cpfs);
 }
 
-// The consistency check over `cpfs` before they are sent, as the main menu's check of one
-// taxpayer runs it: each declaration loaded from the folder, checked, its findings written
-// into the folder's observation list. Returns the CPFs without errors, the ones to send. A
-// declaration with errors, open on a terminal or that could not be checked is held back, and
-// a box lists them before anything is sent.
+// The consistency check over `cpfs` before they are sent (exporter::check_before_sending).
+// Returns the CPFs without errors, the ones to send; a box lists the ones held back before
+// anything is sent.
 std::vector<std::string> checked_for_sending(ui::Ui& ui, store::Session& s, const std::vector<std::string>& cpfs) {
-  auto catalogue = check::Catalogue::read(s);
-  auto kinds = catalogue ? check::read_asset_kinds(s) : base::Result<check::AssetKinds>(catalogue.status());
-  if (!kinds) {
-    ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, kinds.status().message()}, base::BOX_ERROR);
+  auto checked = exporter::check_before_sending(
+      s, cpfs, [&](const std::string& cpf) { ui.message_line("Conferindo a declaração: "_cps + cpf); });
+  if (!checked) {
+    ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, checked.status().message()}, base::BOX_ERROR);
     return {};
   }
-  std::vector<std::string> clean, held;
-  int with_errors = 0, open_elsewhere = 0, failed = 0;
-  {
-    decl::FolderJob job(s);
-    base::Status st = job.open();
-    if (!st) {
-      ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, st.message()}, base::BOX_ERROR);
-      return {};
-    }
-    tax::DeclarationEngines tax;
-    const decl::Engines engines = tax.engines();
-    for (const std::string& cpf : cpfs) {
-      ui.message_line("Conferindo a declaração: "_cps + cpf);
-      auto rows = job.taxpayers(cpf);
-      if (rows && !rows->empty() && !rows->front().open_on.empty()) {
-        ++open_elsewhere;
-        held.push_back(cpf + "  aberta no terminal " + rows->front().open_on);
-        continue;
-      }
-      decl::Declaration d;
-      check::Result result;
-      st = rows ? check::check_in_folder(s, job, cpf, *catalogue, *kinds, d, result, engines) : rows.status();
-      if (!st) {
-        ++failed;
-        held.push_back(cpf + "  " + st.message());
-      } else if (result.counts.erro > 0) {
-        ++with_errors;
-        held.push_back(cpf + "  " + std::string(base::RTRIM(base::SUBSTR(d.vars.NOMECONTR, 0, 30))) + "  " + std::to_string(result.counts.erro) +
-                       (result.counts.erro == 1 ? " erro" : " erros"));
-      } else {
-        clean.push_back(cpf);
-      }
-    }
-  }
-  store::close_all_but_mark(s);
   ui.message_line("");
+  const std::vector<std::string>& clean = checked->clean;
+  const std::vector<std::string>& held = checked->held;
+  const int with_errors = checked->with_errors, open_elsewhere = checked->open_elsewhere, failed = checked->failed;
   if (held.empty()) return clean;
   std::vector<std::string> lines;
   if (with_errors > 0)
