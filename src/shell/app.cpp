@@ -145,7 +145,7 @@ void main_loop(App& app) {
       }
     }
     if (!app.leaving) {
-      fire_reminders(app.ui, app.reminders);
+      fire_reminders(app.ui, app.s.reminders);
       choose_from_menu(app, -1);  // redraws the bar
     }
   }
@@ -331,7 +331,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   if (!store::CONFIGURA(s)) return 1;
   if (base::is_blank(s.config.NOMEAG)) s.config.NOMEAG = base::PADR("USUARIO DO TERMINAL " + s.NUSU, 22);
 
-  App app{ui, s, false, 0, 1, true, 1, false, {}, {}};
+  App app{ui, s, false, 0, 1, false, {}};
   app.open_declaration = open_declaration;
   draw_background(app);
   if (!store::load_define(s)) {
@@ -388,7 +388,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
     return 1;
   }
   store::select_folder_row(s);
-  app.reminders = collect_reminders(s, s.config.NOMEAG);
+  app.s.reminders = collect_reminders(s, s.config.NOMEAG);
   store::close_all_but_mark(s);
   store::check_layouts(s);
   backup_reminder(app);

@@ -44,11 +44,7 @@ std::string official_program_folder(const store::config::Record& config);
 // The backup reminder: whether to ask, given today and the last backup date.
 bool backup_due(const base::Date& today, const base::Date& last_backup, int* days = nullptr);
 
-// One of today's agenda reminders of the operator.
-struct Reminder {
-  int hhmm = 0;  // time as a number: 1430
-  std::string note;
-};
+using Reminder = store::Reminder;
 // Today's entries of `operator_name` marked to remind whose time is later than now.
 std::vector<Reminder> collect_reminders(store::Session& s, const std::string& operator_name);
 // Shows every reminder whose minute has come (a minute late included: the list is looked at
@@ -62,10 +58,7 @@ struct App {
   bool LESTOUNADECL = false;
   int OPCAO_1 = 0;
   int NPOSMENU = 1;
-  bool LBUSCACEP = true;
-  int NRO_VIAS = 1;
   bool leaving = false;
-  std::vector<Reminder> reminders;
   // Opening a declaration (command 11 and Alt I); replaced by the declaration screens.
   std::function<void(App&)> open_declaration;
 };

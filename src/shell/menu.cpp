@@ -6,7 +6,6 @@
 #include "screens/check/housekeeping_screens.h"
 #include "screens/decl/screens.h"
 #include "screens/entry/forms.h"
-#include "screens/entry/postcode.h"
 #include "print/run.h"
 #include "print/settings.h"
 #include "base/codepage.h"
@@ -195,11 +194,11 @@ void copies_command(App& app) {
   m.mode = 4;
   m.text = "Informe o nro vias (vezes) a imprimir";
   m.input = base::Mens::Input::NUMBER;
-  m.value = std::to_string(app.NRO_VIAS);
+  m.value = std::to_string(app.s.NRO_VIAS);
   m.input_width = 1;
   m.mask = "9";
   auto n = base::Decimal::parse(base::ALLTRIM(app.ui.MENS(m)));
-  app.NRO_VIAS = n && !n->is_zero() && !n->is_negative() ? int(n->whole()) : 1;
+  app.s.NRO_VIAS = n && !n->is_zero() && !n->is_negative() ? int(n->whole()) : 1;
 }
 
 void leave_program(App& app, int option) { ROTSAIDA(app, option); }
@@ -325,7 +324,7 @@ std::vector<MenuItem> main_menu(const App& app) {
     sub("&4 - Quem imprimir", numbered(44, {"Individual       ", "Vários           "_cps, "Todos            ",
                                             "todas Pastas     ", "Grupo selecionado"})),
     sub("&5 - Qual Impressora", {item(printer.empty() ? "NAO DOS" : printer, 45, 1)}),
-    item("6 - Configura modo Impressão"_cps, 46, 1), item("7 - Número de Vias "_cps + std::to_string(app.NRO_VIAS), 47, 1),
+    item("6 - Configura modo Impressão"_cps, 46, 1), item("7 - Número de Vias "_cps + std::to_string(app.s.NRO_VIAS), 47, 1),
     item("Mostra a Selecao", 48, 1)}));
   bar.push_back(sub("&Impressão"_cps, {item("Imprime os itens selecionados", 51), item("Mostra a Selecao", 48, 1),
                                       item("Imprime a última impressão NAO-DOS"_cps, 52), item("Edita Cartas", 53),
@@ -514,11 +513,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
         store::close_all_but_mark(s);
         break;
       }
-      if (app.ui.AVISOSN({"A busca do CEP está "_cps + (app.LBUSCACEP ? "ativada" : "desativada"),
-                          "Deseja "s + (app.LBUSCACEP ? "desativar" : "ativar") + " nessa sessão a busca?"_cps},
+      if (app.ui.AVISOSN({"A busca do CEP está "_cps + (app.s.LBUSCACEP ? "ativada" : "desativada"),
+                          "Deseja "s + (app.s.LBUSCACEP ? "desativar" : "ativar") + " nessa sessão a busca?"_cps},
                          base::BOX_YES_NO) == "S") {
-        app.LBUSCACEP = !app.LBUSCACEP;
-        entry::set_postcode_lookup(app.LBUSCACEP);
+        app.s.LBUSCACEP = !app.s.LBUSCACEP;
       }
       break;
     case 46: {

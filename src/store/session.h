@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/operator.h"
 #include "store/catalog_records.h"
@@ -16,6 +17,12 @@
 #include "xbase/table.h"
 
 namespace kardo::store {
+
+// One of today's agenda reminders of the operator.
+struct Reminder {
+  int hhmm = 0;  // time as a number: 1430
+  std::string note;
+};
 
 // Folders end with '/' (the system's folders end with their separator).
 struct Folders {
@@ -57,6 +64,12 @@ class Session {
   bool MOS_MENS = false;   // show progress and creation messages while opening
   bool REFAZ_IND = false;  // rebuild every index while opening
   std::string APELIDO;     // when set, the alias of the next table opened
+
+  // Settings of this run the operator changes from the main menu.
+  int NRO_VIAS = 1;        // copies of each printout
+  bool LBUSCACEP = true;   // the postcode look-up of the CEP fields (on when the program starts)
+  // Today's agenda reminders not yet shown.
+  std::vector<Reminder> reminders;
 
   // A batch run ends every lock wait after this long, even the ones an operator waits
   // on until the lock comes.

@@ -10,7 +10,6 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/selic.h"
-#include "screens/entry/postcode.h"
 #include "shell/app.h"
 #include "shell/menu.h"
 #include "menu_fixture.h"
@@ -298,15 +297,15 @@ TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
 
 // Command 40's postcode switch is the one the forms' look-up obeys, for the rest of the run.
 TEST_F(DispatchTest, PostcodeSwitchReachesTheLookUp) {
-  ASSERT_TRUE(entry::postcode_lookup());
+  ASSERT_TRUE(s_->LBUSCACEP);
   h_.keys("S");
   MENUSELECT(*app_, 40, 1);
-  EXPECT_FALSE(entry::postcode_lookup());
+  EXPECT_FALSE(s_->LBUSCACEP);
   h_.keys("N S");
   MENUSELECT(*app_, 40, 1);
-  EXPECT_FALSE(entry::postcode_lookup());
+  EXPECT_FALSE(s_->LBUSCACEP);
   MENUSELECT(*app_, 40, 1);
-  EXPECT_TRUE(entry::postcode_lookup());
+  EXPECT_TRUE(s_->LBUSCACEP);
   EXPECT_EQ(h_.pending(), 0u);
 }
 

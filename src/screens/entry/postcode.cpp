@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kSlot = 91;  // TABCEP
 
-bool lookup_on = true;
-
 std::string digits_of(std::string_view cep) {
   std::string d;
   for (char ch : cep)
@@ -31,9 +29,6 @@ std::string street_only(std::string street) {
 }
 
 }  // namespace
-
-void set_postcode_lookup(bool on) { lookup_on = on; }
-bool postcode_lookup() { return lookup_on; }
 
 std::optional<PostcodeAddress> find_postcode(store::Session& s, std::string_view cep) {
   const std::string key = digits_of(cep);
@@ -59,7 +54,7 @@ std::optional<PostcodeAddress> find_postcode(store::Session& s, std::string_view
 }
 
 std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_view cep, std::string_view district) {
-  if (!lookup_on || base::RTRIM(c.s.define.VER_ATUAL) == "N" || base::ALLTRIM(cep).empty()) return std::nullopt;
+  if (!c.s.LBUSCACEP || base::RTRIM(c.s.define.VER_ATUAL) == "N" || base::ALLTRIM(cep).empty()) return std::nullopt;
   if (digits_of(cep).size() != 8) {
     c.ui.AVISOSN({"CEP incompleto!"}, base::BOX_ERROR);
     return std::nullopt;

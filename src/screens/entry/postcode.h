@@ -21,13 +21,8 @@ struct PostcodeAddress {
 // the CEP is not eight digits, the directory cannot be opened or lacks it.
 std::optional<PostcodeAddress> find_postcode(store::Session& s, std::string_view cep);
 
-// The program run's switch of the look-up (the utilities menu turns it on and off; on when the
-// program starts). Off, BUSCA_CEP fills nothing.
-void set_postcode_lookup(bool on);
-bool postcode_lookup();
-
 // BUSCA_CEP: the address of `cep` for the form being filled, with the operator's messages:
-// nothing when the look-up is switched off for the run or by the office (VER_ATUAL "N"), or
+// nothing when the look-up is switched off for the run (the session's `LBUSCACEP`) or by the office (VER_ATUAL "N"), or
 // the field is empty;
 // "CEP incompleto!" for fewer than eight digits; a postcode for a whole town says so and gives
 // state and city only; a district other than `district` (when one is typed) is taken only if

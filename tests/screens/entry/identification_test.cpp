@@ -213,13 +213,13 @@ TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
   for (bool for_the_run : {false, true}) {
     SCOPED_TRACE(for_the_run ? "off for the run" : "off by the office");
     s.define.VER_ATUAL = for_the_run ? office : "N";
-    set_postcode_lookup(!for_the_run);
+    s.LBUSCACEP = !for_the_run;
     v.CEP.clear();
     v.ENDERECO = "RUA TYPED";
     read(identification_form(), "CEP", "0 1 3 1 0 1 0 0 Enter Esc");
     EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
   }
-  set_postcode_lookup(true);
+  s.LBUSCACEP = true;
 }
 
 }  // namespace
