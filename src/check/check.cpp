@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kCatalogueSlot = 54;
 constexpr int kAssetCodesSlot = 46;
-constexpr int kNotes = 11;
 
 bool filled(std::string_view s) { return !base::is_blank(s); }
 bool blank(std::string_view s) { return base::is_blank(s); }
@@ -556,40 +555,16 @@ void write_findings(std::vector<store::imp11::Record>& rows, const std::string& 
   for (const Finding& f : findings) rows.push_back(note(cpf, f.text, f.code, f.page));
 }
 
-base::Status check_in_folder(store::Session& s, decl::FolderJob& job, const std::string& cpf,
+base::Status check_in_folder(store::Session&, decl::FolderJob& job, const std::string& cpf,
                              const Catalogue& catalogue, const AssetKinds& kinds, decl::Declaration& d,
                              Result& result, const decl::Engines& engines) {
   d = decl::Declaration{};
   if (Status st = job.load(cpf, d, engines); !st) return st;
   result = CONFERE(d, catalogue, kinds);
   write_findings(d.IMP11, d.vars.CPF, result.findings);
-  // The taxpayer's rows of the folder's list replaced in place: its records overwritten in
-  // record order, extra ones appended, surplus ones cleared of their CPF and marked deleted.
-  xbase::Table* t = s.table(kNotes);
-  if (!t) return Status(Code::INVALID, "the observation list is not open");
-  const int cpf_field = t->field_index("CPF");
-  if (cpf_field < 0) return Status(Code::DAMAGED, t->path() + ": no CPF field");
-  std::vector<uint32_t> recnos;
-  if (Status st = t->set_order(1); !st) return st;
-  if (Status st = t->seek(d.vars.CPF); !st) return st;
-  while (!t->eof() && t->raw(cpf_field) == d.vars.CPF) {
-    recnos.push_back(t->recno());
-    if (Status st = t->skip(1); !st) return st;
-  }
-  std::sort(recnos.begin(), recnos.end());
-  for (size_t i = 0; i < d.IMP11.size(); ++i) {
-    Status st = i < recnos.size() ? t->go_to(recnos[i]) : t->append_blank();
-    if (!st) return st;
-    if (st = store::write_record(*t, d.IMP11[i]); !st) return st;
-    if (st = t->commit(); !st) return st;
-  }
-  for (size_t i = d.IMP11.size(); i < recnos.size(); ++i) {
-    if (Status st = t->go_to(recnos[i]); !st) return st;
-    if (Status st = t->set_text(cpf_field, ""); !st) return st;
-    if (Status st = t->commit(); !st) return st;
-    if (Status st = t->delete_record(); !st) return st;
-  }
-  return t->flush();
+  // Only the list is written, as a save writes it: all of the taxpayer's findings replaced or
+  // none, redone by the next start after a crash.
+  return job.save_notes(d);
 }
 
 std::vector<std::string> summary_message(const Counts& c, int mode) {

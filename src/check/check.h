@@ -86,7 +86,8 @@ void write_findings(std::vector<store::imp11::Record>& rows, const std::string& 
                     const std::vector<Finding>& findings);
 
 // Mode 1 over a folder job: loads `cpf` from the job's tables, runs the check and replaces the
-// taxpayer's rows of the folder's IMP11 in place (own notes kept). The marks the check leaves
+// taxpayer's rows of the folder's IMP11 (own notes kept) as a save does (FolderJob::save_notes):
+// all of them or none, completed by the next start after a crash. The marks the check leaves
 // on the declaration are not saved (mode 1 closes the declaration without saving). `d` is left
 // with the declaration as checked and its observation rows as written.
 base::Status check_in_folder(store::Session& s, decl::FolderJob& job, const std::string& cpf,

@@ -135,7 +135,7 @@ Status REORG(store::Session& s, const std::string& folder, const ConfirmLoss& co
   HeldTables held(s);
   if (Status st = held.take(true); !st)
     return st.code() == Code::LOCKED ? folder_in_use(s, s.folders.LOCARQ) : st;
-  if (Status st = settle_held_deletions(s); !st) return st;
+  if (Status st = decl::settle_held_deletions(s); !st) return st;
   auto pending = recoverable_deletions(s);
   if (!pending) return pending.status();
   if (!pending->empty() && confirm && !confirm(s.folders.LOCARQ, *pending))

@@ -35,9 +35,6 @@ base::Status folder_in_use(store::Session& s, const std::string& folder);
 // The records of `cpf` in the table's first order (CPF first), live ones only, in record order.
 base::Result<std::vector<uint32_t>> taxpayer_recnos(xbase::Table& t, const std::string& cpf);
 
-// settle_deletions on tables already held.
-base::Status settle_held_deletions(store::Session& s);
-
 base::Result<std::string> read_text_file(xbase::Env& env, const std::string& path);
 // Writes the file whole under a temporary name, flushed, and renames it over the old one.
 base::Status write_text_file(xbase::Env& env, const std::string& path, const std::string& text);

@@ -1,6 +1,7 @@
 #include "decl/folder_job.h"
 
 #include "base/xtext.h"
+#include "decl/deletions.h"
 #include "decl/workset_steps.h"
 #include "store/abertura.h"
 
@@ -20,6 +21,9 @@ FolderJob::~FolderJob() { close(); }
 Status FolderJob::open() {
   close();
   stopped_ = {};
+  // A deletion or recovery left half done is settled (or, under way on a running terminal,
+  // waited for) before the tables are taken: the job never reads or writes half a taxpayer.
+  if (Status st = wait_for_deletions(s_); !st) return st;
   if (mode_ == READING) {
     // Every table shared: other terminals read as usual, and a save waits until the job ends.
     if (Status st = open_held_tables(s_, declaration_table_numbers(), false); !st) return st;
@@ -66,15 +70,24 @@ Status FolderJob::load(const std::string& cpf, Declaration& d, const Engines& en
   return load_from_held_tables(s_, d, cpf, engines);
 }
 
-Status FolderJob::save(Declaration& d, const SaveOptions& options, const Engines& engines) {
+template <class Write>
+Status FolderJob::run_save(Declaration& d, Write write) {
   if (!stopped_) return stopped_;
   if (!open_) return Status(Code::INVALID, "the folder job is not open");
   if (mode_ == READING) return Status(Code::INVALID, "the folder job only reads: CPF " + d.vars.CPF + " not saved");
-  Status st = save_into_held_tables(s_, d, options, engines);
+  Status st = write();
   if (!st && save_interrupted(s_))
     stopped_ = Status(st.code(), "the save of CPF " + d.vars.CPF + " did not finish (" + st.message() +
                                      "); it is completed when this terminal starts again");
   return st;
+}
+
+Status FolderJob::save(Declaration& d, const SaveOptions& options, const Engines& engines) {
+  return run_save(d, [&] { return save_into_held_tables(s_, d, options, engines); });
+}
+
+Status FolderJob::save_notes(Declaration& d) {
+  return run_save(d, [&] { return save_notes_into_held_tables(s_, d); });
 }
 
 void FolderJob::close() {

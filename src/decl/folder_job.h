@@ -63,6 +63,9 @@ class FolderJob {
   base::Status load(const std::string& cpf, Declaration& d, const Engines& engines = {});
   // Saves `d` into the held tables as SALVATUDO does (INVALID when READING).
   base::Status save(Declaration& d, const SaveOptions& options, const Engines& engines = {});
+  // Replaces the taxpayer's rows of the observation list IMP11 by `d.IMP11` (the folder
+  // check's findings) with a save's guarantees, writing nothing else (INVALID when READING).
+  base::Status save_notes(Declaration& d);
   // Lets the tables go (the terminal's mark stays).
   void close();
 
@@ -71,6 +74,9 @@ class FolderJob {
   Mode mode_;
   bool open_ = false;
   base::Status stopped_;  // why the job cannot go on
+
+  template <class Write>
+  base::Status run_save(Declaration& d, Write write);
 };
 
 }  // namespace kardo::decl

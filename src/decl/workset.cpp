@@ -3,6 +3,8 @@
 #include "decl/workset_steps.h"
 #include "decl/open_marks.h"
 
+#include "decl/deletions.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -31,6 +33,7 @@ using xbase::Table;
 
 constexpr int kRegister = 9;
 constexpr int kReturn = 1;
+constexpr int kNotes = 11;
 // The item tables of an open declaration, in the order they are loaded and saved.
 constexpr int kItemTables[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20};
 
@@ -205,6 +208,8 @@ std::string work_copy_path(store::Session& s, int n) {
   return s.folders.LOCTRAB + "TMP_" + two(n) + s.NUSU;
 }
 
+}  // namespace
+
 // Writes a small text file whole: a temporary file renamed over the old one; `flushed` puts it
 // on the disk before the call returns.
 Status write_small_file(xbase::Env& env, const std::string& path, const std::string& text, bool flushed) {
@@ -221,6 +226,8 @@ Status write_small_file(xbase::Env& env, const std::string& path, const std::str
   return env.sync_folder(slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
+namespace {
+
 // The same written over the file's old content (a folder job, which writes these files at
 // every save): no new file and no rename, so only the first write touches the folder. The
 // readers take the first line of each key, so a longer old content cut off after the write
@@ -233,6 +240,8 @@ Status write_small_file_in_place(xbase::Env& env, const std::string& path, const
   return env.sync_folder(slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
+}  // namespace
+
 base::Result<std::string> read_small_file(xbase::Env& env, const std::string& path) {
   auto f = env.open(path, xbase::OpenMode::READ);
   if (!f) return f.status();
@@ -244,6 +253,8 @@ base::Result<std::string> read_small_file(xbase::Env& env, const std::string& pa
   text.resize(got);
   return text;
 }
+
+namespace {
 
 // "KEY=value" lines.
 std::string value_of(const std::string& text, const std::string& key) {
@@ -698,6 +709,15 @@ Status lock_register_record(store::Session& s, const std::string& cpf, bool* app
   return *append ? Status() : store::REC_LOCK(s, 5);
 }
 
+// Whether the taxpayer has a live register record (the register left open).
+base::Result<bool> is_registered(store::Session& s, const std::string& cpf) {
+  if (Status st = store::ABERTURA(s, kRegister); !st) return st;
+  Table* reg = s.table(kRegister);
+  if (Status st = reg->set_order(1); !st) return st;
+  if (Status st = reg->seek(cpf); !st) return st;
+  return reg->found();
+}
+
 // The same on the register a folder job holds open. A declaration opened meanwhile on a
 // terminal is not written over (LOCKED).
 Status lock_held_register_record(store::Session& s, const std::string& cpf, bool* append) {
@@ -732,10 +752,11 @@ Status append_register_record(store::Session& s, const store::imp09::Record& r) 
 }
 
 // Writes the work set's rows into the declaration folder: the return and the item tables,
-// then the register record (NUSUAT last), appended when the taxpayer has none (`append`).
-// Tables and the register lock are already held.
+// then the register record (NUSUAT last), appended when the taxpayer has none (`append`);
+// with `notes_only` the register record is only let go. Tables and the register lock are
+// already held.
 Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tables, const std::string& nusuat,
-                  bool redo, bool every_rural_location, bool append) {
+                  bool redo, bool every_rural_location, bool append, bool notes_only) {
   const std::string& cpf = d.vars.CPF;
   // Rural rows are replaced for the location loaded, or for both when the rows carry their own.
   std::string atv = every_rural_location ? "" : rural_location(d);
@@ -754,7 +775,9 @@ Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tab
     s.op.message_line(std::string("Salvando IMP"_cp) + two(n));
   }
   Table* reg = s.table(kRegister);
-  if (append) {
+  if (notes_only) {
+    // The findings alone: the register record stays as it is.
+  } else if (append) {
     if (Status st = append_register_record(s, register_record(d.vars, nusuat)); !st) return st;
   } else {
     // The open list follows the save: a closing save takes this terminal out, an intermediate
@@ -775,9 +798,10 @@ constexpr std::string_view kMarkerDone = "DONE\n";
 
 bool marker_cleared(const std::string& text) { return text.empty() || text.starts_with(kMarkerDone); }
 
-Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place, bool every_rural_location) {
+Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place, bool every_rural_location,
+                   bool notes_only) {
   std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n" +
-                     (every_rural_location ? "RURAL=ALL\n" : "");
+                     (every_rural_location ? "RURAL=ALL\n" : "") + (notes_only ? "NOTES=S\n" : "");
   return in_place ? write_small_file_in_place(s.env, marker_path(s), text, true)
                   : write_small_file(s.env, marker_path(s), text, true);
 }
@@ -785,13 +809,23 @@ Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_
 // The writing half of a save, also run to complete an interrupted one (`redo`): then every
 // index of the tables is rebuilt first, since a crash may have left one behind its table.
 // `held`: the register (shared) and every declaration table (exclusively) are already open in
-// their slots, held by a folder job, and stay open.
+// their slots, held by a folder job, and stay open. `notes_only`: only the taxpayer's rows of
+// the observation list (the folder check's findings), under the register record's lock.
 Status write_declaration(store::Session& s, Declaration& d, bool final, bool redo, bool held = false,
-                         bool every_rural_location = false) {
+                         bool every_rural_location = false, bool notes_only = false) {
   const std::string nusuat = final ? "" : s.NUSU;
-  std::vector<int> tables = tables_saved(d, every_rural_location);
+  std::vector<int> tables = notes_only ? std::vector<int>{kNotes} : tables_saved(d, every_rural_location);
   Status st;
   bool append = false;
+  if (notes_only && !held) {
+    // Completing the findings of a taxpayer deleted since: nothing of his is written back.
+    auto registered = is_registered(s, d.vars.CPF);
+    if (!registered) return registered.status();
+    if (!*registered) {
+      s.close_slot(kRegister);
+      return s.env.remove(marker_path(s));
+    }
+  }
   if (held) {
     st = lock_held_register_record(s, d.vars.CPF, &append);
   } else {
@@ -805,8 +839,8 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
     s.REFAZ_IND = rebuild;
   }
   if (!st) return st;
-  if (!redo) st = save_marker(s, d, final, held, every_rural_location);
-  if (st) st = apply_save(s, d, tables, nusuat, redo, every_rural_location, append);
+  if (!redo) st = save_marker(s, d, final, held, every_rural_location, notes_only);
+  if (st) st = apply_save(s, d, tables, nusuat, redo, every_rural_location, append, notes_only);
   if (!held) {
     for (int n : tables) s.close_slot(n);
     s.close_slot(kRegister);
@@ -942,6 +976,8 @@ Status INIC_VAR(store::Session& s, Declaration& d, const std::string& cpf, const
                    std::string("Descarta essas informações e abre outro contribuinte?"_cp)};
       if (s.op.AVISOSN(ask) != "S") return Status(Code::CANCELLED, "the work set holds unsaved work of CPF " + unsaved->cpf);
     }
+    // A deletion or recovery of this taxpayer that a crash left half done is settled first.
+    if (Status st = wait_for_deletions(s, cpf); !st) return st;
     if (Status st = read_declaration(s, d, cpf, false); !st) return st;
     if (Status st = write_work_set(s, d); !st) return st;
   }
@@ -980,6 +1016,10 @@ Status save_declaration(store::Session& s, Declaration& d, const SaveOptions& op
                     std::string("Se desejar salvar mude o Status na tela F11"_cp)});
     return Status(Code::ACCESS_DENIED, "protected status");
   }
+  // A folder job settled every deletion before it took its tables; a lone save settles this
+  // taxpayer's, so it never writes over a declaration half deleted.
+  if (!held)
+    if (Status st = wait_for_deletions(s, d.vars.CPF); !st) return st;
   if (engines.recompute) engines.recompute(s, d);
   prepare_rows(d, options.keep_order, options.every_rural_location);
   sync_holder_leao(d);
@@ -1007,6 +1047,15 @@ Status save_into_held_tables(store::Session& s, Declaration& d, const SaveOption
   return save_declaration(s, d, options, engines, true);
 }
 
+Status save_notes_into_held_tables(store::Session& s, Declaration& d) {
+  for (auto& r : d.IMP11) r.CPF = d.vars.CPF;
+  // The redo log of this save is the notes' copy alone: the state names the taxpayer but not a
+  // complete work set, so nothing takes it for a declaration to recover.
+  if (Status st = write_state(s, d.vars.CPF, false, true); !st) return st;
+  if (Status st = write_work_copy(s, kNotes, d.IMP11, true); !st) return st;
+  return write_declaration(s, d, true, false, true, false, true);
+}
+
 std::vector<int> declaration_table_numbers() {
   std::vector<int> out = {kRegister, kReturn};
   out.insert(out.end(), std::begin(kItemTables), std::end(kItemTables));
@@ -1028,15 +1077,22 @@ Status recover_interrupted_save(store::Session& s) {
   std::string folder = value_of(*marker, "FOLDER");
   bool final = value_of(*marker, "FINAL") == "S";
   bool every_rural_location = value_of(*marker, "RURAL") == "ALL";
+  bool notes_only = value_of(*marker, "NOTES") == "S";
   auto state = work_set_state(s);
   if (!state) return state.status();
-  if (state->cpf != cpf || state->folder != folder || !state->complete)
+  // The findings' save leaves only its copy of the notes in the work set.
+  if (state->cpf != cpf || state->folder != folder || (!state->complete && !notes_only))
     return Status(Code::DAMAGED, "the interrupted save of CPF " + cpf + " has no complete work set");
   Declaration d;
-  if (Status st = read_work_set(s, d); !st) return st;
+  if (notes_only) {
+    d.vars.CPF = cpf;
+    if (Status st = read_work_copy(s, kNotes, d.IMP11); !st) return st;
+  } else if (Status st = read_work_set(s, d); !st) {
+    return st;
+  }
   std::string current = s.folders.LOCARQ;
   s.folders.LOCARQ = folder;
-  Status st = write_declaration(s, d, final, true, false, every_rural_location);
+  Status st = write_declaration(s, d, final, true, false, every_rural_location, notes_only);
   s.folders.LOCARQ = current;
   return st;
 }

@@ -11,6 +11,7 @@
 #include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
+#include "decl/deletions.h"
 #include "screens/decl/screens.h"
 #include "screens/entry/forms.h"
 #include "decl/workset.h"
@@ -373,6 +374,9 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   // So is a CPF change of the current folder.
   if (base::Status r = check::complete_cpf_change(s); !r)
     ui.AVISOSN(base::explain("Não foi possível completar a troca de CPF interrompida."_cps, r), base::BOX_ERROR);
+  // And a deletion or a recovery of the current folder left half done.
+  if (base::Status r = decl::settle_deletions(s); !r)
+    ui.AVISOSN(base::explain("Não foi possível completar a exclusão interrompida."_cps, r), base::BOX_ERROR);
   store::close_all_but_mark(s);
 
   store::load_listaimp(s);

@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "check/maintenance.h"
+#include "decl/deletions.h"
 #include "decl/demo.h"
 #include "decl/folder_job.h"
 #include "decl/workset.h"
@@ -258,6 +259,8 @@ int recover_before_batch(BatchContext& c) {
   Status st = decl::recover_interrupted_save(c.session);
   // A CPF change a crash interrupted in this folder is completed as well.
   if (st) st = check::complete_cpf_change(c.session);
+  // So is a deletion or a recovery left half done.
+  if (st) st = decl::settle_deletions(c.session);
   store::close_all_but_mark(c.session);
   if (st) return BATCH_OK;
   c.err << "kardo --batch: " << failure_line("Não foi possível completar a gravação interrompida."_cp, st) << "\n";

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/xtext.h"
@@ -18,22 +19,51 @@
 
 namespace kardo::decl::testing {
 
-// The rows `cpf` has in every declaration table IMP0119 … IMP2019 of `folder`, table by table,
-// as their bytes; with `deleted` also the deleted rows still carrying the CPF, as "*" + bytes.
-// For comparing whole folder states before and after a change.
-inline std::map<int, std::vector<std::string>> taxpayer_rows(const std::string& folder, const std::string& cpf,
-                                                            bool deleted = true, int skip = 0) {
-  std::map<int, std::vector<std::string>> out;
+// The rows of every taxpayer of `folder`, by CPF and table, as their bytes; with `deleted` also
+// the deleted rows still carrying a CPF, as "*" + bytes. One pass over each table.
+inline std::map<std::string, std::map<int, std::vector<std::string>>> folder_rows(const std::string& folder,
+                                                                                 bool deleted = true) {
+  std::map<std::string, std::map<int, std::vector<std::string>>> out;
   for (int n = 1; n <= 20; ++n) {
-    if (n == skip) continue;
     auto t = xbase::Table::open(xbase::Env::posix(), folder + "/IMP" + base::STRZERO(base::Decimal(n), 2) + "19.DBF",
                                 xbase::Share::SHARED, true);
     if (!t) continue;
     (*t)->set_show_deleted(deleted);
     int f = (*t)->field_index("CPF");
     for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1))
-      if ((*t)->text(f) == cpf)
-        out[n].push_back(((*t)->deleted() ? "*" : "") + std::string((*t)->record(), (*t)->record_length()));
+      out[(*t)->text(f)][n].push_back(((*t)->deleted() ? "*" : "") + std::string((*t)->record(), (*t)->record_length()));
+  }
+  out.erase(std::string(11, ' '));  // rows a save gave up
+  return out;
+}
+
+// The rows `cpf` has in every declaration table IMP0119 … IMP2019 of `folder`, table by table
+// (all but `skip`), as folder_rows gives them. For comparing whole folder states before and
+// after a change.
+inline std::map<int, std::vector<std::string>> taxpayer_rows(const std::string& folder, const std::string& cpf,
+                                                            bool deleted = true, int skip = 0) {
+  auto all = folder_rows(folder, deleted);
+  std::map<int, std::vector<std::string>> out = all[cpf];
+  out.erase(skip);
+  return out;
+}
+
+// The taxpayers of a folder state (folder_rows) after an interrupted job that are neither as
+// they were `before` it nor as a run never interrupted leaves them (`after`).
+inline std::vector<std::string> mixed_taxpayers(
+    const std::map<std::string, std::map<int, std::vector<std::string>>>& before,
+    const std::map<std::string, std::map<int, std::vector<std::string>>>& after,
+    const std::map<std::string, std::map<int, std::vector<std::string>>>& now) {
+  std::vector<std::string> out;
+  std::map<std::string, bool> cpfs;
+  for (const auto* state : {&before, &after, &now})
+    for (const auto& [cpf, rows] : *state) cpfs[cpf] = true;
+  for (const auto& [cpf, unused] : cpfs) {
+    auto of = [&](const auto& state) {
+      auto it = state.find(cpf);
+      return it == state.end() ? std::map<int, std::vector<std::string>>() : it->second;
+    };
+    if (of(now) != of(before) && of(now) != of(after)) out.push_back(cpf);
   }
   return out;
 }
