@@ -8,6 +8,8 @@
 #include "base/explain.h"
 #include "base/xtext.h"
 #include "decl/folder_job.h"
+#include "print/darf_print.h"
+#include "print/declaration_print.h"
 #include "print/files.h"
 #include "store/abertura.h"
 #include "store/files.h"
@@ -27,6 +29,9 @@ const KindPrinter* Kinds::find(int queimp) const {
 
 Kinds built_kinds() {
   Kinds kinds;
+  kinds.add(DECL_RECEITA, declaration_kind(DECL_RECEITA));
+  kinds.add(DECL_TREL, declaration_kind(DECL_TREL));
+  kinds.add(DARF, darf_kind());
   return kinds;
 }
 
@@ -182,18 +187,21 @@ class Run {
     // Kinds without pages (DARF, register) make their own copies.
     const int copies = range.first == 0 ? 1 : settings_.copies;
     const int per_copy = range.last - range.first + 1;
-    int n = 0;
+    int n = 0, darfs = 0;
     for (int page : page_sequence(range, copies)) {
       PageJob pj{s_, d, report, settings_, page, 1 + n++ / per_copy};
+      pj.calc = engines.calc();
       if (Status st = kind_.page(pj); !st) {
         out_.outcomes.push_back({t.cpf, name, Outcome::FAILED, 0, one_line(base::explain("", st))});
         return Status();  // what this taxpayer wrote is not kept
       }
+      darfs += pj.darfs;
     }
     if (report.pages() > 0 && settings_.sel.QUEIMP != NOTES) report.eject();
     report.finish();
     std::string text = report.take();
     if (Status st = store_text(t, text); !st) return st;
+    out_.darfs += darfs;
     if (text.empty())
       out_.outcomes.push_back({t.cpf, name, Outcome::SKIPPED, 0, "Nada para imprimir"});
     else

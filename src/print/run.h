@@ -24,6 +24,10 @@
 #include "print/settings.h"
 #include "store/session.h"
 
+namespace kardo::tax {
+class Calc;
+}
+
 namespace kardo::print {
 
 // What one run prints and how (the terminal's settings and the answers of FAZIMP).
@@ -53,6 +57,10 @@ struct PageJob {
   const RunSettings& settings;
   int page = 0;  // FOLHA's page number; 0 for kinds printed without pages (DARF, register)
   int copy = 1;  // 1 … copies
+  int darfs = 0; // DARFs the writer printed (not copies), for "Feitos … Darfes"
+  // The computation of the declaration's last recomputation (summary, cash-flow check);
+  // nullptr when none ran.
+  const tax::Calc* calc = nullptr;
 };
 
 struct KindPrinter {
@@ -89,6 +97,7 @@ struct RunReport {
   std::string file;                 // the print file
   int pages = 0;                    // its pages
   std::vector<std::string> copies;  // the per-taxpayer copies written (MOSCPF)
+  int darfs = 0;                    // DARFs printed (not copies)
   int printed() const;
 };
 
