@@ -5,10 +5,13 @@
 
 #include <filesystem>
 
+#include "decl/demo.h"
+#include "print/declaration_print.h"
 #include "print/pdf.h"
 #include "print/report.h"
 #include "print/run.h"
 #include "support/demo_folder.h"
+#include "tax/calc.h"
 #include "tax/engines.h"
 
 namespace kardo::bench {
@@ -78,6 +81,47 @@ void BM_RunAllDeclarations(benchmark::State& state) {
       double(state.range(0)) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RunAllDeclarations)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One rich declaration's print file, pages 1 to 5 (the declaration computed beforehand, as the
+// run loads it).
+void BM_DeclarationPages1To5(benchmark::State& state) {
+  PrintFolder& f = shared_folder<PrintFolder>(1);
+  decl::Declaration d = decl::make_demo_declaration(31, 7);
+  tax::Calc calc(d, f.op);
+  calc.BALANCO();
+  print::RunSettings settings;
+  settings.sel = {print::DECL_RECEITA, 1, 1, print::INDIVIDUAL};
+  const print::KindPrinter kind = print::declaration_kind(print::DECL_RECEITA);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    print::Report report;
+    for (int page = 1; page <= 5; ++page) {
+      print::PageJob j{f.s, d, report, settings, page, 1};
+      j.calc = &calc;
+      if (!kind.page(j)) state.SkipWithError("page failed");
+    }
+    report.finish();
+    bytes = report.text().size();
+    benchmark::DoNotOptimize(report.text());
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_DeclarationPages1To5)->Unit(benchmark::kMillisecond);
+
+// The declaration printout (pages 1 to 6) over every declaration of the folder.
+void BM_RunDeclarationPrintout(benchmark::State& state) {
+  PrintFolder& f = shared_folder<PrintFolder>(state.range(0));
+  print::RunSettings settings;
+  settings.sel = {print::DECL_RECEITA, 1, 1, print::ALL};
+  const print::Kinds kinds = print::built_kinds();
+  for (auto _ : state) {
+    auto run = print::run_print(f.s, kinds, settings, {});
+    if (!run || run->printed() != state.range(0)) state.SkipWithError("run failed");
+  }
+  state.counters["ms_per_declaration"] = benchmark::Counter(
+      double(state.range(0)) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RunDeclarationPrintout)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kardo::bench

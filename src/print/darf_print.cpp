@@ -270,7 +270,11 @@ KindPrinter darf_kind() {
             if (!run->loaded)
               if (Status st = load_run(j.s, j.settings, *run); !st) return st;
             if (base::ALLTRIM(j.d.vars.DEBITAUT) == "S") return Status();  // quotas by automatic debit
-            auto slips = darf::FAZ_O_DARF(j.d, run->selic, run->request);
+            darf::Request r = run->request;
+            // Over several taxpayers a quota range prints the quotas each one has.
+            if (r.kind == darf::QUOTA) r.last = std::min(r.last, int(j.d.vars.QTD_QUOTA.whole()));
+            if (r.last < r.first) return Status();
+            auto slips = darf::FAZ_O_DARF(j.d, run->selic, r);
             if (!slips) return Status();  // nothing of that kind to pay
             j.darfs += FAZ_DARF(j.report, *slips, run->options);
             return Status();

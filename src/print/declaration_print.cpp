@@ -44,7 +44,14 @@ const base::Mask& mask(std::string_view m) {
   if (it == cache.end()) it = cache.emplace(std::string(m), base::Mask::parse(m)).first;
   return it->second;
 }
-std::string fmt(std::string_view m, std::string_view text) { return mask(m).format(text); }
+// A text through a mask that inserts punctuation; blank stays blank, and a text typed with its
+// punctuation already (a postcode "01310-100") is printed as it is.
+std::string fmt(std::string_view m, std::string_view text) {
+  text = base::ALLTRIM(text);
+  if (text.empty()) return {};
+  if (text.find_first_of("-./") != std::string_view::npos) return std::string(text);
+  return mask(m).format(text);
+}
 std::string cpf_text(std::string_view digits) {
   return base::ALLTRIM(digits).empty() ? std::string() : fmt("@R 999.999.999-99", base::ALLTRIM(digits));
 }
@@ -101,7 +108,7 @@ const IncomeLine kExclusive[] = {
     {"07.Rendimentos recebido acumuladamente pelo titular", &Vars::I4_05, 0},
     {"08.Decimo terceiro salario dos Dependentes", &Vars::I4_06, 0},
     {"09.Rendimentos recebido acumuladamente pelos dependentes", &Vars::I4_07, 0},
-    {"10.Juros Sobre Capital Próprio", &Vars::I4_08, 19},
+    {"10.Juros Sobre Capital Pr\xA2prio", &Vars::I4_08, 19},
     {"11.Participacao nos Lucros e Resultados", &Vars::I4_09, 20},
     {"12.Outros ", &Vars::I4_10, 21},
     {"03.Ganhos de capital na alienacao de bens e ou direitos", &Vars::I4_11, 0},
@@ -217,7 +224,7 @@ class Printout {
       status += " " + trim(it->second);
     label(0, "Status:", v_.ESTATUS.is_zero() ? "" : status, 8), nl();
     put(0, "Data de nascimento:"), put(20, v_.NASCIMENTO);
-    label(34, "Titulo Eleitoral:", base::ALLTRIM(v_.TITULO).empty() ? "" : fmt("@R !!!!!!!!!!!-!!", v_.TITULO), 52);
+    label(34, "Titulo Eleitoral:", fmt("@R !!!!!!!!!!!-!!", v_.TITULO), 52);
     nl();
     label(0, "Houve mudanca de endereco?", yes(v_.NOVOEND) ? "SIM" : "NAO", 27), nl();
     label(0, "Endereco:", trim(trim(v_.TIPOEND) + " " + trim(v_.ENDERECO)) + ", " + trim(v_.NUMERO), 10), nl();
@@ -227,7 +234,7 @@ class Printout {
     if (brazil) label(40, "UF:", trim(v_.UF), 44);
     else label(40, "Pais:", trim(v_.CODPAIS), 46), label(52, "Cod. Ext:", trim(v_.CODEMB), 62);
     nl();
-    label(0, brazil ? "CEP:" : "ZIP:", base::ALLTRIM(v_.CEP).empty() ? "" : fmt("@r 99999-999", v_.CEP), 5);
+    label(0, brazil ? "CEP:" : "ZIP:", fmt("@r 99999-999", v_.CEP), 5);
     label(20, std::string("DD") + (brazil ? "D" : "I") + "/Telefone:", trim(v_.DDDTEL) + " " + trim(v_.TELEFO), 34);
     label(52, "DDD/Celular:", trim(v_.TELCELU), 65), nl();
     label(0, "Correio Eletronico(e-mail):", trim(v_.EMAIL), 28), nl();
@@ -240,7 +247,7 @@ class Printout {
     if (yes(v_.RETIFICA)) {
       label(0, "Retificadora?", "SIM", 14);
       label(20, "Numero do recibo da declaracao anterior:",
-            base::ALLTRIM(v_.RECIBOANT).empty() ? "" : fmt("@R 99.99.99.99.99-99", v_.RECIBOANT), 61);
+            fmt("@R 99.99.99.99.99-99", v_.RECIBOANT), 61);
     } else {
       label(0, "Retificadora?", "NAO", 14);
     }
@@ -250,19 +257,25 @@ class Printout {
     const bool complete = !yes(v_.USAPADRAO);
     if (complete && (quepag_ == ALL_PAGES || quepag_ == SUMMARY_BALANCE || !receita())) {
       label(0, "Banco", trim(v_.BANCO), 6);
-      label(12, "Agencia", base::ALLTRIM(v_.AGENCIA).empty() ? "" : fmt("@R #####-#", v_.AGENCIA), 20);
-      label(30, "Conta para credito", base::ALLTRIM(v_.CONTACO).empty() ? "" : fmt("@R !!!!!!!!!!!!!-!!", v_.CONTACO), 49);
+      label(12, "Agencia", fmt("@R #####-#", v_.AGENCIA), 20);
+      label(30, "Conta para credito", fmt("@R !!!!!!!!!!!!!-!!", v_.CONTACO), 49);
       label(68, "Deb. Automatico", yes(v_.DEBITAUT) ? "SIM" : "NAO", 84);
       nl();
     }
   }
 
-  void estate() {
-    nl(), fits(8);
-    line(0, "ESPOLIO");
-    line(0, "INDENTIFICACAO DO INTERESSADO COMO PODERES DE INVENTARIANTE");
+  // The person acting for the taxpayer (the executor of an estate, the attorney of one who
+  // left the country): title, CPF, name and address.
+  void representative(int rows, const char* title, const char* who) {
+    nl(), fits(rows);
+    line(0, title);
+    line(0, who);
     label(0, "CPF:", cpf_text(v_.CpfInvent), 5), label(22, "Nome:", trim(v_.NomInvent), 28), nl();
     label(0, "Endereco:", trim(v_.EndInvent), 10), nl();
+  }
+
+  void estate() {
+    representative(8, "ESPOLIO", "INDENTIFICACAO DO INTERESSADO COMO PODERES DE INVENTARIANTE");
     if (yes(v_.DecJudi)) {
       fits(4);
       line(0, "INFORMACOES SOBRE A DECISAO JUDICIAL");
@@ -281,11 +294,7 @@ class Printout {
   }
 
   void departure() {
-    nl(), fits(6);
-    line(0, "SAIDA");
-    line(0, "INDENTIFICACAO DO PROCURADOR");
-    label(0, "CPF:", cpf_text(v_.CpfInvent), 5), label(22, "Nome:", trim(v_.NomInvent), 28), nl();
-    label(0, "Endereco:", trim(v_.EndInvent), 10), nl();
+    representative(6, "SAIDA", "INDENTIFICACAO DO PROCURADOR");
     put(0, "Data da caracterizacao da condicao de nao residente"), put(56, v_.DataSaida), nl();
     put(0, "Data da caracterizacao da condicao de residente no pais"), put(56, v_.Datadecis), nl();
   }

@@ -105,6 +105,7 @@ int run_print(BatchContext& c, const print::Kinds& kinds) {
   }
   if (run->cancelled) ++failed, c.out << "run\tcancelled\n";
   c.out << "file\t" << run->file << "\tpages=" << run->pages << "\n";
+  if (settings.sel.QUEIMP == print::DARF) c.err << print::darfs_done_message(run->darfs) << "\n";
 
   // The tables are let go (run_print closed them) before anything is written or sent.
   const bool send = !printer.empty() && printer != print::kNoPrinter;

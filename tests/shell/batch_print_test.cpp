@@ -154,11 +154,39 @@ TEST(BatchPrint, WhatCannotRunExitsTwo) {
     EXPECT_EQ(office.print(c.args, &out, &err), BATCH_CANNOT_RUN) << c.args[1];
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
-  // The program's own command: no printout is built into it yet.
+  // The program's own command: a kind whose printout is not built yet.
   std::ostringstream o, e;
-  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "1", "--all", "--no-printer"}, env_of({}), o, e),
+  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "3", "--all", "--no-printer"}, env_of({}), o, e),
             BATCH_CANNOT_RUN);
-  EXPECT_NE(e.str().find("IRenda modo Receita"), std::string::npos) << e.str();
+  EXPECT_NE(e.str().find("Atividade Rural"), std::string::npos) << e.str();
+}
+
+// The program's own printouts: the declaration of every taxpayer, and their quota DARFs with
+// the count of DARFs made.
+TEST(BatchPrint, DeclarationsAndDarfsOfTheProgram) {
+  Office office;
+  std::ostringstream o, e;
+  ASSERT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "1", "--all", "--no-printer"}, env_of({}), o, e),
+            BATCH_OK)
+      << o.str() << e.str();
+  for (const std::string& cpf : office.cpfs) EXPECT_NE(o.str().find(cpf + "\tprinted\tpages="), std::string::npos) << o.str();
+  const std::string text = *print::read_file(office.dir.path() + "/NAO-DOS00.TXT");
+  EXPECT_NE(text.find("IMPOSTO DE RENDA - PESSOA FISICA"), std::string::npos);
+  EXPECT_NE(text.find("CALCULO DA MALHA FINA"), std::string::npos);
+
+  std::ostringstream o2, e2;
+  const int rc = run_batch({"print", "--data", office.dir.path(), "--kind", "5", "--sheet", "1", "--all", "--no-printer",
+                            "--option", "darf=1", "--option", "quotas=1-2", "--option", "paid=30/04/2019"},
+                           env_of({}), o2, e2);
+  EXPECT_EQ(rc, BATCH_OK) << o2.str() << e2.str();
+  const std::regex done("Feitos +([0-9]+) Darfes");
+  std::smatch m;
+  const std::string said = e2.str();
+  ASSERT_TRUE(std::regex_search(said, m, done)) << said;
+  const std::string darfs = *print::read_file(office.dir.path() + "/NAO-DOS00.TXT");
+  const int forms = int(std::count(darfs.begin(), darfs.end(), '\x0C')) + (darfs.empty() ? 0 : 1);
+  // Two plain copies share a page: a page per DARF.
+  EXPECT_EQ(std::stoi(m[1]), forms) << said;
 }
 
 }  // namespace

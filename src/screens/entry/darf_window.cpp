@@ -11,6 +11,9 @@
 #include "darf/late.h"
 #include "darf/selic.h"
 #include "screens/entry/choose.h"
+#include "print/darf_print.h"
+#include "print/files.h"
+#include "print/run.h"
 #include "store/configura.h"
 #include "term/keys.h"
 #include "ui/colours.h"
@@ -131,6 +134,21 @@ void due_dates(decl::ScreenContext& c, DarfRun& run) {
   for (int q = 0; q < 8; ++q) run.quota_due[size_t(q)] = f[size_t(q)].date;
 }
 
+// The confirmed slips into the terminal's print file, on plain paper (two copies to a page),
+// and the count of DARFs made.
+void print_slips(ui::Ui& ui, store::Session& s, const std::vector<darf::Slip>& slips, bool future) {
+  print::Report report;
+  const int made = print::FAZ_DARF(report, slips, {.paper = print::PLAIN, .copies = 1, .offset = 0, .future = future});
+  report.finish();
+  std::string text = report.take();
+  print::drop_trailing_form_feed(text);
+  if (base::Status st = print::write_file(print::print_file_path(s), text); !st) {
+    error(ui, lines_of(st.message()));
+    return;
+  }
+  ui.AVISOSN({print::darfs_done_message(made)}, base::BOX_INFO);
+}
+
 // The window over the slips of one choice. `free` makes every box typed. False: the operator
 // left the menu.
 bool window(decl::ScreenContext& c, const decl::Declaration& d, const darf::SelicTable& selic, DarfRun& run,
@@ -241,8 +259,7 @@ bool window(decl::ScreenContext& c, const decl::Declaration& d, const darf::Seli
     const std::string answer = ui.AVISOSN({"Confirma a alteração ?"_cps}, base::BOX_YES_NO_CANCEL);
     if (answer == "N") continue;
     if (answer != "S") return true;
-    // The slips go to the printer, which this version does not have yet.
-    ui.not_available();
+    print_slips(ui, c.s, slips, run.future_interest);
     return yes(ui, {"Outro tipo de DARF? "});
   }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/selic.h"
@@ -187,6 +189,20 @@ TEST_F(DarfWindowTest, QuotaDueDatesAreStoredInTheDataFolder) {
   EXPECT_EQ(s.define.VCTO2, Date(2019, 6, 3));
   EXPECT_EQ(s.define.VAL_DOLAR, Decimal::of(39, 1));
   EXPECT_EQ(s.define.VCTO1, Date(2019, 4, 30));
+}
+
+TEST_F(DarfWindowTest, ConfirmedSlipIsPrintedIntoTheTerminalsPrintFile) {
+  // Quota 1 paid on time; confirmed: two plain copies on one page and the count of DARFs.
+  h.keys("Enter Enter Enter Enter Enter S Enter N");
+  DARF(c, d);
+  EXPECT_TRUE(boxed("Feitos   1 Darfes"));
+  std::ifstream in(dir.path() + "/NAO-DOS01.TXT", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\x0C'), 0);
+  size_t forms = 0;
+  for (size_t at = 0; (at = text.find("|    MINISTERIO DA FAZENDA", at)) != std::string::npos; ++at) ++forms;
+  EXPECT_EQ(forms, 2u);
+  EXPECT_NE(text.find("Pagto. da quota 1 de 2 do IRPF/2018"), std::string::npos);
 }
 
 }  // namespace
