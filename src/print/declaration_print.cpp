@@ -238,8 +238,8 @@ class Printout {
     label(20, std::string("DD") + (brazil ? "D" : "I") + "/Telefone:", trim(v_.DDDTEL) + " " + trim(v_.TELEFO), 34);
     label(52, "DDD/Celular:", trim(v_.TELCELU), 65), nl();
     label(0, "Correio Eletronico(e-mail):", trim(v_.EMAIL), 28), nl();
-    label(0, "Natureza da ocupacao:", trim(v_.CODAT), 22), nl();
-    label(0, "Ocupacao principal:", trim(v_.OCUPACAO), 20), nl();
+    label(0, "Natureza da ocupacao:", trim(v_.CODAT), 22), put(25, trim(v_.DESCRAT)), nl();
+    label(0, "Ocupacao principal:", trim(v_.CDPRO), 22), put(26, trim(v_.OCUPACAO)), nl();
     label(0, "Registro Profissional:", trim(v_.REGPROF), 23), label(40, "Nit/Pis/Pasep:", trim(v_.NIT_TIT), 55), nl();
     if (yes(v_.DecFinal)) label(0, "CPF do Meeiro:", cpf_text(v_.Meeiro), 15);
     else label(0, "  CPF conjuge:", cpf_text(v_.CPFCONJU), 15);

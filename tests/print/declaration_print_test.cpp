@@ -276,5 +276,59 @@ TEST(DeclarationPrint, PageFiveWarnsOfAHighReserve) {
   EXPECT_EQ(l[total].substr(64), "100.00");
 }
 
+// The carnê-leão block marks with an asterisk the column the annual summary counts.
+TEST(DeclarationPrint, CarneLeaoMarksTheColumnThatCounts) {
+  for (bool paid_only : {false, true}) {
+    Printing p;
+    p.d.vars.SO_REC = paid_only;
+    store::imp12::Record g;
+    g.CPF = p.d.vars.CPF;
+    g.I2_103 = D("1500.00");
+    g.I2_503 = D("20.00");
+    p.d.IMP12.push_back(g);
+    const std::vector<std::string> l = lines_of(p.print({1}, 1, 5));
+    const size_t columns = find_line(l, "  MES  PES. FISICA");
+    ASSERT_NE(columns, std::string::npos);
+    EXPECT_NE(l[columns].find(paid_only ? "LEAO PAGO* LEAO DEV. " : "LEAO PAGO  LEAO DEV.*"), std::string::npos) << l[columns];
+    const size_t march = find_line(l, "03-Mar", columns);
+    ASSERT_NE(march, std::string::npos);
+    EXPECT_EQ(l[march].substr(7, 11), "   1.500,00");
+    EXPECT_EQ(l[march].substr(55, 11), "      20,00");
+  }
+}
+
+// Page 17: income from individuals and cash-book expenses of the holder and the dependants,
+// by the choice of what to print; nothing at all when there is nothing of that kind.
+TEST(DeclarationPrint, PageSeventeenByIncomeOrExpenses) {
+  Printing p;
+  store::imp03::Record child;
+  child.CPF = p.d.vars.CPF;
+  child.CODIDEPEN = 21;
+  child.NOMEDEPEN = "FILHO";
+  child.CPFDEPEN = "52998224725";
+  p.d.IMP03.push_back(child);
+  p.income("F", "700.00").I1_2 = "ALUGUEL RECEBIDO";
+  auto& dep = p.income("F", "300.00");
+  dep.I1_2 = "AULAS PARTICULARES";
+  dep.I1_8 = "52998224725";
+  struct Case {
+    const char* pf;
+    bool printed;
+  } cases[] = {{"1", true}, {"2", false}, {"3", true}};
+  for (const Case& c : cases) {
+    const std::string text = p.print({17}, 1, 6, 60, {{"pf", c.pf}});
+    EXPECT_EQ(!text.empty(), c.printed) << c.pf;
+    if (!c.printed) continue;
+    const std::vector<std::string> l = lines_of(text);
+    const size_t holder = find_line(l, "Rendimento recebido de pessoa fisica pelo titular");
+    const size_t child_block = find_line(l, "Dependente CPF 529.982.247-25");
+    ASSERT_NE(holder, std::string::npos);
+    ASSERT_NE(child_block, std::string::npos);
+    EXPECT_LT(find_line(l, "ALUGUEL RECEBIDO"), child_block);
+    EXPECT_GT(find_line(l, "AULAS PARTICULARES"), child_block);
+    EXPECT_EQ(form_feeds(text), 1);
+  }
+}
+
 }  // namespace
 }  // namespace kardo::print
