@@ -251,8 +251,8 @@ const std::vector<Case>& cases() {
       {"import aux", ALL_DONE, {"--data", "{data}", "--from", "{origin}"}, aux_table, BATCH_OK},
       {"import aux", OPEN_ELSEWHERE, {"--data", "{data}", "--from", "{origin}"},
        then(aux_table, [](CaseFolder& r, const std::string&) { r.hold("AUXFON.DBF"); }), BATCH_SOME_FAILED},
-      // No printout is built into the program yet: the command cannot run.
-      {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "1", "--all", "--no-printer"}, none, BATCH_CANNOT_RUN},
+      // A printout not built into the program yet (rural activity): the command cannot run.
+      {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "3", "--all", "--no-printer"}, none, BATCH_CANNOT_RUN},
       {"import aux", REFUSED_INPUT, {"--data", "{data}", "--from", "{origin}"},
        file("AUXFON.DBF", [](const std::string&) { return std::string("not a table"); }), BATCH_SOME_FAILED},
   };
