@@ -168,8 +168,18 @@ FolhaParse parse_folha(std::string_view bytes) {
       const bool only_id_chars = f[0].find_first_not_of("0123456789.-/ ") == std::string::npos;
       if (cpf.size() != 11 || !only_id_chars)
         why = "CPF do contribuinte \""_cps + f[0] + "\" não tem 11 dígitos"_cps;
+      else if (!ids::Cpf::parse(cpf))
+        why = "CPF do contribuinte \""_cps + f[0] + "\" com dígitos verificadores errados"_cps;
       else
         st.CPF = cpf;
+    }
+    if (why.empty() && !base::is_blank(f[3])) {
+      // The source is a company or a person: its number must carry right check digits, or the
+      // statement would put an income line under a payer the official program rejects.
+      const std::string id = ids::TIRA_PONTO(f[3]);
+      const bool valid = f[3].find_first_not_of("0123456789.-/ ") == std::string::npos &&
+                         ((id.size() == 14 && ids::Cnpj::parse(id)) || (id.size() == 11 && ids::Cpf::parse(id)));
+      if (!valid) why = "CNPJ da fonte pagadora \""_cps + f[3] + "\" inválido"_cps;
     }
     if (!why.empty()) {
       out.refused.push_back(at + why);
@@ -204,6 +214,15 @@ std::vector<std::string> folha_layout_lines() {
 std::string imported_message(size_t count) {
   const std::string s = count > 1 ? "s" : "";
   return "Importado" + s + " " + base::PADL(std::to_string(count), 4) + " contribuinte" + s;
+}
+
+std::vector<std::string> load_box_lines(const FolhaParse& parsed) {
+  std::vector<std::string> out = {imported_message(parsed.statements.size())};
+  if (!parsed.refused.empty()) {
+    const std::string s = parsed.refused.size() > 1 ? "s" : "";
+    out.push_back("Recusada" + s + "  " + base::PADL(std::to_string(parsed.refused.size()), 4) + " linha" + s);
+  }
+  return out;
 }
 
 // --- the staging table ---

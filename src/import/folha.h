@@ -6,8 +6,9 @@
 // layout; a text field may be in double quotes (a comma inside is text, a doubled quote is one
 // quote); numbers are plain, with a decimal point ("1500.00"), an empty number reads 0. The
 // file is UTF-8 when valid, else code page 1252. It is parsed whole first: a line with the
-// wrong field count, a non-number in a number field or a CPF that is not 11 digits is refused
-// naming its line, and the staging table is replaced only with the good lines.
+// wrong field count, a non-number in a number field, a CPF that is not 11 digits with right check
+// digits or a source's CNPJ (or CPF) with wrong check digits is refused naming its line, and
+// the staging table is replaced only with the good lines.
 //
 // A transfer writes each taxpayer whole through a folder job (loaded, every statement of the
 // CPF applied in memory, saved by the crash-safe save). Only transferred statements leave the
@@ -45,6 +46,8 @@ std::vector<std::string> folha_layout_lines();
 
 // "Importado(s) NNNN contribuinte(s)" of a load.
 std::string imported_message(size_t count);
+// The closing box of a load: the imported count and, when lines were refused, their count.
+std::vector<std::string> load_box_lines(const FolhaParse& parsed);
 
 // Opens FOLHAPG exclusively in its slot (created when missing; an older layout is rebuilt
 // with the current one first, its rows kept by field name). LOCKED while another terminal has it.

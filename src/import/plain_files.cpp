@@ -118,7 +118,10 @@ PlainScan BUSCAARQ(store::Session& s, const std::string& origin, PlainKind kind)
   for (const std::string& name : names) {
     const std::string cpf = leao ? base::SUBSTR(name, 1, 11) : base::SUBSTR(name, 5, 11);
     auto it = registered.find(cpf);
-    if (it == registered.end()) continue;
+    if (it == registered.end()) {
+      scan.unregistered.push_back(name);
+      continue;
+    }
     scan.files.push_back({name, store::with_slash(origin) + name, cpf, it->second});
   }
   if (scan.files.empty())
@@ -543,6 +546,24 @@ std::string leao_done_message(int count) {
   return "Feitos "_cps + base::PADL(std::to_string(count), 4) + " lançamentos"_cps;
 }
 
+std::vector<std::string> PlainTally::closing_lines(PlainKind kind) const {
+  std::vector<std::string> out;
+  if (kind == PlainKind::LEAO) out.push_back(leao_done_message(lines));
+  else out.push_back("Importados: " + std::to_string(imported));
+  if (not_imported) out.push_back("Não importados: "_cps + std::to_string(not_imported));
+  if (unregistered) out.push_back("Arquivos de CPF não cadastrado: "_cps + std::to_string(unregistered));
+  return out;
+}
+
+void PlainTally::count(const PlainOutcome& o) {
+  if (o.kind == PlainOutcome::IMPORTED) {
+    ++imported;
+    lines += o.count;
+  } else {
+    ++not_imported;
+  }
+}
+
 // --- the import of the chosen files ---
 
 Status import_plain_files(store::Session& s, const std::vector<PlainFile>& chosen, PlainKind kind,
@@ -567,6 +588,10 @@ Status import_plain_files(store::Session& s, const std::vector<PlainFile>& chose
     auto bytes = read_whole_file(f.path);
     if (!bytes) {
       finish(PlainOutcome::FAILED, "Erro de leitura");
+      continue;
+    }
+    if (Status text = plain_text_check(*bytes, f.file); !text) {
+      finish(PlainOutcome::FAILED, text.message());
       continue;
     }
     AssetList assets;

@@ -45,6 +45,7 @@ struct PlainScan {
   std::vector<PlainFile> files;  // of registered taxpayers, by file name
   int found = 0;                 // files of the pattern
   std::string refusal;           // the system's message when nothing can be imported
+  std::vector<std::string> unregistered;  // files of the pattern whose CPF is not registered
 };
 
 // BUSCAARQ: the origin's files of the kind's pattern ("Bens*.TXT", "Bens*.XML", "*LEAO.TXT",
@@ -98,6 +99,15 @@ base::Status import_plain_files(store::Session& s, const std::vector<PlainFile>&
 
 // "Feitos NNNN lançamentos".
 std::string leao_done_message(int count);
+
+// The figures of a run, for its closing box (and the batch's closing lines): "Feitos NNNN
+// lançamentos" for carnê-leão lists or "Importados: N" for asset lists, then the files not
+// imported and the files passed over because their CPF is not registered, when there were any.
+struct PlainTally {
+  int imported = 0, not_imported = 0, unregistered = 0, lines = 0;
+  void count(const PlainOutcome& o);
+  std::vector<std::string> closing_lines(PlainKind kind) const;
+};
 
 // Option 22: the origin's aux*.DBF copied into the data folder under their names, each only
 // while it can be opened exclusively there (not in use); the copied tables' index files are

@@ -14,11 +14,27 @@
 
 namespace kardo::import {
 
+using namespace base::literals;
 using base::Code;
 using base::Status;
 
 std::string plain_text_to_cp850(std::string_view bytes) {
   return utf8_line(bytes) ? base::utf8_to_cp850(bytes) : base::cp1252_to_cp850(bytes);
+}
+
+std::vector<std::string> not_text_lines(std::string_view file) {
+  return {"O arquivo "_cps + base::utf8_to_cp850(file) + " não é um arquivo texto"_cps,
+          "na página de código esperada (UTF-8 ou Windows-1252)."_cps};
+}
+
+base::Status plain_text_check(std::string_view bytes, std::string_view file) {
+  const bool utf16 = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                           (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
+  if (utf16 || bytes.find('\0') != std::string_view::npos) {
+    std::vector<std::string> l = not_text_lines(file);
+    return base::Status(base::Code::DAMAGED, l[0] + " " + l[1]);
+  }
+  return {};
 }
 
 std::vector<std::string> text_lines(std::string_view text) {

@@ -19,6 +19,13 @@ namespace kardo::import {
 // multi-byte sequence, else as code page 1252.
 std::string plain_text_to_cp850(std::string_view bytes);
 
+// A plain file must be text in one byte a character (UTF-8 or code page 1252): a file with NUL
+// bytes or a UTF-16 byte-order mark (a file saved as "Unicode") is refused naming `file`, so no
+// message ever carries its raw bytes. DAMAGED with the system's message.
+base::Status plain_text_check(std::string_view bytes, std::string_view file);
+// The refusal's two lines, for a box.
+std::vector<std::string> not_text_lines(std::string_view file);
+
 // The lines of a text, without their line ends (CR LF or LF); a last line without its line
 // end counts, an empty text has none.
 std::vector<std::string> text_lines(std::string_view text);

@@ -461,6 +461,10 @@ struct Carrier {
     v.CAL_AUTO = r.CAL_AUTO;
     v.INDALERTA = r.INDALERTA;
     v.DESPNAO = r.DESPNAO;
+    // An estate's executor stays the same from one year to the next.
+    v.CpfInvent = r.CpfInvent;
+    v.NomInvent = r.NomInvent;
+    v.EndInvent = r.EndInvent;
     // Last year's result: a tax paid late is this year's deduction base, a refund is income.
     const Decimal result = y.reg.IMPPGRE;
     if (result > Decimal(0)) v.IMPOANTER = result;

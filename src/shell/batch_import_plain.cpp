@@ -32,9 +32,9 @@ int run_folha(BatchContext& c) {
     c.err << kMe << "--replace takes yes or no\n";
     return BATCH_CANNOT_RUN;
   }
-  std::string path;
+  std::string path, file;
   for (const std::string& f : import::files_matching(from->second, "FOLHA.TXT", ""))
-    if (base::UPPER(f) == "FOLHA.TXT") path = store::with_slash(from->second) + f;
+    if (base::UPPER(f) == "FOLHA.TXT") path = store::with_slash(from->second) + (file = f);
   if (path.empty()) {
     c.err << kMe << utf8("Arquivo para a importação FOLHA.TXT não localizado!"_cps) << "\n";
     return BATCH_CANNOT_RUN;
@@ -44,13 +44,17 @@ int run_folha(BatchContext& c) {
     c.err << kMe << utf8(bytes.status().message()) << "\n";
     return BATCH_CANNOT_RUN;
   }
+  if (base::Status text = import::plain_text_check(*bytes, file); !text) {
+    c.err << kMe << utf8(text.message()) << "\n";
+    return BATCH_SOME_FAILED;
+  }
   import::FolhaParse parsed = import::parse_folha(*bytes);
   auto print_refused = [&] {
     for (const std::string& r : parsed.refused) {
-      // "linha N: reason" → "line N<TAB>reason"
+      // "linha N: reason" → "FILE line N<TAB>refused<TAB>reason"
       std::string line = r.substr(6);
       size_t colon = line.find(": ");
-      c.out << "line " << line.substr(0, colon) << "\t" << utf8(line.substr(colon + 2)) << "\n";
+      c.out << file << " line " << line.substr(0, colon) << "\trefused\t" << utf8(line.substr(colon + 2)) << "\n";
     }
   };
   if (parsed.statements.empty()) {
@@ -154,6 +158,7 @@ int run_lists(BatchContext& c, bool leao) {
   }
   const bool create = x.count("create") && x.at("create") == "yes";
   import::PlainScan scan = import::BUSCAARQ(c.session, *origin, kind);
+  for (const std::string& f : scan.unregistered) c.out << f << "\tskipped\tCPF not registered\n";
   if (!scan.refusal.empty()) {
     std::string r = scan.refusal;
     for (char& ch : r)
@@ -166,7 +171,9 @@ int run_lists(BatchContext& c, bool leao) {
   if (auto it = c.options.repeated.find("cpf"); it != c.options.repeated.end()) only = it->second;
   for (const import::PlainFile& f : scan.files)
     if (only.empty() || std::find(only.begin(), only.end(), f.cpf) != only.end()) chosen.push_back(f);
-  int failed = 0, lines = 0;
+  int failed = 0;
+  import::PlainTally tally;
+  tally.unregistered = int(scan.unregistered.size());
   base::Status st = import::import_plain_files(
       c.session, chosen, kind, [&](const import::PlainFile&) { return create; }, {},
       [&](const import::PlainOutcome& o) {
@@ -182,14 +189,14 @@ int run_lists(BatchContext& c, bool leao) {
         else
           c.out << utf8(o.why) << "\n";
         if (o.kind == import::PlainOutcome::FAILED) ++failed;
-        if (o.kind == import::PlainOutcome::IMPORTED) lines += o.count;
+        tally.count(o);
         for (const std::string& n : o.notes) c.err << o.file << ": " << utf8(n) << "\n";
       });
   if (!st) {
     c.err << failure_line("", st) << "\n";
     return BATCH_CANNOT_RUN;
   }
-  if (leao) c.out << utf8(import::leao_done_message(lines)) << "\n";
+  for (const std::string& l : tally.closing_lines(kind)) c.out << utf8(l) << "\n";
   return failed ? BATCH_SOME_FAILED : BATCH_OK;
 }
 

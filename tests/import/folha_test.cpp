@@ -83,6 +83,40 @@ TEST(FolhaParse, GoodLinesKeptBadOnesNamed) {
   EXPECT_NE(q.refused[1].find("grande demais"), std::string::npos);
 }
 
+// A CPF or a source's number with wrong check digits never reaches the staging table; a blank
+// source is allowed, and the source may be a person.
+TEST(FolhaParse, CheckDigitsOfCpfAndSource) {
+  struct Case {
+    std::string cpf, cnpj;
+    const char* refusal;  // part of the refusal, "" when the line is good
+  } cases[] = {
+      {"12345678909", "11.222.333/0001-81", ""},
+      {"12345678909", "11144477735", ""},
+      {"12345678909", "", ""},
+      {"12345678909", "11.222.333/0001-00", "CNPJ da fonte pagadora \"11.222.333/0001-00\" inválido"},
+      {"12345678909", "11144477700", "CNPJ da fonte pagadora"},
+      {"12345678909", "1122233300018", "CNPJ da fonte pagadora"},
+      {"12345678900", "11222333000181", "CPF do contribuinte \"12345678900\" com dígitos verificadores errados"},
+  };
+  for (const Case& c : cases) {
+    import::FolhaParse p = import::parse_folha(line(c.cpf, "Ana", "Empresa", c.cnpj) + "\n");
+    const std::string label = c.cpf + " " + c.cnpj;
+    if (*c.refusal == 0) {
+      EXPECT_EQ(p.statements.size(), 1u) << label;
+      EXPECT_TRUE(p.refused.empty()) << label;
+    } else {
+      EXPECT_TRUE(p.statements.empty()) << label;
+      ASSERT_EQ(p.refused.size(), 1u) << label;
+      EXPECT_NE(base::cp850_to_utf8(p.refused[0]).find(std::string("linha 1: ") + c.refusal), std::string::npos)
+          << base::cp850_to_utf8(p.refused[0]);
+    }
+  }
+  import::FolhaParse two = import::parse_folha(line("12345678909", "Ana", "E", "11.222.333/0001-00") + "\n" +
+                                               line("12345678900", "Bia", "E", "") + "\n" + line("12345678909", "Ana", "E", ""));
+  EXPECT_EQ(base::cp850_to_utf8(import::load_box_lines(two)[0]), "Importado    1 contribuinte");
+  EXPECT_EQ(base::cp850_to_utf8(import::load_box_lines(two)[1]), "Recusadas     2 linhas");
+}
+
 TEST(FolhaParse, LayoutHelpAndMessage) {
   auto l = import::folha_layout_lines();
   ASSERT_EQ(l.size(), 31u);
@@ -260,7 +294,7 @@ TEST(FolhaBatch, LoadRefusesBadLinesAndAsksBeforeReplacing) {
   o.folha(line("12345678909", "Ana", "Empresa", "11222333000181", {{5, "100.00"}}) + "\r\n" +
           line("98765432100", "Bruno", "Empresa", "11222333000181", {{5, "1O0.00"}}) + "\r\n");
   EXPECT_EQ(o.run({"import", "folha", "--from", o.origin}, &out, &err), shell::BATCH_SOME_FAILED) << err;
-  EXPECT_EQ(out, "Importado    1 contribuinte\nline 2\tcampo 5 (Rendimentos) não é um número: \"1O0.00\"\n");
+  EXPECT_EQ(out, "Importado    1 contribuinte\nFolha.TXT line 2\trefused\tcampo 5 (Rendimentos) não é um número: \"1O0.00\"\n");
   EXPECT_EQ(o.staged(), 1u);
   // Statements not transferred yet are replaced only when told.
   o.folha(line("12345678909", "Ana", "Empresa", "11222333000181") + "\n" + line("98765432100", "Bruno", "E", "") + "\n");
@@ -274,6 +308,14 @@ TEST(FolhaBatch, LoadRefusesBadLinesAndAsksBeforeReplacing) {
   o.folha("lixo\n");
   EXPECT_EQ(o.run({"import", "folha", "--from", o.origin, "--replace", "yes"}, &out, &err), shell::BATCH_SOME_FAILED);
   EXPECT_EQ(o.staged(), 2u);
+  // A file saved as UTF-16 is refused naming it, with no raw byte of it in the message.
+  std::string wide = "\xFF\xFE";
+  for (char ch : line("12345678909", "Ana", "Empresa", "11222333000181")) wide += std::string{ch, '\0'};
+  o.folha(wide);
+  EXPECT_EQ(o.run({"import", "folha", "--from", o.origin, "--replace", "yes"}, &out, &err), shell::BATCH_SOME_FAILED);
+  EXPECT_NE(err.find("O arquivo Folha.TXT não é um arquivo texto na página de código esperada"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\0'), std::string::npos);
+  EXPECT_EQ(o.staged(), 2u);
 }
 
 // Known, unknown and invalid CPFs: only transferred statements leave the staging table, the
@@ -286,7 +328,22 @@ TEST(FolhaBatch, TransferKeepsWhatWasNotWritten) {
           line("12345678900", "Invalido", "Empresa", "11222333000181") + "\n" +
           line("12345678909", "Ana", "Outra", "11444777000161", {{5, "300.00"}, {8, "70"}}) + "\n");
   std::string out, err;
-  ASSERT_EQ(o.run({"import", "folha", "--from", o.origin}, &out, &err), shell::BATCH_OK) << err;
+  // The load refuses the invalid CPF; one typed in the staging table by hand stays there.
+  ASSERT_EQ(o.run({"import", "folha", "--from", o.origin}, &out, &err), shell::BATCH_SOME_FAILED) << err;
+  EXPECT_NE(out.find("Folha.TXT line 3\trefused\tCPF do contribuinte"), std::string::npos) << out;
+  {
+    Terminal t(o.data);
+    ASSERT_TRUE(import::open_folha(t.s));
+    auto staged = import::staged_rows(t.s);
+    ASSERT_TRUE(staged);
+    std::vector<Statement> rows;
+    for (const auto& r : *staged) rows.push_back(r.st);
+    Statement typed = rows.back();
+    typed.CPF = "12345678900";
+    typed.NOMECONTR = base::PADR("Invalido", typed.NOMECONTR.size());
+    rows.insert(rows.begin() + 2, typed);
+    ASSERT_TRUE(import::replace_staged(t.s, rows));
+  }
   // The invalid CPF is for the operator to mend: exit 1.
   ASSERT_EQ(o.run({"import", "folha-transfer"}, &out, &err), shell::BATCH_SOME_FAILED) << err;
   EXPECT_EQ(out,

@@ -224,7 +224,11 @@ TEST(PlainBatch, AssetListsAndLeaoOfRegisteredTaxpayersOnly) {
   o.write("BENS12345678909 Ana Souza.TXT", heading() + asset_line({{1, kCpf}, {2, "1"}, {3, "Casa"}, {5, "100,00"}, {6, "11"}}) +
                                                asset_line({{1, kCpf}, {2, "2"}, {3, "Carro"}, {5, "50,00"}, {6, "21"}}));
   ASSERT_EQ(o.run({"import", "bens", "--from", o.origin, "--format", "txt", "--mode", "2"}, &out, &err), shell::BATCH_OK) << err;
-  EXPECT_EQ(out, "BENS12345678909 Ana Souza.TXT\t12345678909\timported\t2\n");
+  // The list of a CPF not registered is passed over with a line of its own, and counted.
+  EXPECT_EQ(out,
+            "bens98765432100 Outro.txt\tskipped\tCPF not registered\n"
+            "BENS12345678909 Ana Souza.TXT\t12345678909\timported\t2\n"
+            "Importados: 1\nArquivos de CPF não cadastrado: 1\n");
   decl::Declaration d = o.load(kCpf);
   ASSERT_EQ(d.IMP04.size(), 2u);
   EXPECT_EQ(d.IMP04[1].I7_4, Decimal(50));
@@ -247,11 +251,29 @@ TEST(PlainBatch, AssetListsAndLeaoOfRegisteredTaxpayersOnly) {
   EXPECT_EQ(o.load(kCpf).IMP04.size(), 2u);
 
   o.write("12345678909leao.TXT", "\xEF\xBB\xBF" "03;Fulano;11144477735;1.500,00;\n04;Fulano;11144477735;150000;\n99\n");
+  o.write("98765432100Leao.txt", "03;Fulano;11144477735;1.500,00;\n99\n");
   ASSERT_EQ(o.run({"import", "leao", "--from", o.origin}, &out, &err), shell::BATCH_OK) << err;
-  EXPECT_EQ(out, "12345678909leao.TXT\t12345678909\timported\t2\nFeitos    2 lançamentos\n");
-  ASSERT_EQ(o.run({"import", "leao", "--from", o.origin}, &out, &err), shell::BATCH_OK) << err;
-  EXPECT_EQ(out, "12345678909leao.TXT\t12345678909\timported\t0\nFeitos    0 lançamentos\n");
+  EXPECT_EQ(out,
+            "98765432100Leao.txt\tskipped\tCPF not registered\n"
+            "12345678909leao.TXT\t12345678909\timported\t2\n"
+            "Feitos    2 lançamentos\nArquivos de CPF não cadastrado: 1\n");
+  ASSERT_EQ(o.run({"import", "leao", "--from", o.origin, "--cpf", kCpf}, &out, &err), shell::BATCH_OK) << err;
+  EXPECT_EQ(out,
+            "98765432100Leao.txt\tskipped\tCPF not registered\n"
+            "12345678909leao.TXT\t12345678909\timported\t0\n"
+            "Feitos    0 lançamentos\nArquivos de CPF não cadastrado: 1\n");
   EXPECT_NE(err.find("já lançado"), std::string::npos);
+  EXPECT_EQ(o.load(kCpf).IMP02.size(), 2u);
+
+  // A list saved as UTF-16 is refused naming the file, never with its raw bytes.
+  std::string wide = "\xFF\xFE";
+  for (char ch : std::string("06;Fulano;11144477735;1.500,00;\r\n99\r\n")) wide += std::string{ch, '\0'};
+  o.write("12345678909leao.TXT", wide);
+  EXPECT_EQ(o.run({"import", "leao", "--from", o.origin, "--cpf", kCpf}, &out, &err), shell::BATCH_SOME_FAILED);
+  EXPECT_NE(out.find("12345678909leao.TXT\t12345678909\tfailed\tO arquivo 12345678909leao.TXT não é um arquivo texto"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find('\0'), std::string::npos);
   EXPECT_EQ(o.load(kCpf).IMP02.size(), 2u);
 }
 

@@ -55,6 +55,9 @@ TEST(PreviousYear, CarryRulesOfAFullClient) {
   t.full(kCpf, "Maria da Silva");
   t.t01.back().VALFUTUR = money("200000");
   t.t01.back().DESPNAO = money("99");
+  t.t01.back().CpfInvent = "98765432100";
+  t.t01.back().NomInvent = "Joao Inventariante";
+  t.t01.back().EndInvent = "Rua do Espolio 10";
   t.t20.back().NRODEPEN = 2;  // the daughter's share
   store::testing::CountingClock clock;
   base::ScriptedOperator op(clock);
@@ -71,6 +74,8 @@ TEST(PreviousYear, CarryRulesOfAFullClient) {
   EXPECT_EQ(d.vars.I3_23, money("350.25"));  // last year's refund
   EXPECT_TRUE(d.vars.IMPOANTER.is_zero());
   EXPECT_TRUE(d.vars.SO_REC);
+  EXPECT_EQ(trim(d.vars.CpfInvent) + "|" + trim(d.vars.NomInvent) + "|" + trim(d.vars.EndInvent),
+            "98765432100|Joao Inventariante|Rua do Espolio 10");  // the estate's executor
 
   // Income: the company's line with 0.01 where there was a value; individuals and rural not.
   ASSERT_EQ(d.IMP02.size(), 1u);

@@ -86,6 +86,11 @@ void IMPORTA(ui::Ui& ui, store::Session& s) {
     ui.AVISOSN({"Erro de leitura", bytes.status().message()}, base::BOX_ERROR);
     return;
   }
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (!import::plain_text_check(*bytes, name)) {
+    ui.AVISOSN(import::not_text_lines(name), base::BOX_ERROR);
+    return;
+  }
   import::FolhaParse parsed = import::parse_folha(*bytes);
   if (!parsed.refused.empty()) {
     std::vector<std::string> lines = {"Linhas recusadas do FOLHA.TXT (" + std::to_string(parsed.refused.size()) + "):"};
@@ -111,7 +116,7 @@ void IMPORTA(ui::Ui& ui, store::Session& s) {
     ui.AVISOSN({"Tabela FOLHAPG: "_cps + st.message()}, base::BOX_ERROR);
     return;
   }
-  ui.AVISOSN({import::imported_message(parsed.statements.size())});
+  ui.AVISOSN(import::load_box_lines(parsed));
 }
 
 // --- the single statement screen ---
@@ -478,8 +483,11 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
     ui.AVISOSN({"Nenhum contribuinte foi marcado para a conversão."_cps, "Marque com S (sim) nos que deseja converter.    "});
     return;
   }
-  int imported = 0, not_imported = 0, lines = 0;
-  std::vector<std::string> problems;
+  import::PlainTally tally;
+  tally.unregistered = int(scan.unregistered.size());
+  int& imported = tally.imported;
+  int& not_imported = tally.not_imported;
+  std::vector<std::string> per_file;
   ui::Dialog counter(ui, {9, 20, 14, 60}, title.substr(0, 38));
   auto show = [&] {
     term::Rect in = counter.inside();
@@ -499,13 +507,9 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
         return ui.escape_pressed() && ui.AVISOSN({"Abandona a conversão dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
       },
       [&](const import::PlainOutcome& o) {
-        if (o.kind == import::PlainOutcome::IMPORTED) {
-          ++imported;
-          lines += o.count;
-        } else {
-          ++not_imported;
-          problems.push_back(o.file + ": " + o.why);
-        }
+        tally.count(o);
+        if (o.kind != import::PlainOutcome::IMPORTED) per_file.push_back(o.file + ": " + o.why);
+        else if (leao) per_file.push_back(o.file + ": " + import::leao_done_message(o.count));
         show();
       });
   counter.close();
@@ -514,11 +518,9 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
     ui.AVISOSN({"A importação não pôde começar."_cps, run.message()}, base::BOX_ERROR);
     return;
   }
-  std::vector<std::string> out;
-  if (leao) out.push_back(import::leao_done_message(lines));
-  else out.push_back("Importados: " + std::to_string(imported));
-  if (not_imported) out.push_back("Não importados: "_cps + std::to_string(not_imported));
-  for (size_t i = 0; i < problems.size() && i < 5; ++i) out.push_back(problems[i].substr(0, 70));
+  std::vector<std::string> out = tally.closing_lines(kind);
+  for (size_t i = 0; i < per_file.size() && i < 8; ++i) out.push_back(per_file[i].substr(0, 70));
+  if (per_file.size() > 8) out.push_back("... e mais " + std::to_string(per_file.size() - 8) + " arquivos");
   ui.AVISOSN(out);
 }
 
