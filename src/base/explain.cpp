@@ -37,30 +37,47 @@ std::string table_named(const std::string& message) {
   return file_named(message, ext);
 }
 
-std::vector<std::string> explain(std::string_view headline, const Status& st) {
+std::vector<std::string> explain(std::string_view headline, const Status& st, Tables tables) {
   std::vector<std::string> lines;
   if (!headline.empty()) lines.emplace_back(headline);
   if (st) return lines;
   std::string ext;
   const std::string file = file_named(st.message(), ext);
+  const bool last_year = tables == Tables::LAST_YEAR;
+  const std::string of_year = last_year ? " do ano anterior"_cps : "";
   const std::string table = file.empty() ? std::string("uma tabela"_cp) : (ext == "CDX" ? "o índice "_cps : "a tabela "_cps) + file;
-  const std::string reindex = "Use \"Reindexar Dados\" do menu Opções (29) para refazer os índices."_cps;
   switch (st.code()) {
     case Code::DAMAGED:
       if (ext == "CDX") {
-        lines.push_back("O índice "_cps + file + " está danificado."_cps);
+        lines.push_back("O índice "_cps + file + of_year + " está danificado."_cps);
       } else {
-        lines.push_back((file.empty() ? "Uma tabela"_cps : "A tabela "_cps + file) + " está danificada."_cps);
+        lines.push_back((file.empty() ? "Uma tabela"_cps : "A tabela "_cps + file) + of_year + " está danificada."_cps);
       }
-      lines.push_back(reindex);
+      if (last_year) {
+        // Last year's folder is only read: nothing here rebuilds or rewrites it.
+        lines.push_back("As tabelas do ano anterior são apenas lidas, nunca alteradas."_cps);
+        lines.push_back("Restaure a pasta do ano anterior do seu backup ou chame o suporte."_cps);
+      } else if (ext == "CDX") {
+        lines.push_back("Use \"Reindexar Dados\" do menu Opções (29) para refazer os índices."_cps);
+      } else {
+        // Re-indexing rebuilds indexes from their table; it cannot mend the table itself.
+        lines.push_back("Restaure a tabela com \"Recupera o Backup\" ou chame o suporte."_cps);
+      }
       break;
     case Code::LOCKED:
       lines.push_back("Outro terminal está usando "_cps + table + "."_cps);
       lines.push_back("Aguarde e tente novamente."_cps);
       break;
-    case Code::NOT_FOUND:
     case Code::PATH_NOT_FOUND:
-      lines.push_back("Não foi encontrado(a) "_cps + table + "."_cps);
+      if (file.empty()) {
+        // A folder that is not there (the detail names it).
+        lines.push_back("A pasta indicada não existe."_cps);
+        lines.push_back("Confira o nome da pasta."_cps);
+        break;
+      }
+      [[fallthrough]];
+    case Code::NOT_FOUND:
+      lines.push_back("Não foi encontrado(a) "_cps + table + of_year + "."_cps);
       lines.push_back("Confira a pasta indicada e a instalação."_cps);
       break;
     case Code::ACCESS_DENIED:

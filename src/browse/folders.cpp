@@ -42,6 +42,9 @@ class FolderGrid {
 
   std::string sel(uint32_t r) { return t_.go_to(r) ? std::string(base::ALLTRIM(t_.text(sel_))) : std::string(); }
   std::string folder(uint32_t r) { return t_.go_to(r) ? std::string(base::RTRIM(t_.text(dir_))) : std::string(); }
+  // The folder as the operator reads it: a folder stored relative to the data folder ("." for the
+  // data folder itself) shown as its full path.
+  std::string shown_folder(uint32_t r) { return store::folder_in_use(s_.folders.ARQDEF, folder(r)); }
   base::Status write(uint32_t r, int field, const std::string& value) {
     if (base::Status g = t_.go_to(r); !g) return g;
     if (base::Status w = t_.set_text(field, value); !w) return w;
@@ -106,7 +109,7 @@ void FolderGrid::draw() {
     const bool here = n == cur_;
     sc.write(row, in_.left, base::PADC(sel(rows_[n]), kSelWidth), here && col_ == 0 ? cursor : rows);
     sc.write(row, in_.left + kSelWidth, "\xB3", rows);
-    sc.write(row, in_.left + kSelWidth + 1, base::PADR(folder(rows_[n]), kDirWidth), here && col_ == 1 ? cursor : rows);
+    sc.write(row, in_.left + kSelWidth + 1, base::PADR(shown_folder(rows_[n]), kDirWidth), here && col_ == 1 ? cursor : rows);
   }
 }
 
@@ -139,7 +142,7 @@ void FolderGrid::type_selection(int key) {
 
 std::optional<std::string> FolderGrid::read_folder(uint32_t r, int screen_row) {
   std::vector<ui::Field> f{
-      ui::Field::Text(screen_row, in_.left + kSelWidth + 1, base::PADR(r ? folder(r) : "", 80), 80, "@S52")};
+      ui::Field::Text(screen_row, in_.left + kSelWidth + 1, base::PADR(r ? shown_folder(r) : "", 80), 80, "@S52")};
   f[0].valid = [&](ui::Field& field) {
     const std::string path = store::without_slash(std::string(base::ALLTRIM(field.text)));
     if (path.empty()) {

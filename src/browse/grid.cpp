@@ -207,10 +207,11 @@ int Run::edit(int first) {
   // Leaving the cell with a movement key moves the grid's cursor too.
   ro.is_exit_key = [](int key) {
     return ui::Reader::usual_exit_key(key) || key == k::UP || key == k::DOWN || key == k::ENTER ||
-           key == (k::ALT | 'S');
+           key == (k::ALT | 'S') || key == (k::ALT | 'K');
   };
+  // Alt+S and Alt+K (the calculator, as in the forms) type the result into the cell.
   ro.on_key = [&](int key, ui::Reader& r) {
-    if (key != (k::ALT | 'S')) return false;
+    if (key != (k::ALT | 'S') && key != (k::ALT | 'K')) return false;
     r.calculator_into_field();
     return true;
   };
@@ -350,9 +351,13 @@ int Run::run() {
           }
           break;
         }
-        case k::ALT | 'S': {
+        case k::ALT | 'S':
+        case k::ALT | 'K': {
+          // The calculator: its result goes into a number cell. Alt+K on another cell opens it
+          // all the same, as in the forms, and hands nothing over.
           if (!m_.columns()[cur_.col].numeric) {
-            ui_.refuse();
+            if (key == (k::ALT | 'K')) ui_.CALCULADORA();
+            else ui_.refuse();
             break;
           }
           ui::CalcResult r = ui_.CALCULADORA();

@@ -395,9 +395,9 @@ Status FolderTransfer::open() {
   Impl& x = *impl_;
   const std::string from = store::with_slash(x.o.origin), to = store::with_slash(x.o.destination);
   if (!store::is_folder(store::without_slash(from)))
-    return Status(Code::NOT_FOUND, "Pasta de origem "s + from + " não existe"_cps);
+    return Status(Code::PATH_NOT_FOUND, "Pasta de origem "s + from + " não existe"_cps);
   if (!store::is_folder(store::without_slash(to)))
-    return Status(Code::NOT_FOUND, "Pasta de destino "s + to + " não existe"_cps);
+    return Status(Code::PATH_NOT_FOUND, "Pasta de destino "s + to + " não existe"_cps);
   auto same = x.s.env.id(from + ".");
   auto other = x.s.env.id(to + ".");
   if (from == to || (same && other && *same == *other))

@@ -6,6 +6,7 @@
 #include "base/xtext.h"
 #include "store/abertura.h"
 #include "store/catalog.h"
+#include "store/municipality.h"
 
 namespace kardo::check {
 
@@ -168,9 +169,8 @@ base::Result<int> banks_to_auxfon(store::Session& s) {
 
 base::Result<CityFill> fill_city_codes(store::Session& s) {
   if (base::Status o = store::ABERTURA(s, 4); !o) return o;
-  std::vector<int> tables;
-  for (int n : {64, 94})
-    if (store::use_on_demand_index(s, n)) tables.push_back(n);
+  auto towns = store::Municipalities::load(s);
+  if (!towns) return towns.status();
   xbase::Table& assets = *s.table(4);
   const int fm = assets.field_index("MUNICIMO"), fu = assets.field_index("UFIMO"), fcod = assets.field_index("CODMIMO"),
             fcpf = assets.field_index("CPF");
@@ -180,25 +180,11 @@ base::Result<CityFill> fill_city_codes(store::Session& s) {
     if (!st) return st;
     std::string town(base::RTRIM(assets.text(fm))), state(base::RTRIM(assets.text(fu)));
     if (town.empty() || state.empty()) continue;
-    std::string code;
-    for (int n : tables) {
-      xbase::Table& m = *s.table(n);
-      const xbase::FieldInfo& name = m.fields()[size_t(m.field_index("NOMEMUNI"))];
-      // The index key is UPPER(NOMEMUNI+UNIFED), whose UPPER changes only the letters a … z.
-      std::string key = base::PADR(town, size_t(name.width)) + base::PADR(state, 2);
-      for (char& ch : key)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-      if (!m.seek(key)) continue;
-      if (m.found()) {
-        int f = m.field_index("NROMUNI");
-        code = m.fields()[size_t(f)].type == 'N' ? base::STRZERO(m.number(f), 4) : std::string(base::ALLTRIM(m.text(f)));
-        break;
-      }
-    }
-    if (code.empty()) continue;
+    auto found = towns->find(town, state);
+    if (!found) continue;
     s.current = 4;
     if (base::Status l = store::REC_LOCK(s, 5); !l) return l;
-    base::Status w = assets.set_text(fcod, code);
+    base::Status w = assets.set_text(fcod, found->code);
     base::Status u = assets.unlock();
     if (!w) return w;
     if (!u) return u;

@@ -2,28 +2,22 @@
 
 #include "base/xtext.h"
 #include "store/abertura.h"
+#include "store/municipality.h"
 
 namespace kardo::exporter {
 
 namespace {
-constexpr int kRegister = 9, kCountries = 60, kMunicipalities = 64, kMunicipalities2 = 94;
-}
-
-std::string Lookups::search(int slot, const std::string& name, const std::string& uf) {
-  if (!store::use_on_demand_index(s_, slot)) return {};
-  xbase::Table* t = s_.table(slot);
-  int f_name = t->field_index("NOMEMUNI"), f_code = t->field_index("NROMUNI");
-  if (f_name < 0 || f_code < 0) return {};
-  std::string key = base::UPPER(base::PADR(name, t->fields()[f_name].width) + uf);
-  if (!t->seek(key) || !t->found()) return {};
-  return std::string(base::RTRIM(t->text(f_code)));
+constexpr int kRegister = 9, kCountries = 60;
 }
 
 std::string Lookups::municipality(std::string_view name, std::string_view uf) {
-  std::string n(base::RTRIM(name)), u(base::RTRIM(uf));
-  if (n.empty()) return {};
-  std::string code = search(kMunicipalities, n, u);
-  return code.empty() ? search(kMunicipalities2, n, u) : code;
+  if (base::is_blank(name)) return {};
+  if (!towns_) {
+    auto loaded = store::Municipalities::load(s_);
+    towns_.emplace(loaded ? std::move(*loaded) : store::Municipalities());
+  }
+  auto m = towns_->find(name, uf);
+  return m ? m->code : std::string();
 }
 
 std::string Lookups::country(std::string_view code) {

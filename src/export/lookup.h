@@ -11,6 +11,7 @@
 #include "base/date.h"
 #include "base/decimal.h"
 #include "base/status.h"
+#include "store/municipality.h"
 #include "store/session.h"
 
 namespace kardo::exporter {
@@ -20,16 +21,17 @@ namespace kardo::exporter {
 class Lookups {
  public:
   explicit Lookups(store::Session& s) : s_(s) {}
-  // BUSCA_CIDADE(name, UF, 1): NROMUNI of UPPER(name + UF) in TABMUNI, else in TAB_MUNI; blank
-  // when in neither (or when the tables cannot be read).
+  // BUSCA_CIDADE(name, UF, 1): the municipality code of the name in the state (TABMUNI, else
+  // TAB_MUNI; the name compared without accents or case); blank when in neither (or when the
+  // tables cannot be read).
   std::string municipality(std::string_view name, std::string_view uf);
   // NOMPAIS of a country code; blank when unknown.
   std::string country(std::string_view code);
 
  private:
-  std::string search(int slot, const std::string& name, const std::string& uf);
   store::Session& s_;
   std::optional<std::map<std::string, std::string>> countries_;
+  std::optional<store::Municipalities> towns_;
 };
 
 // The CPFs of the current folder's register (IMP09) in CPF order; `marked_only`: those whose

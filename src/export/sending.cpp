@@ -9,7 +9,7 @@
 namespace kardo::exporter {
 
 base::Result<SendingCheck> check_before_sending(store::Session& s, const std::vector<std::string>& cpfs,
-                                                const std::function<void(const std::string&)>& on_taxpayer) {
+                                                const std::function<bool(const std::string&)>& on_taxpayer) {
   auto catalogue = check::Catalogue::read(s);
   auto kinds = catalogue ? check::read_asset_kinds(s) : base::Result<check::AssetKinds>(catalogue.status());
   if (!kinds) return kinds.status();
@@ -21,7 +21,10 @@ base::Result<SendingCheck> check_before_sending(store::Session& s, const std::ve
     tax::DeclarationEngines tax;
     const decl::Engines engines = tax.engines();
     for (const std::string& cpf : cpfs) {
-      if (on_taxpayer) on_taxpayer(cpf);
+      if (on_taxpayer && !on_taxpayer(cpf)) {
+        out.stopped = true;
+        break;
+      }
       auto rows = job.taxpayers(cpf);
       if (rows && !rows->empty() && !rows->front().open_on.empty()) {
         ++out.open_elsewhere;

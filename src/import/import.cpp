@@ -13,6 +13,7 @@
 #include "check/check.h"
 #include "decl/folder_job.h"
 #include "store/abertura.h"
+#include "store/municipality.h"
 #include "store/files.h"
 
 namespace kardo::import {
@@ -201,6 +202,7 @@ struct Run {
   std::map<std::string, std::string> occupations, natures;
   decl::SaveOptions save;
   check::AssetKinds asset_kinds;
+  std::optional<store::Municipalities> towns;  // read on the first declaration that needs them
 };
 
 // The identification of a carnê-leão export: its first line of type "01" (the header in the
@@ -261,6 +263,18 @@ void convert_and_save(Run& run, decl::FolderJob& job, const Listed& l, const Off
   if (!r.ok()) return fail(Outcome::FAILED, r.refusal.empty() ? r.errors.describe() : "line 2: " + r.refusal);
   // The assets written get the marks the consistency check gives them (abroad, complete).
   if (in.option == FULL || in.option == DRAFT) check::mark_assets(d.IMP04, run.asset_kinds);
+  // The official file writes the town in capitals without accents ("SAO PAULO"): the register
+  // takes it as the municipality list names it, with the list's code.
+  if ((in.option == FULL || in.option == DRAFT) && !base::is_blank(d.vars.MUNICIPIO) && base::RTRIM(d.vars.EXTERIOR) != "S") {
+    if (!run.towns) {
+      auto loaded = store::Municipalities::load(s);
+      run.towns.emplace(loaded ? std::move(*loaded) : store::Municipalities());
+    }
+    if (auto town = run.towns->find(d.vars.MUNICIPIO, d.vars.UF)) {
+      d.vars.MUNICIPIO = town->name;
+      d.vars.CODMUNI = town->code;
+    }
+  }
   if (std::string m = value_that_does_not_fit(d); !m.empty()) return fail(Outcome::FAILED, m);
   Status st = job.save(d, run.save);
   if (!st) {
@@ -288,7 +302,7 @@ struct Elsewhere {
 
 Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const ImportSettings& settings,
                      const std::function<void(const Outcome&)>& each) {
-  Run run{s, settings, names_of(s, 58, "CDPRO", "OCUPACAO"), names_of(s, 59, "CODAT", "DESCRAT"), {}, {}};
+  Run run{s, settings, names_of(s, 58, "CDPRO", "OCUPACAO"), names_of(s, 59, "CODAT", "DESCRAT"), {}, {}, {}};
   run.save.final = true;
   run.save.batch = true;
   run.save.keep_order = true;

@@ -341,7 +341,8 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   }
   if (base::UPPER(base::ALLTRIM(s.define.VER_ATUAL)) != "N") {
     ui::ScreenOperator op(ui);
-    if (check_version(s, op, VersionServer::built_in(), false) == VersionOutcome::LEAVE_TO_UPDATE) {
+    std::optional<VersionServer> server = VersionServer::of_installation(s, args.env);
+    if (server && check_version(s, op, *server, false) == VersionOutcome::LEAVE_TO_UPDATE) {
       s.close_all();
       return 0;
     }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "import/previous_year.h"
 #include "store/files.h"
 
@@ -145,7 +146,10 @@ int run_convert(BatchContext& c) {
   }
   auto folder = import::LastYearFolder::open(c.session.env, from);
   if (!folder) {
-    c.err << failure_line("", folder.status()) << "\n";
+    // Last year's tables are only read: their failure is told as last year's.
+    std::string text;
+    for (const std::string& l : base::explain("", folder.status(), base::Tables::LAST_YEAR)) text += (text.empty() ? "" : " ") + l;
+    c.err << utf8(text) << "\n";
     return BATCH_CANNOT_RUN;
   }
   return convert_from(c, **folder, settings, "not in last year's register");

@@ -19,7 +19,10 @@
 #include "screens/export/menu_export.h"
 #include "screens/import/menu_import.h"
 #include "screens/darf/selic_editor.h"
+#include "shell/bank_list.h"
+#include "shell/batch.h"
 #include "shell/version_check.h"
+#include "store/municipality.h"
 #include "store/abertura.h"
 #include "store/catalog_defaults.h"
 #include "store/configura.h"
@@ -210,7 +213,10 @@ void SELAREA(App& app, int which) {
   std::string& stored = work ? s.config.dirtrab : s.config.ROTAJAVA;
   ui::Dialog dlg(app.ui, {9, 0, 13, 79}, work ? "Pasta de Trabalho dos arquivos auxiliares" : "Local do programa da Receita");
   term::Rect in = dlg.inside();
-  std::vector<ui::Field> f{ui::Field::Text(in.top + 1, in.left + 1, base::PADR(base::RTRIM(stored), 80), 80, "@KS76")};
+  // The work folder is stored relative to the data folder ("." for the data folder itself) and
+  // shown as its full path.
+  const std::string shown = work ? store::folder_in_use(s.folders.ARQDEF, base::RTRIM(stored)) : std::string(base::RTRIM(stored));
+  std::vector<ui::Field> f{ui::Field::Text(in.top + 1, in.left + 1, base::PADR(shown, 80), 80, "@KS76")};
   ui::Reader::Options o;
   if (!work) {
     o.on_key = [&](int key, ui::Reader& r) {
@@ -450,10 +456,13 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 26: saving_mode(app, a); break;
     case 35: {
       ui::ScreenOperator op(app.ui);
-      VersionServer server = VersionServer::built_in();
-      if (server.host.empty())
-        not_available(app);
-      else if (check_version(s, op, server, true) == VersionOutcome::LEAVE_TO_UPDATE)
+      std::vector<std::string> why;
+      std::optional<VersionServer> server = VersionServer::of_installation(s, process_environment(), &why);
+      if (!server)
+        app.ui.AVISOSN(why, base::BOX_ERROR);
+      else if (server->host.empty())
+        app.ui.AVISOSN(no_address_lines());
+      else if (check_version(s, op, *server, true) == VersionOutcome::LEAVE_TO_UPDATE)
         ROTSAIDA(app, 18);
       break;
     }
@@ -488,6 +497,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
         else
           app.ui.AVISOSN(base::explain("", n.status()), base::BOX_ERROR);
         store::close_all_but_mark(s);
+        break;
+      }
+      if (a == 1) {
+        bank_list_grid(app.ui, s);
         break;
       }
       if (a != 2) { not_available(app); break; }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/explain.h"
+#include "base/xtext.h"
 #include "base/year.h"
 #include "store/configura.h"
 
@@ -85,6 +87,48 @@ VersionServer VersionServer::built_in() {
   s.product_code = KARDO_UPDATE_PRODUCT;
   s.download_url = KARDO_UPDATE_DOWNLOAD;
   return s;
+}
+
+std::optional<VersionServer> VersionServer::at_address(std::string_view url) {
+  constexpr std::string_view scheme = "http://";
+  std::string u(base::ALLTRIM(url));
+  if (u.size() <= scheme.size() || base::LOWER(u.substr(0, scheme.size())) != scheme) return std::nullopt;
+  u = u.substr(scheme.size());
+  VersionServer s = built_in();
+  const size_t slash = u.find('/');
+  std::string authority = u.substr(0, slash);
+  s.path = slash == std::string::npos ? "/" : u.substr(slash);
+  if (const size_t colon = authority.rfind(':'); colon != std::string::npos) {
+    const std::string port = authority.substr(colon + 1);
+    if (!base::all_digits(port) || port.size() > 5) return std::nullopt;
+    s.port = std::stoi(port);
+    if (s.port <= 0 || s.port > 65535) return std::nullopt;
+    authority = authority.substr(0, colon);
+  } else {
+    s.port = 80;
+  }
+  if (authority.empty() || authority.find_first_of(" \t@") != std::string::npos) return std::nullopt;
+  s.host = authority;
+  return s;
+}
+
+std::optional<VersionServer> VersionServer::of_installation(store::Session& s, const store::EnvLookup& env,
+                                                            std::vector<std::string>* why) {
+  auto cfg = store::read_kardo_cfg(s.env, s.folders.ARQDEF, env);
+  if (!cfg) {
+    if (why) *why = base::explain("O arquivo KARDO.CFG da pasta de dados não pôde ser lido."_cps, cfg.status());
+    return std::nullopt;
+  }
+  auto url = store::setting(*cfg, store::kUrlVersao);
+  if (!url) return built_in();
+  auto server = at_address(*url);
+  if (!server && why) *why = {"O endereço da chave URL_VERSAO do KARDO.CFG não é válido:"_cps, *url};
+  return server;
+}
+
+std::vector<std::string> no_address_lines() {
+  return {std::string("Esta instalação não tem endereço para a verificação de versão."_cp),
+          std::string("Informe-o na chave URL_VERSAO do arquivo KARDO.CFG da pasta de dados."_cp)};
 }
 
 bool find_version_token(const std::string& reply, const std::string& token, std::string& version, std::string& date) {

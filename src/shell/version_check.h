@@ -2,14 +2,20 @@
 // product token (two-letter product code + CANOATUAL) followed by a separator, the offered
 // version (5 characters) and its date (8 characters, "dd/mm/yy"), compared with CULTIMAVER.
 //
-// Host, port, path, product code and download address are build-time settings (CMake cache
-// variables KARDO_UPDATE_*); an empty host means no check, the default. Connect and read
-// time-outs keep start-up from waiting more than a few seconds.
+// The address asked is the key URL_VERSAO of the office's KARDO.CFG ("http://host[:port]/path",
+// or KARDO_URL_VERSAO in the environment); without it the build-time settings (CMake cache
+// variables KARDO_UPDATE_*) are used, whose empty host, the default, means no check. Product
+// code and download address are build-time settings. Connect and read time-outs keep start-up
+// from waiting more than a few seconds.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/operator.h"
+#include "store/kardo_cfg.h"
 #include "store/session.h"
 
 namespace kardo::shell {
@@ -23,7 +29,18 @@ struct VersionServer {
   long connect_timeout_ms = 3000;
   long total_timeout_ms = 5000;
   static VersionServer built_in();
+  // The built-in server with host, port and path from an "http://host[:port][/path]" address;
+  // nullopt when the address is not of that form.
+  static std::optional<VersionServer> at_address(std::string_view url);
+  // The server of this installation: URL_VERSAO of the data folder's KARDO.CFG (or of `env`'s
+  // KARDO_URL_VERSAO) when set, else the built-in one. nullopt, with `why` set, when the
+  // address does not read or the settings file cannot be read.
+  static std::optional<VersionServer> of_installation(store::Session& s, const store::EnvLookup& env,
+                                                      std::vector<std::string>* why = nullptr);
 };
+
+// What menu 35 says when the installation has no version-check address, naming the key.
+std::vector<std::string> no_address_lines();
 
 enum class VersionOutcome {
   NOT_CONFIGURED,   // no host: nothing was asked

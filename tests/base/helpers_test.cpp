@@ -45,8 +45,15 @@ TEST(Explain, EngineFailuresInPortuguese) {
       {Code::DAMAGED, "/dados/IMP0919.CDX: the index names record 40 beyond the end of the table (39 records); rebuild it",
        {"O índice IMP0919.CDX está danificado.",
         "Use \"Reindexar Dados\" do menu Opções (29) para refazer os índices."}},
+      // Re-indexing cannot mend a table: the backup or support can.
       {Code::DAMAGED, "/dados/imp0119.dbf: header length 12 is shorter than its fields",
-       {"A tabela IMP0119.DBF está danificada.", "Use \"Reindexar Dados\" do menu Opções (29) para refazer os índices."}},
+       {"A tabela IMP0119.DBF está danificada.", "Restaure a tabela com \"Recupera o Backup\" ou chame o suporte."}},
+      {Code::DAMAGED, "/dados/IMP0119.DBT: memo block 7 beyond the end of the file",
+       {"A tabela IMP0119.DBT está danificada.", "Restaure a tabela com \"Recupera o Backup\" ou chame o suporte."}},
+      {Code::PATH_NOT_FOUND, "Pasta de destino /dados/outra/ não existe",
+       {"A pasta indicada não existe.", "Confira o nome da pasta."}},
+      {Code::PATH_NOT_FOUND, "/dados/outra/IMP0919.DBF: no such folder",
+       {"Não foi encontrado(a) a tabela IMP0919.DBF.", "Confira a pasta indicada e a instalação."}},
       {Code::LOCKED, "/d/DEFINE.DBF: locked by another process",
        {"Outro terminal está usando a tabela DEFINE.DBF.", "Aguarde e tente novamente."}},
       {Code::NOT_FOUND, "no such thing", {"Não foi encontrado(a) uma tabela.", "Confira a pasta indicada e a instalação."}},
@@ -59,6 +66,21 @@ TEST(Explain, EngineFailuresInPortuguese) {
     EXPECT_EQ(lines.back(), "(" + c.message + ")");
   }
   EXPECT_EQ(explain("", Status()).size(), 0u);
+
+  // Last year's tables are only read: said so, and re-indexing is never offered for them.
+  struct LastYear { std::string message; std::string first; } last[] = {
+      {"/ant/IMP0618.DBF: table header damaged: header length 674 beyond the end of the file",
+       "A tabela IMP0618.DBF do ano anterior está danificada."},
+      {"/ant/IMP0918.CDX: the index names record 40 beyond the end of the table", "O índice IMP0918.CDX do ano anterior está danificado."},
+  };
+  for (const LastYear& c : last) {
+    std::vector<std::string> lines = explain("", Status(Code::DAMAGED, c.message), Tables::LAST_YEAR);
+    ASSERT_EQ(lines.size(), 4u) << c.message;
+    EXPECT_EQ(cp850_to_utf8(lines[0]), c.first);
+    EXPECT_EQ(cp850_to_utf8(lines[1]), "As tabelas do ano anterior são apenas lidas, nunca alteradas.");
+    EXPECT_EQ(cp850_to_utf8(lines[2]), "Restaure a pasta do ano anterior do seu backup ou chame o suporte.");
+    for (const std::string& l : lines) EXPECT_EQ(l.find("Reindexar"), std::string::npos);
+  }
 }
 
 TEST(XText, StrAndStrzero) {

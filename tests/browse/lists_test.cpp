@@ -307,6 +307,28 @@ TEST_F(FolderListTest, SelectingAFolderMakesItCurrentCreatingItOnRequest) {
   EXPECT_EQ(list(), (Rows{{"N", "a"}, {"N", "b"}, {"S", "missing"}}));
 }
 
+// A folder stored relative to the data folder ("." is the data folder itself) is shown, and
+// offered for editing, as its full path; it stays stored relative.
+TEST_F(FolderListTest, RelativeFoldersShownWithTheirFullPath) {
+  xbase::Table& t = *s_.table(50);
+  ASSERT_TRUE(t.go_top());
+  ASSERT_TRUE(t.set_text(t.field_index("DIRETOR"), "."));
+  ASSERT_TRUE(t.commit());
+  const std::string data = store::without_slash(s_.folders.ARQDEF);
+  std::string editing;
+  h_.keys("Right Enter");
+  h_.when_idle([&](term::HeadlessBackend& h) {
+    if (editing.empty()) editing = base::cp850_to_utf8(h.shown().row_text(h.shown().cursor_row()));
+    h.keys("Esc Esc Esc");
+  });
+  EXPECT_FALSE(PASTAS(ui_, s_));
+  h_.when_idle(nullptr);
+  EXPECT_TRUE(shows(data.substr(0, 50))) << data;
+  EXPECT_NE(editing.find(data.substr(0, 50)), std::string::npos) << editing;
+  ASSERT_TRUE(t.go_top());
+  EXPECT_EQ(base::RTRIM(t.text(t.field_index("DIRETOR"))), ".");
+}
+
 TEST_F(FolderListTest, FoldersEditedAndAddedInPlace) {
   // A new row: left empty it is refused; a new folder is created on request and listed.
   h_.keys("Ins Enter Enter");

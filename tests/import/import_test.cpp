@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/codepage.h"
 #include "base/xtext.h"
 #include "decl/decl_test_util.h"
 #include "import/fixture.h"
@@ -71,6 +72,34 @@ TEST(ImportDec, MinimalFileImportedAndCounted) {
   auto rows = decl::testing::taxpayer_rows(o.data, "12345678909", false);
   EXPECT_EQ(rows[9].size(), 1u);
   EXPECT_EQ(rows[1].size(), 1u);
+}
+
+// The file's town in capitals without accents is registered as the municipality list names it,
+// with the list's code; a town the list lacks is kept as the file has it.
+TEST(ImportDec, MunicipalityTakenAsListed) {
+  struct Case {
+    const char* cpf;
+    const char* code;
+    const char* town;
+    const char* uf;
+    const char* listed;  // UTF-8
+    const char* code_after;
+  } cases[] = {{"12345678909", "", "SAO PAULO", "SP", "São Paulo", "7107"},
+               {"11144477735", "9999", "RIBEIRAO PRETO", "SP", "Ribeirão Preto", "6969"},
+               {"98765432100", "1234", "VILA SEM NOME", "SP", "VILA SEM NOME", "1234"}};
+  Office o;
+  for (const Case& k : cases) {
+    DecFile f;
+    f.identification(k.cpf, "Ana").put(184, k.code).text_at(188, k.town).put(228, k.uf);
+    f.write(o.origin + "/" + k.cpf + ".DEC");
+  }
+  std::string out;
+  ASSERT_EQ(o.run({}, &out), shell::BATCH_OK) << out;
+  for (const Case& k : cases) {
+    decl::Declaration d = o.load(k.cpf);
+    EXPECT_EQ(base::cp850_to_utf8(base::RTRIM(d.vars.MUNICIPIO)), k.listed) << k.town;
+    EXPECT_EQ(base::ALLTRIM(d.vars.CODMUNI), k.code_after) << k.town;
+  }
 }
 
 // The same file twice leaves one copy of every row, with or without the records that used to

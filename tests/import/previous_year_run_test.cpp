@@ -125,6 +125,19 @@ TEST(ConvertBatch, RefusalsWriteNothing) {
   EXPECT_TRUE(decl::testing::taxpayer_rows(o.data, kA, false).empty());
 }
 
+// A damaged table of last year's folder is said to be last year's and only read; re-indexing,
+// which would write there, is never offered.
+TEST(ConvertBatch, DamagedLastYearTableToldAsLastYears) {
+  Office o;
+  std::filesystem::resize_file(o.origin + "/IMP0918.DBF", 40);
+  std::string out, err;
+  EXPECT_EQ(o.run({}, &out, &err), shell::BATCH_CANNOT_RUN);
+  EXPECT_NE(err.find("A tabela IMP0918.DBF do ano anterior está danificada."), std::string::npos) << err;
+  EXPECT_NE(err.find("apenas lidas"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Reindexar"), std::string::npos) << err;
+  EXPECT_TRUE(decl::testing::taxpayer_rows(o.data, kA, false).empty());
+}
+
 // Last year's tables are read through an environment that counts write steps: none.
 TEST(ConvertRun, LastYearFolderNeverWritten) {
   ScratchDir dest, origin;

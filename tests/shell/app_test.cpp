@@ -333,6 +333,44 @@ TEST_F(DispatchTest, OfficialIndexRebuiltAndFolderSent) {
   ::unsetenv("KARDO_IHASH");
 }
 
+// Menu 39, 1: the bank list edited in its grid; a CNPJ with wrong check digits is refused, a
+// right one kept as its digits, and the row the asset details window then offers.
+TEST_F(DispatchTest, BankListEditedInItsGrid) {
+  h_.type("BANCO TESTE");
+  h_.keys("Enter Right");
+  h_.type("11222333000100");
+  h_.keys("Enter Enter Ctrl+Y");
+  h_.type("11222333000181");
+  h_.keys("Enter Esc");
+  MENUSELECT(*app_, 39, 1);
+  EXPECT_TRUE(showed("CNPJ inválido")) << last_box();
+  EXPECT_FALSE(showed("Função não disponível"));
+  ASSERT_TRUE(store::ABERTURA(*s_, 77));
+  xbase::Table& t = *s_->table(77);
+  std::vector<std::string> rows;
+  for (base::Status st = t.go_top(); st && !t.eof(); st = t.skip())
+    if (!t.deleted())
+      rows.push_back(std::string(base::RTRIM(t.text(t.field_index("NOME")))) + "|" +
+                     std::string(base::RTRIM(t.text(t.field_index("CNPJ")))));
+  s_->close_slot(77);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "BANCO TESTE|11222333000181"), rows.end()) << ::testing::PrintToString(rows);
+}
+
+// Menu 35 without a version-check address names the key that gives one; an address that does
+// not read is shown.
+TEST_F(DispatchTest, VersionCheckWithoutAnAddressNamesTheKey) {
+  h_.keys("Enter");
+  MENUSELECT(*app_, 35);
+  ASSERT_FALSE(h_.boxes().empty());
+  EXPECT_EQ(u8(h_.boxes().back().lines[0]), "Esta instalação não tem endereço para a verificação de versão.");
+  EXPECT_NE(u8(h_.boxes().back().lines[1]).find("URL_VERSAO"), std::string::npos);
+  EXPECT_FALSE(showed("Função não disponível"));
+  std::ofstream(data_ + "/KARDO.CFG") << "URL_VERSAO=ftp://atualiza\n";
+  h_.keys("Enter");
+  MENUSELECT(*app_, 35);
+  EXPECT_EQ(u8(h_.boxes().back().lines[1]), "ftp://atualiza");
+}
+
 // Command 62 checks the marked taxpayers first and sends only those without errors: a marked
 // declaration with an error stays out (its findings go into the observation list), an
 // unmarked one is neither checked nor sent.
@@ -396,7 +434,41 @@ TEST_F(DispatchTest, MarkedTaxpayersCheckedThenSent) {
   s_->close_slot(11);
 }
 
-// Command 61 sends the one taxpayer chosen in the register list.
+// Sending every taxpayer without the hashing tool: one closing box lists the declarations not
+// stamped, never a box per taxpayer.
+TEST_F(DispatchTest, FolderSentWithoutTheHashingToolClosesWithOneBox) {
+  const std::string irpf = dir_.string() + "/irpf/";
+  fs::create_directories(irpf);
+  s_->folders.LOCIRPF = irpf;
+  ASSERT_TRUE(store::install_reference_tables(*s_, KARDO_SOURCE_DIR "/data").ok());
+  {
+    decl::FolderJob job(*s_);
+    ASSERT_TRUE(job.open());
+    tax::DeclarationEngines tax;
+    for (const char* cpf : {"11144477735", "39053344705", "52998224725"}) {
+      decl::Declaration d;
+      decl::LIMPVAR(d.vars);
+      d.vars.CPF = cpf, d.vars.NOMECONTR = "CONTRIBUINTE " + std::string(cpf).substr(0, 3);
+      ASSERT_TRUE(job.save(d, {.final = true, .batch = true}, tax.engines()));
+    }
+  }
+  store::close_all_but_mark(*s_);
+  ::setenv("KARDO_IHASH", "", 1);
+  const size_t before = h_.boxes().size();
+  h_.when_idle([](term::HeadlessBackend& h) { h.keys("Enter"); });
+  MENUSELECT(*app_, 63);
+  h_.when_idle(nullptr);
+  ::unsetenv("KARDO_IHASH");
+  ASSERT_EQ(h_.boxes().size(), before + 2) << last_box();  // the warning and the closing box
+  const auto& lines = h_.boxes().back().lines;
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(u8(lines[1]), "Gravadas sem o carimbo do programa da receita: 3");
+  for (size_t i = 3; i < 6; ++i) EXPECT_NE(u8(lines[i]).find("NÃO foi carimbada"), std::string::npos) << u8(lines[i]);
+  EXPECT_NE(u8(lines[3]).find("11144477735 CONTRIBUINTE 111"), std::string::npos) << u8(lines[3]);
+}
+
+// Command 61 sends the one taxpayer chosen in the selection window: from the register list, or
+// typed; a CPF typed that no listed folder holds sends nothing.
 TEST_F(DispatchTest, OneChosenTaxpayerSent) {
   const std::string irpf = dir_.string() + "/irpf/";
   fs::create_directories(irpf);
@@ -412,15 +484,34 @@ TEST_F(DispatchTest, OneChosenTaxpayerSent) {
   ASSERT_TRUE(t.unlock());
   s_->close_slot(9);
   ::setenv("KARDO_IHASH", "", 1);
-  // The warning, then BIA (the second in name order) chosen; every later box answered.
-  h_.keys("Enter Down Enter");
+  // The warning, then a CPF typed that is in no folder: said, nothing sent, no list opened.
+  h_.keys("Enter");
+  h_.type("39053344705");
+  h_.keys("Enter");
+  h_.when_idle([](term::HeadlessBackend& h) { h.keys("Enter"); });
+  MENUSELECT(*app_, 61);
+  h_.when_idle(nullptr);
+  EXPECT_TRUE(showed("O contribuinte não foi localizado em nenhum das pastas")) << last_box();
+  EXPECT_FALSE(showed("Transferidas para o programa da receita"));
+  EXPECT_TRUE(fs::is_empty(irpf));
+  // The warning, then BIA (the second in name order) chosen from the list of F1; every later
+  // box answered.
+  h_.keys("Enter F1 Down Enter");
+  h_.when_idle([](term::HeadlessBackend& h) { h.keys("Enter"); });
+  MENUSELECT(*app_, 61);
+  h_.when_idle(nullptr);
+  EXPECT_EQ(u8(h_.boxes().back().lines[1]), "Gravadas sem o carimbo do programa da receita: 1");
+  EXPECT_TRUE(fs::exists(irpf + "52998224725/52998224725.xml"));
+  EXPECT_FALSE(fs::exists(irpf + "11144477735"));
+  // The CPF typed sends that taxpayer.
+  h_.keys("Enter");
+  h_.type("11144477735");
+  h_.keys("Enter");
   h_.when_idle([](term::HeadlessBackend& h) { h.keys("Enter"); });
   MENUSELECT(*app_, 61);
   h_.when_idle(nullptr);
   ::unsetenv("KARDO_IHASH");
-  EXPECT_EQ(u8(h_.boxes().back().lines[1]), "Gravadas sem o carimbo do programa da receita: 1");
-  EXPECT_TRUE(fs::exists(irpf + "52998224725/52998224725.xml"));
-  EXPECT_FALSE(fs::exists(irpf + "11144477735"));
+  EXPECT_TRUE(fs::exists(irpf + "11144477735/11144477735.xml"));
 }
 
 // The index rebuild finds a taxpayer registered only in another listed folder: counted as
@@ -768,6 +859,14 @@ TEST_F(DispatchTest, DriveLetterOfTheCompressedBackup) {
 
 TEST_F(DispatchTest, WorkFolderAskedCreatedAndStored) {
   const std::string old(base::RTRIM(s_->config.dirtrab));
+  // Stored relative ("." is the data folder), shown as the full path.
+  s_->config.dirtrab = ".";
+  script({"capture:Esc"});
+  MENUSELECT(*app_, 21);
+  h_.when_idle(nullptr);
+  EXPECT_NE(captured_.find(data_.substr(0, 70)), std::string::npos) << captured_;
+  EXPECT_EQ(base::RTRIM(s_->config.dirtrab), ".");
+  s_->config.dirtrab = old;
   // Esc keeps the folder.
   h_.keys("Esc");
   MENUSELECT(*app_, 21);

@@ -148,7 +148,7 @@ TEST(BatchCheck, TableFailuresAreToldInPortuguese) {
     auto [rc, text] = run(args);
     EXPECT_NE(rc, BATCH_OK) << args[0];
     EXPECT_FALSE(english_outside_detail(text)) << args[0] << ": " << text;
-    EXPECT_NE(text.find("A tabela IMP0119.DBF está danificada. Use \"Reindexar Dados\""), std::string::npos)
+    EXPECT_NE(text.find("A tabela IMP0119.DBF está danificada. Restaure a tabela com \"Recupera o Backup\" ou chame o suporte."), std::string::npos)
         << args[0] << ": " << text;
   }
 }

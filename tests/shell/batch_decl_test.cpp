@@ -180,7 +180,7 @@ TEST(BatchDeclarations, TableFailuresAreToldInPortuguese) {
   for (const auto& args : commands) {
     auto [rc, text] = run(args);
     EXPECT_NE(rc, BATCH_OK) << args[0];
-    EXPECT_NE(text.find("A tabela IMP0119.DBF está danificada. Use \"Reindexar Dados\""), std::string::npos)
+    EXPECT_NE(text.find("A tabela IMP0119.DBF está danificada. Restaure a tabela com \"Recupera o Backup\" ou chame o suporte."), std::string::npos)
         << args[0] << ": " << text;
     EXPECT_LT(text.find("A tabela IMP0119.DBF"), text.find("(/")) << "the engine's detail comes last: " << text;
   }

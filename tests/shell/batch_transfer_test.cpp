@@ -59,9 +59,14 @@ TEST(BatchTransfer, MovesCopiesAndSkipsWhatTheDestinationHas) {
   EXPECT_EQ(run_batch({"transfer", "--data", dir.path(), "--cpf", cpfs[3], "--to", other.path(), "--parts", "x"},
                       env_of({}), bad, e3),
             BATCH_CANNOT_RUN);
+  // A destination that is not there is said to be a missing folder, named.
+  std::ostringstream nowhere, e4;
   EXPECT_EQ(run_batch({"transfer", "--data", dir.path(), "--cpf", cpfs[3], "--to", dir.path() + "/nowhere"}, env_of({}),
-                      bad, e3),
+                      nowhere, e4),
             BATCH_CANNOT_RUN);
+  EXPECT_NE(e4.str().find("A pasta indicada não existe."), std::string::npos) << e4.str();
+  EXPECT_NE(e4.str().find(dir.path() + "/nowhere"), std::string::npos) << e4.str();
+  EXPECT_EQ(e4.str().find("tabela"), std::string::npos) << e4.str();
   EXPECT_EQ(registered(dir.path()).size(), 2u);
 }
 

@@ -179,6 +179,53 @@ TEST_F(Fixture, ASilentServerCannotHoldStartUp) {
   EXPECT_EQ(op.box_texts().size(), 2u);  // no question when VER_ATUAL is not "S"
 }
 
+// The address comes from the office's KARDO.CFG (the environment's KARDO_URL_VERSAO over it);
+// an address that does not read is no server, and without one the build's default stands.
+TEST(VersionCheck, AddressFromTheOfficeSettings) {
+  struct Case {
+    const char* url;
+    bool reads;
+    const char* host;
+    int port;
+    const char* path;
+  } cases[] = {{"http://atualiza.example.com/versao.htm", true, "atualiza.example.com", 80, "/versao.htm"},
+               {"HTTP://127.0.0.1:8080", true, "127.0.0.1", 8080, "/"},
+               {"  http://h:81/a/b?x=1  ", true, "h", 81, "/a/b?x=1"},
+               {"ftp://h/", false, "", 0, ""},
+               {"http://:80/", false, "", 0, ""},
+               {"http://h:99999/", false, "", 0, ""},
+               {"http://h:8o/", false, "", 0, ""}};
+  for (const Case& c : cases) {
+    auto s = shell::VersionServer::at_address(c.url);
+    ASSERT_EQ(bool(s), c.reads) << c.url;
+    if (!s) continue;
+    EXPECT_EQ(s->host, c.host) << c.url;
+    EXPECT_EQ(s->port, c.port) << c.url;
+    EXPECT_EQ(s->path, c.path) << c.url;
+    EXPECT_EQ(s->product_code, shell::VersionServer::built_in().product_code);
+  }
+
+  store::testing::ScratchDir dir;
+  store::testing::Terminal t(dir.path(), "00");
+  auto no_env = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  EXPECT_EQ(shell::VersionServer::of_installation(t.s, no_env)->host, shell::VersionServer::built_in().host);
+  store::testing::spit(dir.path() + "/kardo.cfg", "# escritorio\nURL_VERSAO = http://versao.example.com:8081/v.htm\r\n");
+  auto office = shell::VersionServer::of_installation(t.s, no_env);
+  ASSERT_TRUE(office);
+  EXPECT_EQ(office->host, "versao.example.com");
+  EXPECT_EQ(office->port, 8081);
+  auto env = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "KARDO_URL_VERSAO") return "nao e endereco";
+    return std::nullopt;
+  };
+  std::vector<std::string> why;
+  EXPECT_FALSE(shell::VersionServer::of_installation(t.s, env, &why));
+  ASSERT_EQ(why.size(), 2u);
+  EXPECT_EQ(why[1], "nao e endereco");
+  EXPECT_EQ(base::cp850_to_utf8(shell::no_address_lines()[1]),
+            "Informe-o na chave URL_VERSAO do arquivo KARDO.CFG da pasta de dados.");
+}
+
 TEST(VersionToken, PositionsAfterTheToken) {
   std::string v, d;
   EXPECT_TRUE(shell::find_version_token("xxKD19 Lib  17/07/19yy", "KD19", v, d));

@@ -8,6 +8,7 @@
 #include "base/year.h"
 #include "screens/decl/details.h"
 #include "screens/decl/screens.h"
+#include "screens/decl/registered.h"
 
 #include "screens/check/housekeeping_screens.h"
 #include "screens/check/screens.h"
@@ -122,8 +123,9 @@ bool open_mark_questions(ScreenContext& c, const std::string& nusuat, Choice& ch
 }
 
 // The CPF sought in the register (CPF order, no filter), then in the other folders; a new
-// taxpayer when none has it and the operator agrees.
-std::optional<Choice> find_taxpayer(ScreenContext& c, Choice choice) {
+// taxpayer when none has it and the operator agrees (`may_create`), else the CPF is said not to
+// be found. Without `may_create` (sending a declaration) the open mark is not asked about.
+std::optional<Choice> find_taxpayer(ScreenContext& c, Choice choice, bool may_create) {
   store::Session& s = c.s;
   xbase::Table* reg = open_register(s, 1);
   if (!reg) return std::nullopt;
@@ -135,6 +137,10 @@ std::optional<Choice> find_taxpayer(ScreenContext& c, Choice choice) {
   } else if (auto other = BUSCA_OUTRO(s, choice.cpf, 1)) {
     choice.name = other->name;
     if ((reg = open_register(s, 1)) && reg->seek(choice.cpf) && reg->found()) nusuat = field(*reg, "NUSUAT");
+  } else if (!may_create) {
+    c.ui.AVISOSN({"O contribuinte não foi localizado em nenhum das pastas "_cps,
+                  "indicadas. Confira o CPF e/ou a lista das pastas   "});
+    return std::nullopt;
   } else {
     // The CPF is named: after F4 (the last CPF worked) the operator has not typed it.
     std::string shown = choice.cpf;
@@ -146,13 +152,13 @@ std::optional<Choice> find_taxpayer(ScreenContext& c, Choice choice) {
     choice.new_taxpayer = true;
     return choice;
   }
-  if (!open_mark_questions(c, nusuat, choice)) return std::nullopt;
+  if (may_create && !open_mark_questions(c, nusuat, choice)) return std::nullopt;
   return choice;
 }
 
 // GET_CODIGO: the CPF (or a name) typed, a register list or a recovery; nullopt when the
 // operator gave up (Esc, No).
-std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
+std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter, bool may_create = true) {
   store::Session& s = c.s;
   SelectionWindow w(c);
   const term::Rect in = w.inside();
@@ -248,7 +254,7 @@ std::optional<Choice> GET_CODIGO(ScreenContext& c, bool& rural_filter) {
           continue;
         }
     }
-    auto found = find_taxpayer(c, choice);
+    auto found = find_taxpayer(c, choice, may_create);
     if (!found) return std::nullopt;
     if (found->new_taxpayer && !base::is_blank(fields[1].text)) found->name = std::string(base::RTRIM(fields[1].text));
     w.show(found->cpf, found->name);
@@ -299,6 +305,31 @@ std::optional<Found> BUSCA_OUTRO(store::Session& s, const std::string& key, int 
   return std::nullopt;
 }
 
+namespace {
+
+// The register of the current folder in name order, positioned on the terminal's last CPF.
+void position_on_last(store::Session& s) {
+  if (xbase::Table* reg = open_register(s, 2)) {
+    const std::string last = trim(s.config.ult_cpf);
+    if (!last.empty()) {
+      reg->set_order(1);
+      reg->seek(last, true);
+      reg->set_order(2);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<Found> choose_registered(ScreenContext& c) {
+  position_on_last(c.s);
+  bool rural_filter = false;
+  auto choice = GET_CODIGO(c, rural_filter, false);
+  if (!choice) return std::nullopt;
+  c.s.config.ult_cpf = choice->cpf;
+  return Found{choice->cpf, choice->name};
+}
+
 void DECLARA(ScreenContext& c, int command) {
   if (command != 11 && command != 13 && command != 16) {
     c.ui.not_available();
@@ -309,15 +340,7 @@ void DECLARA(ScreenContext& c, int command) {
   bool rural_filter = false;
   std::string last_cpf;
   for (;;) {
-    if (xbase::Table* reg = open_register(s, 2)) {
-      // Positioned on the terminal's last CPF.
-      const std::string last = trim(s.config.ult_cpf);
-      if (!last.empty()) {
-        reg->set_order(1);
-        reg->seek(last, true);
-        reg->set_order(2);
-      }
-    }
+    position_on_last(s);
     auto choice = GET_CODIGO(c, rural_filter);
     if (!choice) break;
     last_cpf = choice->cpf;

@@ -142,37 +142,22 @@ void remember_bank(Ctx& x, const std::string& cnpj, const std::string& name) {
   x.c.s.current = was;
 }
 
-// The municipality of a property in Brazil, looked up by name and state in TABMUNI (the pick
-// list when absent): the name as listed, the state and the municipality code are filled.
+// The municipality of a property in Brazil, looked up by name and state (the pick list, opened
+// on the nearest name of the state, when absent): the name as listed, the state and the
+// municipality code are filled. The name as stored with its code changes nothing.
 bool town_check(Ctx& x, store::imp04::Record& r, ui::Field& v, Window& w) {
-  if (!filled(v.text)) return true;
-  store::Session& s = x.c.s;
+  if (!filled(v.text)) {
+    r.CODMIMO.clear();
+    return true;
+  }
   ui::Field* uf = w.field_of(&r.UFIMO);
   const std::string state = uf ? std::string(RTRIM(uf->text)) : std::string(RTRIM(r.UFIMO));
-  std::string name, code;
-  const int was = s.current;
-  if (store::ABERTURA(s, 64)) {
-    xbase::Table& t = *s.table(64);
-    constexpr size_t kNameWidth = 30;  // NOMEMUNI: the key is the padded name and the state
-    const std::string key = base::UPPER(base::PADR(base::ALLTRIM(v.text), kNameWidth)) + base::UPPER(state);
-    if (t.index_count() == 0) store::use_on_demand_index(s, 64);
-    if (t.index_count() > 0 && t.set_order(1) && t.seek(key) && t.found()) {
-      name = RTRIM(t.text(t.field_index("NOMEMUNI")));
-      code = RTRIM(t.text(t.field_index("NROMUNI")));
-    }
-  }
-  s.current = was;
-  std::string found_state = state;
-  if (name.empty()) {
-    auto chosen = browse::GERAL(x.c.ui, s, x.c.lookup, "MUNICIMO");
-    if (!chosen || !chosen->count("MUNICIPIO")) return false;
-    name = (*chosen)["MUNICIPIO"];
-    code = (*chosen)["CODMUNI"];
-    found_state = (*chosen)["UNIFED"];
-  }
-  v.text = base::PADR(name, v.text.size());
-  r.CODMIMO = base::PADR(code, width_of<store::imp04::Record>(store::imp04::CODMIMO));
-  if (uf && !found_state.empty()) uf->text = base::PADR(found_state, uf->text.size());
+  if (RTRIM(v.text) == RTRIM(r.MUNICIMO) && filled(r.CODMIMO) && state == RTRIM(r.UFIMO)) return true;
+  auto town = town_lookup(x.c, v.text, state, "MUNICIMO");
+  if (!town) return false;
+  v.text = base::PADR(town->name, v.text.size());
+  r.CODMIMO = base::PADR(town->code, width_of<store::imp04::Record>(store::imp04::CODMIMO));
+  if (uf && !town->uf.empty()) uf->text = base::PADR(town->uf, uf->text.size());
   return true;
 }
 
@@ -225,6 +210,12 @@ void VEJA_IMOV(Ctx& x, size_t index) {
           };
           put(&r.UFIMO, a->uf);
           put(&r.MUNICIMO, a->city);
+          // The town as the municipality list names it, with its code.
+          if (auto towns = store::Municipalities::load(x.c.s))
+            if (auto town = towns->find(a->city, a->uf)) {
+              put(&r.MUNICIMO, town->name);
+              r.CODMIMO = base::PADR(town->code, width_of<store::imp04::Record>(store::imp04::CODMIMO));
+            }
           if (!a->whole_town) {
             put(&r.ENDEIMO, std::string(base::ALLTRIM(a->street_type + " " + a->street)));
             put(&r.BAIRIMO, a->district);

@@ -52,6 +52,12 @@ class PickModel final : public browse::GridModel {
 
 }  // namespace
 
+std::string CodeTable::shown(int code) const {
+  const Row* r = code ? find(code) : nullptr;
+  if (!r || r->description.empty()) return {};
+  return base::STRZERO(base::Decimal(code), 2) + " - " + r->description;
+}
+
 CodeTable& Ctx::codes(int slot, const char* code_field, const char* desc_field) {
   CodeTable& t = tables[slot];
   if (t.loaded) return t;
@@ -130,14 +136,9 @@ int Ctx::run(browse::GridModel& g, int grid, bool paint_only, const std::string&
 bool Ctx::final_declaration() const { return RTRIM(o.d.vars.DecFinal) == "S"; }
 bool Ctx::departure() const { return RTRIM(o.d.vars.DecSaida) == "S"; }
 
-bool common_keys(Ctx& x, ui::Ui& ui, int key, browse::GridCursor&, size_t) {
+bool common_keys(Ctx& x, ui::Ui&, int key, browse::GridCursor&, size_t) {
   if (key == (k::ALT | 'W')) {
     decl::SAL_DEC(x.c, x.o);
-    return true;
-  }
-  if (key == (k::ALT | 'K')) {
-    // There is no operating-system calculator to start from a text terminal.
-    ui.not_available();
     return true;
   }
   return false;

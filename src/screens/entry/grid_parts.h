@@ -30,6 +30,9 @@ struct CodeTable {
     auto it = rows.find(code);
     return it == rows.end() ? nullptr : &it->second;
   }
+  // What the message line shows for a code cell: "10 - Médicos no Brasil."; empty for code 0
+  // or a code the table lacks.
+  std::string shown(int code) const;
 };
 
 struct Ctx {
@@ -54,8 +57,8 @@ struct Ctx {
   bool departure() const;
 };
 
-// Keys every declaration grid takes the same way: Alt+W saves the declaration, Alt+K says
-// there is no system calculator here.
+// Keys every declaration grid takes the same way: Alt+W saves the declaration. (Alt+K, the
+// calculator, is the grid engine's, as Alt+S.)
 bool common_keys(Ctx& x, ui::Ui& ui, int key, browse::GridCursor& c, size_t rows);
 
 // The last month a final declaration may receive or pay in (the month of the partition by

@@ -71,6 +71,9 @@ int payments(Ctx& x, bool paint_only) {
     }
     return true;
   };
+  // The code's description on the message line, while the code is typed and once it is stored.
+  code.hint = [&codes](const R& r) { return codes.shown(as_int(r.I6_3)); };
+  code.after = [&x, &codes](R& r) { x.c.ui.message_line(codes.shown(as_int(r.I6_3))); };
   cols.push_back(code);
   RecordColumn<R> nr{"Nr", f::I6_6, "@Z 99"};
   nr.before = [&x](R& r) { return person_number_before(x, r); };

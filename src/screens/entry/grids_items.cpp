@@ -287,6 +287,11 @@ int family(Ctx& x, bool paint_only) {
       }
       return true;
     };
+    // The relationship's description on the message line, while typed and once stored.
+    if (option == 41) {
+      code.hint = [&codes](const R& r) { return codes.shown(as_int(r.CODIDEPEN)); };
+      code.after = [&x, &codes](R& r) { x.c.ui.message_line(codes.shown(as_int(r.CODIDEPEN))); };
+    }
     cols.push_back(code);
     RecordColumn<R> born{"Nascim.", f::DATADEPEN, "@D"};
     born.check = [&x](R& r, ui::Field& v) {

@@ -113,15 +113,12 @@ bool declaration_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key, 
     decl::show_clock(c, o);
     return true;
   }
-  if (key == k::alt('S')) {
+  // Alt+S and Alt+K: the calculator, its result typed into the field (as in the grids).
+  if (key == k::alt('S') || key == k::alt('K')) {
     if (reader)
       reader->calculator_into_field();
     else
       c.ui.CALCULADORA();
-    return true;
-  }
-  if (key == k::alt('K')) {
-    c.ui.CALCULADORA();
     return true;
   }
   return false;
@@ -151,6 +148,9 @@ bool menu_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key) {
 
 ui::Reader::Options form_options() {
   ui::Reader::Options options;
+  // A field is left by a key, as a grid's cell is: typing its last position (an amount's
+  // cents) does not move on by itself.
+  options.confirm = true;
   options.is_exit_key = [](int key) {
     return key != k::alt('W') && key != k::alt('H') && key != k::alt('S') && key != k::alt('K') && key != k::alt('U') &&
            (ui::Reader::usual_exit_key(key) || key == k::SHIFT_TAB);

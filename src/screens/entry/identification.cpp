@@ -116,21 +116,21 @@ bool bank_check(FormRun& r, ui::Field& f) {
 bool street_type_check(FormRun& r, ui::Field& f) { return street_type_lookup(r.c, f); }
 
 // In Brazil the municipality is looked up by name and state; it fills the code and clears the
-// country and the embassy. Abroad it is free text.
+// country and the embassy. Abroad it is free text. Enter on the name as stored changes nothing,
+// and a blank name is left blank, its code with it.
 bool town_check(FormRun& r, ui::Field& f) {
   if (abroad(r)) return true;
   Vars& v = r.v();
-  constexpr size_t kNameWidth = 30;  // NOMEMUNI: the index key is the padded name and the state
-  auto row = lookup_row(r.c.s, 64, 1, base::PADR(base::ALLTRIM(f.text), kNameWidth) + v.UF, {"NOMEMUNI", "UNIFED", "NROMUNI"});
-  if (!row) {
-    auto chosen = pick(r.c, "M->MUNICIPIO", "M->MUNICIPIO");
-    if (!chosen || !chosen->count("MUNICIPIO")) return false;
-    row = std::map<std::string, std::string>{
-        {"NOMEMUNI", (*chosen)["MUNICIPIO"]}, {"UNIFED", (*chosen)["UNIFED"]}, {"NROMUNI", (*chosen)["CODMUNI"]}};
+  if (base::is_blank(f.text)) {
+    v.CODMUNI.clear();
+    return true;
   }
-  f.text = base::PADR((*row)["NOMEMUNI"], size_t(f.width));
-  v.UF = (*row)["UNIFED"];
-  v.CODMUNI = (*row)["NROMUNI"];
+  if (base::RTRIM(f.text) == base::RTRIM(v.MUNICIPIO) && !base::is_blank(v.CODMUNI)) return true;
+  auto town = town_lookup(r.c, f.text, v.UF, "M->MUNICIPIO");
+  if (!town) return false;
+  f.text = base::PADR(town->name, size_t(f.width));
+  v.UF = town->uf;
+  v.CODMUNI = town->code;
   v.CODPAIS.clear();
   v.CODEMB.clear();
   return true;
@@ -334,7 +334,11 @@ FormDef make_identification() {
         v.ENDERECO = base::PADR(a->street, 37);
         v.BAIRRO = base::PADR(a->district, 20);
       }
-      if (auto town = lookup_row(r.c.s, 64, 1, base::PADR(a->city, 30) + v.UF, {"NROMUNI"})) v.CODMUNI = (*town)["NROMUNI"];
+      if (auto towns = store::Municipalities::load(r.c.s))
+        if (auto town = towns->find(a->city, v.UF)) {
+          v.MUNICIPIO = base::PADR(town->name, 30);
+          v.CODMUNI = town->code;
+        }
     };
   }
   {

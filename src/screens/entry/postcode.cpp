@@ -5,6 +5,7 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "browse/lists.h"
 #include "store/abertura.h"
 
 namespace kardo::entry {
@@ -14,6 +15,20 @@ using namespace base::literals;
 namespace {
 
 constexpr int kSlot = 91;  // TABCEP
+
+// What the run has already been told: a postcode the directory lacks (in a box), an empty
+// directory (on the message line).
+bool told_missing = false;
+bool told_empty = false;
+
+// Whether the directory has no postcode at all (as shipped); false when it cannot be opened.
+bool directory_empty(store::Session& s) {
+  const int was = s.current;
+  const bool opened = bool(store::ABERTURA(s, kSlot));
+  s.current = was;
+  xbase::Table* t = opened ? s.table(kSlot) : nullptr;
+  return t && t->record_count() == 0;
+}
 
 std::string digits_of(std::string_view cep) {
   std::string d;
@@ -59,13 +74,21 @@ std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_vie
     c.ui.AVISOSN({"CEP incompleto!"}, base::BOX_ERROR);
     return std::nullopt;
   }
+  // An empty directory (as shipped) has nothing to give: said once on the message line, and the
+  // typing goes on without a box.
+  if (directory_empty(c.s)) {
+    if (!told_empty) {
+      told_empty = true;
+      c.ui.message_line("A tabela de CEP (TABCEP) está vazia: o endereço não é buscado pelo CEP."_cps);
+    }
+    return std::nullopt;
+  }
   std::optional<PostcodeAddress> a = find_postcode(c.s, cep);
   if (!a) {
     // Said on the message line every time, in a box the first time in the run.
-    static bool told = false;
     const std::string line = "CEP não encontrado na tabela de CEP (TABCEP): o endereço fica como digitado."_cps;
-    if (!told) {
-      told = true;
+    if (!told_missing) {
+      told_missing = true;
       c.ui.AVISOSN({"CEP não encontrado na tabela de CEP (TABCEP) da pasta de dados."_cps,
                     "O endereço fica como digitado."_cps},
                    base::BOX_INFO);
@@ -87,6 +110,25 @@ std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_vie
                    base::BOX_YES_NO) != "S")
     a->district = current;
   return a;
+}
+
+std::optional<store::Municipality> town_lookup(decl::ScreenContext& c, std::string_view name, std::string_view uf,
+                                               std::string_view asking) {
+  auto towns = store::Municipalities::load(c.s);
+  if (towns)
+    if (auto m = towns->find(name, uf)) return m;
+  // The list opens on the nearest name of the state, in name order.
+  const int was = c.s.current;
+  if (towns && store::use_on_demand_index(c.s, 64))
+    if (auto near = towns->nearest(name, uf)) c.s.table(64)->go_to(near->recno);
+  c.s.current = was;
+  auto chosen = browse::GERAL(c.ui, c.s, c.lookup, asking, asking);
+  if (!chosen || !chosen->count("MUNICIPIO")) return std::nullopt;
+  store::Municipality m;
+  m.name = (*chosen)["MUNICIPIO"];
+  m.uf = (*chosen)["UNIFED"];
+  m.code = (*chosen)["CODMUNI"];
+  return m;
 }
 
 }  // namespace kardo::entry

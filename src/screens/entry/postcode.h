@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "screens/decl/screens.h"
+#include "store/municipality.h"
 
 namespace kardo::entry {
 
@@ -27,8 +28,16 @@ std::optional<PostcodeAddress> find_postcode(store::Session& s, std::string_view
 // "CEP incompleto!" for fewer than eight digits; a postcode for a whole town says so and gives
 // state and city only; a district other than `district` (when one is typed) is taken only if
 // the operator agrees ("N" keeps `district`). A postcode the directory lacks: the message line
-// says the address stays as typed (the first time in a run also in a box). nullopt: fill
+// says the address stays as typed (the first time in a run also in a box). An empty directory
+// (as shipped) is said once in the run on the message line, never in a box. nullopt: fill
 // nothing.
 std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_view cep, std::string_view district);
+
+// A municipality typed in a field with state `uf` (the forms', the asset details window's):
+// found by name and state without regard to accents or case, else chosen from the pick list
+// `asking` ("M->MUNICIPIO", "MUNICIMO") opened on the nearest name of the state. nullopt on Esc
+// (the cursor stays in the field).
+std::optional<store::Municipality> town_lookup(decl::ScreenContext& c, std::string_view name, std::string_view uf,
+                                               std::string_view asking);
 
 }  // namespace kardo::entry

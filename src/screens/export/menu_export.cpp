@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "base/codepage.h"
+#include "base/progress.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "browse/lists.h"
 #include "browse/select.h"
 #include "check/check.h"
 #include "decl/folder_job.h"
+#include "screens/decl/registered.h"
 #include "decl/workset.h"
 #include "export/export.h"
 #include "export/index.h"
@@ -59,26 +61,30 @@ void export_batch(ui::Ui& ui, store::Session& s, const std::vector<std::string>&
   std::string cquer = "1";
   p.cquer = &cquer;
   int exported = 0, unstamped = 0, failed = 0;
+  // One closing box for the run: what each declaration would have said (not stamped, a
+  // failure) is gathered by the progress, never a box per taxpayer.
+  base::TaxpayerProgress progress(op, "Transferência para o programa da Receita"_cps, cpfs.size(),
+                                  "Abandona a transferência para a receita? "_cps);
   for (const std::string& cpf : cpfs) {
-    if (ui.escape_pressed() &&
-        ui.AVISOSN({"Abandona a transferência para a receita? "_cps}, base::BOX_YES_NO) == "S")
-      break;
-    ui.message_line("Transferência para o programa da Receita: "_cps + cpf);
+    if (!progress.next(cpf)) break;
     decl::Declaration d;
     base::Status st = decl::INIC_VAR(s, d, cpf, {.mark_open = false});
     exporter::ExportResult r;
-    if (st) r = exporter::PREPARA(s, d, op, p);
-    else ui.AVISOSN({"CPF "_cps + cpf, st.message()}, base::BOX_ERROR);
+    if (st) {
+      progress.show(cpf + " " + std::string(base::RTRIM(d.vars.NOMECONTR)));
+      r = exporter::PREPARA(s, d, progress.for_each(), p);
+    } else {
+      progress.note(st.message());
+    }
     store::close_all_but_mark(s);
     if (!st || r.outcome == exporter::Outcome::FAILED) ++failed;
     else if (r.outcome == exporter::Outcome::NOT_STAMPED) ++unstamped;
     else ++exported;
   }
-  ui.message_line("");
-  ui.AVISOSN({"Transferidas para o programa da receita: "_cps + std::to_string(exported),
+  progress.close({"Transferidas para o programa da receita: "_cps + std::to_string(exported),
                   "Gravadas sem o carimbo do programa da receita: "_cps + std::to_string(unstamped),
                   "Não transferidas: "_cps + std::to_string(failed)},
-                 base::BOX_INFO, "Transferência para o programa da Receita"_cps);
+                 "Transferência para o programa da Receita"_cps);
 }
 
 // The CPFs of the register (all, or those marked IMPRE "S"), or nothing after an error box.
@@ -96,16 +102,22 @@ std::optional<std::vector<std::string>> taxpayers(ui::Ui& ui, store::Session& s,
 // Returns the CPFs without errors, the ones to send; a box lists the ones held back before
 // anything is sent.
 std::vector<std::string> checked_for_sending(ui::Ui& ui, store::Session& s, const std::vector<std::string>& cpfs) {
-  auto checked = exporter::check_before_sending(
-      s, cpfs, [&](const std::string& cpf) { ui.message_line("Conferindo a declaração: "_cps + cpf); });
-  if (!checked) {
-    ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, checked.status().message()}, base::BOX_ERROR);
+  ui::ScreenOperator op(ui);
+  std::optional<base::Result<exporter::SendingCheck>> checked;
+  {
+    base::TaxpayerProgress progress(op, "Conferindo as declarações"_cps, cpfs.size(),
+                                    "Abandona a conferência? Nada será transferido."_cps);
+    checked = exporter::check_before_sending(s, cpfs, [&](const std::string& cpf) { return progress.next(cpf); });
+  }
+  if (!*checked) {
+    ui.AVISOSN({"As declarações não foram conferidas nem transferidas:"_cps, checked->status().message()}, base::BOX_ERROR);
     return {};
   }
-  ui.message_line("");
-  const std::vector<std::string>& clean = checked->clean;
-  const std::vector<std::string>& held = checked->held;
-  const int with_errors = checked->with_errors, open_elsewhere = checked->open_elsewhere, failed = checked->failed;
+  const exporter::SendingCheck& sc = **checked;
+  if (sc.stopped) return {};
+  const std::vector<std::string>& clean = sc.clean;
+  const std::vector<std::string>& held = sc.held;
+  const int with_errors = sc.with_errors, open_elsewhere = sc.open_elsewhere, failed = sc.failed;
   if (held.empty()) return clean;
   std::vector<std::string> lines;
   if (with_errors > 0)
@@ -145,11 +157,13 @@ std::optional<store::imp09::Record> register_record(store::Session& s, const std
 
 void export_one_command(ui::Ui& ui, store::Session& s) {
   if (!ready_to_send(ui, s)) return;
-  browse::LookupState lookup;
-  auto chosen = browse::GERAL5(ui, s, lookup);
+  // The CPF typed (or a name, a register list), as the taxpayer selection takes it: a CPF in
+  // no listed folder sends nothing.
+  decl::ScreenContext c{ui, s, {}, {}};
+  auto chosen = decl::choose_registered(c);
   s.close_slot(9);
-  if (!chosen || base::is_blank((*chosen)["CPF"])) return;
-  export_batch(ui, s, {std::string(base::RTRIM((*chosen)["CPF"]))});
+  if (!chosen) return;
+  export_batch(ui, s, {chosen->cpf});
 }
 
 void export_marked_command(ui::Ui& ui, store::Session& s) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "browse/lists.h"
@@ -214,7 +215,9 @@ void convert(ui::Ui& ui, store::Session& s, int option) {
   }
   if (opened && !rows) opened = rows.status();
   if (!opened) {
-    ui.AVISOSN({"Pasta de origem: "_cps + folders.origin, opened.message()}, base::BOX_ERROR);
+    ui.AVISOSN(base::explain("Pasta de origem: "_cps + folders.origin, opened,
+                             last_year ? base::Tables::LAST_YEAR : base::Tables::THIS_YEAR),
+               base::BOX_ERROR);
     return;
   }
   const std::string origem = last_year ? "IR 20" + last + "     " : "VQZ2/IR 20" + now + " ";

@@ -185,6 +185,62 @@ TEST_F(GridsTest, PaymentChecks) {
   EXPECT_TRUE(base::is_blank(o.d.IMP06[0].I6_2));
 }
 
+// The payment and relationship codes show their descriptions on the message line: while the
+// code is typed and after it is stored.
+TEST_F(GridsTest, CodesShowTheirDescriptions) {
+  struct Case {
+    int grid, option;
+    const char* keys;  // up to the code stored; the grid waits for more
+    const char* typing;  // the message line while the cell is edited, after the first keys
+    const char* stored;
+  } cases[] = {
+      {4, 0, "Right Enter", "", "10 - Médicos no Brasil."},
+      {3, 41, "Right Enter", "21 - Filho(a) ou enteado(a)", "21 - Filho(a) ou enteado(a)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.grid);
+    o.d.IMP03.clear();
+    o.d.IMP06.clear();
+    if (k.grid == 3) {
+      add_member("ANA", "11111111111", 21);
+      o.OPCIR_1 = k.option;
+    } else {
+      store::imp06::Record p;
+      p.CPF = o.d.vars.CPF;
+      p.I6_1 = "CLINICA";
+      o.d.IMP06.push_back(p);
+    }
+    std::vector<std::string> seen;
+    h.keys(k.keys);
+    h.when_idle([&](term::HeadlessBackend& b) {
+      seen.push_back(u8(ui.message()));
+      if (seen.size() == 1) b.keys(k.grid == 4 ? "1 0 Enter" : "Enter");
+      else b.keys("Esc Esc");
+    });
+    EDITA(c, o, k.grid);
+    h.when_idle(nullptr);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_NE(seen[0].find(k.typing), std::string::npos) << seen[0];
+    EXPECT_NE(seen[1].find(k.stored), std::string::npos) << seen[1];
+  }
+}
+
+// Alt+K in a grid is the calculator, as in the forms: its result typed into the number cell,
+// on the cell and while the cell is edited.
+TEST_F(GridsTest, AltKTypesTheCalculatorsResultIntoTheCell) {
+  store::imp06::Record p;
+  p.CPF = o.d.vars.CPF;
+  p.I6_3 = Decimal(10);
+  p.I6_1 = "CLINICA";
+  o.d.IMP06.push_back(p);
+  // Name, code, number, payee, paid: the cursor on "Total Pago".
+  edita(4, "Right Right Right Right Alt+K 7 * 3 = Ctrl+Enter Esc");
+  EXPECT_EQ(o.d.IMP06[0].I6_4, Decimal(21));
+  EXPECT_FALSE(showed("Função não disponível"));
+  edita(4, "Right Right Right Right 1 Alt+K 4 * 5 = Ctrl+Enter Enter Esc");
+  EXPECT_EQ(o.d.IMP06[0].I6_4, Decimal(20));
+}
+
 TEST_F(GridsTest, AlimonyCodeOtherThan98Or99BecomesNinetyNine) {
   add_member("PENSIONISTA", "22222222222", 99);
   o.OPCIR_1 = 42;
@@ -508,6 +564,30 @@ TEST_F(GridsTest, PropertyWindowRegistrationAndMunicipality) {
   EXPECT_EQ(base::RTRIM(a.CARTORIO), "PRIMEIRO OFICIO");
   EXPECT_EQ(base::RTRIM(a.MATRICU), "M-77");
   EXPECT_EQ(a.JA_FEZ, "S");
+}
+
+// The property's municipality typed as listed, with or without its accents, is taken with its
+// code; the list does not open.
+TEST_F(GridsTest, PropertyMunicipalityMatchedWithoutAccents) {
+  struct Case {
+    const char* typed;
+    const char* listed;
+    const char* code;
+  } cases[] = {{"São Paulo", "São Paulo", "7107"}, {"SAO PAULO", "São Paulo", "7107"}, {"Ribeirão Preto", "Ribeirão Preto", "6969"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    o.d.IMP04.clear();
+    add_asset(10, "CASA", 11);
+    auto& a = o.d.IMP04[0];
+    a.UFIMO = "SP";
+    h.keys("Enter Enter Enter Enter Enter Enter Ctrl+Y");
+    h.type(k.typed);
+    h.keys("Enter Esc");
+    Ctx x(c, o);
+    VEJA_IMOV(x, 0);
+    EXPECT_EQ(base::cp850_to_utf8(base::RTRIM(a.MUNICIMO)), k.listed);
+    EXPECT_EQ(base::RTRIM(a.CODMIMO), k.code);
+  }
 }
 
 TEST_F(GridsTest, OptionsMapToTheirGridsAndGrid22IsAnAssetGrid) {

@@ -111,6 +111,40 @@ TEST_F(IdentificationTest, LookUpsFillTheFieldOrOfferTheList) {
   EXPECT_EQ((*row)["NROMUNI"], v.CODMUNI);
 }
 
+// The municipality is matched without accents or case within its state; Enter on the name as
+// stored changes nothing, a cleared name is left blank, and a name not listed opens the list on
+// the nearest name of the state.
+TEST_F(IdentificationTest, MunicipalityMatchedWithoutAccentsAndKeptWhenUnchanged) {
+  auto& v = o.d.vars;
+  struct Case {
+    const char* what;
+    const char* stored;
+    const char* code;
+    const char* keys;
+    const char* town;  // UTF-8
+    const char* code_after;
+  } cases[] = {
+      {"stored in capitals without accents", "SAO PAULO", "", "Enter Esc", "São Paulo", "7107"},
+      {"typed without accents", "", "", "S A O Space P A U L O Enter Esc", "São Paulo", "7107"},
+      {"unchanged", "São Paulo", "7107", "Enter Esc", "São Paulo", "7107"},
+      {"unchanged, not listed", "MINHA VILA", "1234", "Enter Esc", "MINHA VILA", "1234"},
+      {"cleared", "São Paulo", "7107", "Ctrl+Y Enter Esc", "", ""},
+      {"not listed: the list on the nearest name", "", "", "C a m p i n a x Enter Enter Esc", "Campo Limpo Paulista", "6293"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    v.EXTERIOR = "N";
+    v.EBRASIL = "S";
+    v.UF = "SP";
+    v.MUNICIPIO = base::utf8_to_cp850(k.stored);
+    v.CODMUNI = k.code;
+    read(identification_form(), "MUNICIPIO", k.keys);
+    EXPECT_EQ(base::cp850_to_utf8(base::RTRIM(v.MUNICIPIO)), k.town);
+    EXPECT_EQ(base::RTRIM(v.CODMUNI), k.code_after);
+    EXPECT_EQ(base::RTRIM(v.UF), "SP");
+  }
+}
+
 // With a balance paid by automatic debit only the banks that take it are accepted; a bank table
 // that marks none (as shipped) restricts nothing.
 TEST_F(IdentificationTest, AutomaticDebitRestrictsTheBanksWhenTheTableMarksThem) {
@@ -220,6 +254,37 @@ TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
     EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
   }
   s.LBUSCACEP = true;
+}
+
+// The directory as shipped (empty): said once on the message line, never a box that stops the
+// typing; the address stays as typed.
+TEST_F(IdentificationTest, EmptyPostcodeDirectorySaidOnceWithoutABox) {
+  set_postcode_lookup(true);
+  auto& v = o.d.vars;
+  v.EBRASIL = "S";
+  v.EXTERIOR = "N";
+  const size_t boxes = h.boxes().size();
+  std::vector<std::string> lines;
+  // Once the postcode is left, what the message line says; then Esc leaves the form.
+  h.when_idle([&](term::HeadlessBackend& b) {
+    lines.push_back(base::cp850_to_utf8(ui.message()));
+    b.keys("Esc");
+  });
+  for (const char* cep : {"0 1 3 1 0 1 0 0 Enter", "2 2 2 2 2 2 2 2 Enter"}) {
+    v.CEP.clear();
+    v.ENDERECO = "RUA TYPED";
+    FormRun run(c, o, identification_form());
+    run.draw();
+    ui.message_line("");
+    h.keys(cep);
+    read_fields(run, run.index("CEP"));
+    EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
+  }
+  h.when_idle(nullptr);
+  EXPECT_EQ(h.boxes().size(), boxes);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("A tabela de CEP (TABCEP) está vazia"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].find("TABCEP"), std::string::npos) << lines[1];
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The office's settings that the settings tables do not have: KARDO.CFG in the data folder, a
+// text file of `KEY=value` lines. An environment variable KARDO_<KEY> overrides a key for one
+// terminal, a script or a test. The file is read when a setting is needed, so a change the
+// office makes is seen at once by every terminal.
+//
+// File format: one setting a line, `KEY=value`; blanks around the key and the value are
+// dropped, keys are compared in upper case, a line that starts with '#' or ';' and a line
+// without '=' are ignored, the last line of a key wins. The file is plain ASCII or UTF-8.
+//
+// Keys (store/README.md lists them too):
+//   URL_VERSAO  the address the version check asks (menu 35 and start-up),
+//               "http://host[:port]/path"; empty or missing: the build's default, if any.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/status.h"
+#include "xbase/file.h"
+
+namespace kardo::store {
+
+inline constexpr std::string_view kUrlVersao = "URL_VERSAO";
+// Every key the program reads: the ones the environment may override.
+inline constexpr std::string_view kKardoCfgKeys[] = {kUrlVersao};
+
+// The environment's value of a variable, nullopt when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+// The keys and values of a KARDO.CFG text.
+std::map<std::string, std::string> parse_kardo_cfg(std::string_view text);
+
+// The settings of the data folder `data_folder`: its KARDO.CFG (found in any letter case; a
+// missing file gives no keys), then every key whose KARDO_<KEY> `env` sets put over it. IO when
+// the file is there but cannot be read.
+base::Result<std::map<std::string, std::string>> read_kardo_cfg(xbase::Env& fs, const std::string& data_folder,
+                                                                const EnvLookup& env);
+
+// One setting of them; nullopt when missing or empty.
+std::optional<std::string> setting(const std::map<std::string, std::string>& cfg, std::string_view key);
+
+}  // namespace kardo::store
