@@ -1,5 +1,7 @@
 #include "base/progress.h"
 
+#include <algorithm>
+
 #include "base/codepage.h"
 #include "base/xtext.h"
 
@@ -49,7 +51,18 @@ std::vector<std::string> TaxpayerProgress::closing_lines(std::vector<std::string
   std::vector<std::string> out = std::move(summary);
   if (stopped_)
     out.push_back("Interrompido pelo operador depois de "_cps + std::to_string(n_) + " de " + std::to_string(total_) + ".");
-  for (size_t i = 0; i < notes_.size() && i < max_notes; ++i) out.push_back(SUBSTR(notes_[i], 0, 74));
+  // A note longer than the box's line goes on over more lines, cut between words.
+  constexpr size_t kWidth = 74;
+  for (size_t i = 0; i < notes_.size() && i < max_notes; ++i) {
+    std::string rest = notes_[i];
+    for (bool first = true; !rest.empty(); first = false) {
+      const size_t room = first ? kWidth : kWidth - 2;
+      size_t cut = rest.size() <= room ? rest.size() : rest.rfind(' ', room);
+      if (cut == std::string::npos || cut == 0) cut = std::min(room, rest.size());
+      out.push_back((first ? "" : "  ") + rest.substr(0, cut));
+      rest = std::string(LTRIM(rest.substr(cut)));
+    }
+  }
   if (notes_.size() > max_notes) out.push_back("... e mais " + std::to_string(notes_.size() - max_notes));
   return out;
 }

@@ -45,7 +45,8 @@ class TaxpayerProgress {
   size_t begun() const { return n_; }
   bool stopped() const { return stopped_; }
   // The closing box's lines: `summary`, a line when the operator stopped the job, then the
-  // notes, at most `max_notes` of them and a line saying how many more there are.
+  // notes (a long one over several lines), at most `max_notes` of them and a line saying how
+  // many more there are.
   std::vector<std::string> closing_lines(std::vector<std::string> summary, size_t max_notes = 12) const;
   // Shows the closing box.
   void close(std::vector<std::string> summary, std::string_view caption);

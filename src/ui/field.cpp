@@ -491,6 +491,9 @@ int Reader::read() {
     if (e.type != term::Event::Type::KEY) continue;
     int k = e.key;
     if (options_.on_key && options_.on_key(k, *this)) continue;
+    // An amount is left by a key, in forms as in the grids: typing its last position (the
+    // cents) never moves on by itself, so the Enter that follows is not taken by the next field.
+    const bool is_amount = fields_[size_t(current_)].kind == Field::Kind::NUMBER;
     if (k == key::ESC) {
       fields_[size_t(current_)] = before_;
       show(size_t(current_), false);
@@ -503,12 +506,12 @@ int Reader::read() {
     }
     if (k == key::alt('V')) {
       type_text(ui_.terminal().backend().clipboard());
-      if (filled_ && !options_.confirm)
+      if (filled_ && !options_.confirm && !is_amount)
         if (int end = advance(k); end >= 0) return end;
       continue;
     }
     if (edit_key(k)) {
-      if (filled_ && !options_.confirm)
+      if (filled_ && !options_.confirm && !is_amount)
         if (int end = advance(k); end >= 0) return end;
       continue;
     }

@@ -54,6 +54,12 @@ TEST(TaxpayerProgress, LineGatheredBoxesAndEscBetweenTaxpayers) {
   auto closing = many.closing_lines({"Total"}, 12);
   ASSERT_EQ(closing.size(), 14u);
   EXPECT_EQ(closing.back(), "... e mais 8");
+  // A long note goes on over more lines, cut between words.
+  many.note(std::string(60, 'a') + " " + std::string(30, 'b'));
+  auto wrapped = many.closing_lines({}, 100);
+  ASSERT_EQ(wrapped.size(), 22u);
+  EXPECT_EQ(wrapped[20], "19: " + std::string(60, 'a'));
+  EXPECT_EQ(wrapped[21], "  " + std::string(30, 'b'));
 }
 
 }  // namespace

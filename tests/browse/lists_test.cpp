@@ -314,7 +314,8 @@ TEST_F(FolderListTest, RelativeFoldersShownWithTheirFullPath) {
   ASSERT_TRUE(t.go_top());
   ASSERT_TRUE(t.set_text(t.field_index("DIRETOR"), "."));
   ASSERT_TRUE(t.commit());
-  const std::string data = store::without_slash(s_.folders.ARQDEF);
+  std::string data = s_.folders.ARQDEF;
+  data.pop_back();  // without its final slash
   std::string editing;
   h_.keys("Right Enter");
   h_.when_idle([&](term::HeadlessBackend& h) {

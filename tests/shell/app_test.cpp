@@ -461,10 +461,14 @@ TEST_F(DispatchTest, FolderSentWithoutTheHashingToolClosesWithOneBox) {
   ::unsetenv("KARDO_IHASH");
   ASSERT_EQ(h_.boxes().size(), before + 2) << last_box();  // the warning and the closing box
   const auto& lines = h_.boxes().back().lines;
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(u8(lines[1]), "Gravadas sem o carimbo do programa da receita: 3");
-  for (size_t i = 3; i < 6; ++i) EXPECT_NE(u8(lines[i]).find("NÃO foi carimbada"), std::string::npos) << u8(lines[i]);
-  EXPECT_NE(u8(lines[3]).find("11144477735 CONTRIBUINTE 111"), std::string::npos) << u8(lines[3]);
+  std::string notes;
+  for (size_t i = 3; i < lines.size(); ++i) notes += u8(lines[i]) + "\n";
+  for (const char* who : {"11144477735 CONTRIBUINTE 111: A declaração foi gravada mas NÃO foi carimbada",
+                          "39053344705 CONTRIBUINTE 390: A declaração foi gravada mas NÃO foi carimbada",
+                          "52998224725 CONTRIBUINTE 529: A declaração foi gravada mas NÃO foi carimbada"})
+    EXPECT_NE(notes.find(who), std::string::npos) << notes;
 }
 
 // Command 61 sends the one taxpayer chosen in the selection window: from the register list, or

@@ -148,9 +148,6 @@ bool menu_key(decl::ScreenContext& c, decl::OpenDeclaration& o, int key) {
 
 ui::Reader::Options form_options() {
   ui::Reader::Options options;
-  // A field is left by a key, as a grid's cell is: typing its last position (an amount's
-  // cents) does not move on by itself.
-  options.confirm = true;
   options.is_exit_key = [](int key) {
     return key != k::alt('W') && key != k::alt('H') && key != k::alt('S') && key != k::alt('K') && key != k::alt('U') &&
            (ui::Reader::usual_exit_key(key) || key == k::SHIFT_TAB);

@@ -411,11 +411,11 @@ TEST_F(FormsTest, CalculatorResultGoesIntoTheField) {
 // An amount is left by a key, as a grid cell is: typing its cents does not move on, so the
 // Enter that follows goes to the next line, not the one after it.
 TEST_F(FormsTest, AmountsAreLeftByAKey) {
-  o.d.vars.I3_08 = Decimal();
-  o.d.vars.I3_09 = Decimal();
-  read(exempt_form(), "I3_08", "2 5 0 0 , 0 0 Enter 1 0 0 , 0 0 Enter Esc");
-  EXPECT_EQ(o.d.vars.I3_08, Decimal(2500));
-  EXPECT_EQ(o.d.vars.I3_09, Decimal(100));
+  o.d.vars.I3_21 = Decimal();
+  o.d.vars.I3_22 = Decimal();
+  read(exempt_form(), "I3_21", "2 5 0 0 , 0 0 Enter 1 0 0 , 0 0 Enter Esc");
+  EXPECT_EQ(o.d.vars.I3_21, Decimal(2500));
+  EXPECT_EQ(o.d.vars.I3_22, Decimal(100));
 }
 
 TEST_F(FormsTest, TopBarChoiceInsideAFormGoesToItsForm) {

@@ -195,7 +195,7 @@ TEST_F(GridsTest, CodesShowTheirDescriptions) {
     const char* stored;
   } cases[] = {
       {4, 0, "Right Enter", "", "10 - Médicos no Brasil."},
-      {3, 41, "Right Enter", "21 - Filho(a) ou enteado(a)", "21 - Filho(a) ou enteado(a)"},
+      {3, 41, "Right Enter", "21 - Filho(a) ou enteado(a) até 21", "22 - Filho(a) ou enteado(a) cursando"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.grid);
@@ -214,8 +214,8 @@ TEST_F(GridsTest, CodesShowTheirDescriptions) {
     h.keys(k.keys);
     h.when_idle([&](term::HeadlessBackend& b) {
       seen.push_back(u8(ui.message()));
-      if (seen.size() == 1) b.keys(k.grid == 4 ? "1 0 Enter" : "Enter");
-      else b.keys("Esc Esc");
+      if (seen.size() == 1) b.keys(k.grid == 4 ? "1 0 Enter" : "2 2 Enter");
+      else b.keys("Esc");
     });
     EDITA(c, o, k.grid);
     h.when_idle(nullptr);
