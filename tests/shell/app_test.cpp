@@ -463,8 +463,8 @@ TEST_F(DispatchTest, FolderSentWithoutTheHashingToolClosesWithOneBox) {
   const auto& lines = h_.boxes().back().lines;
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(u8(lines[1]), "Gravadas sem o carimbo do programa da receita: 3");
-  std::string notes;
-  for (size_t i = 3; i < lines.size(); ++i) notes += u8(lines[i]) + "\n";
+  std::string notes;  // a long note goes on over more lines
+  for (size_t i = 3; i < lines.size(); ++i) notes += (u8(lines[i]).starts_with("  ") ? u8(lines[i]).substr(1) : "\n" + u8(lines[i]));
   for (const char* who : {"11144477735 CONTRIBUINTE 111: A declaração foi gravada mas NÃO foi carimbada",
                           "39053344705 CONTRIBUINTE 390: A declaração foi gravada mas NÃO foi carimbada",
                           "52998224725 CONTRIBUINTE 529: A declaração foi gravada mas NÃO foi carimbada"})
@@ -665,14 +665,14 @@ TEST_F(DispatchTest, FeesAcceptOnlyWhatTheirFieldsHold) {
 
 TEST_F(DispatchTest, SelicRatesEditorAddsAndReplacesAMonth) {
   // A new month proposes 1.00; typing 0.54 for May 2030 and confirming adds it.
-  h_.keys("5 Enter 2 0 3 0 0 . 5 4 Enter Enter");
+  h_.keys("5 Enter 2 0 3 0 Enter 0 . 5 4 Enter Enter Enter");  // amounts are left by a key
   MENUSELECT(*app_, 28);
   auto t = darf::read_selic(*s_);
   ASSERT_TRUE(t);
   EXPECT_EQ(darf::rate_of(*t, {2030, 5}), base::Decimal::of(54, 2));
   const size_t rows = t->rows.size();
   // The same month again: its rate is replaced, no row is added.
-  h_.keys("5 Enter 2 0 3 0 0 . 6 0 Enter Enter");
+  h_.keys("5 Enter 2 0 3 0 Enter 0 . 6 0 Enter Enter Enter");
   MENUSELECT(*app_, 28);
   t = darf::read_selic(*s_);
   EXPECT_EQ(darf::rate_of(*t, {2030, 5}), base::Decimal::of(60, 2));

@@ -53,11 +53,12 @@ TEST_F(Fields, EditingUnderMasks) {
       {"a 7th whole digit", [] { return Field::Number(5, 5, Decimal(), 9, 2, "@E 999,999.99"); },
        "1 2 3 4 5 6 7 Enter", "123.456,00", key::ENTER, 1},
       {"negative", [] { return Field::Number(5, 5, Decimal(), 9, 2, "@E 999,999.99"); }, "- 5 Enter", "     -5,00", key::ENTER, 0},
-      {"the last decimal goes on", [] { return Field::Number(5, 5, Decimal(), 9, 2, "@E 999,999.99"); }, "1 , 2 5",
-       "      1,25", '5', 0},
+      // An amount is left by a key: its last decimal typed, it waits for one.
+      {"the last decimal waits for a key", [] { return Field::Number(5, 5, Decimal(), 9, 2, "@E 999,999.99"); },
+       "1 , 2 5 Enter", "      1,25", key::ENTER, 0},
       {"blank when zero", [] { return Field::Number(5, 5, Decimal(8), 9, 2, "@Ez 999,999.99"); }, "Del Enter",
        "          ", key::ENTER, 0},
-      {"no picture", [] { return Field::Number(5, 5, Decimal(), 5, 0); }, "1 2 3 4 5", "12345", '5', 0},
+      {"no picture", [] { return Field::Number(5, 5, Decimal(), 5, 0); }, "1 2 3 4 5 Enter", "12345", key::ENTER, 0},
       {"date", [] { return Field::DateField(5, 5, Date()); }, "3 1 1 2 2 0 1 8", "31/12/2018", '8', 0},
       {"an impossible date stays", [] { return Field::DateField(5, 5, Date()); }, "3 1 0 2 2 0 1 8 Home 2 8 Enter",
        "28/02/2018", key::ENTER, 1},
@@ -78,7 +79,8 @@ TEST_F(Fields, EditingUnderMasks) {
 TEST_F(Fields, StoredValues) {
   std::vector<Field> f{Field::Text(1, 1, "", 11, "@R 999.999.999-99"), Field::Number(2, 1, Decimal(), 12, 2, "@Ez 999,999,999.99"),
                        Field::DateField(3, 1, Date()), Field::Text(4, 1, "", 4, "@R 99-99")};
-  h.keys("1 1 1 4 4 4 7 7 7 3 5 1 5 0 0 , 7 5 0 1 0 2 1 9 9 9 1 2 Enter");  // full fields go on by themselves
+  // Full fields go on by themselves, except the amount, which is left by a key.
+  h.keys("1 1 1 4 4 4 7 7 7 3 5 1 5 0 0 , 7 5 Enter 0 1 0 2 1 9 9 9 1 2 Enter");
   Reader(ui, f).run();
   EXPECT_EQ(f[0].text, "11144477735");  // the picture's literals are not stored
   EXPECT_EQ(f[1].number, D("1500.75"));
