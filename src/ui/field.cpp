@@ -491,9 +491,11 @@ int Reader::read() {
     if (e.type != term::Event::Type::KEY) continue;
     int k = e.key;
     if (options_.on_key && options_.on_key(k, *this)) continue;
-    // An amount is left by a key, in forms as in the grids: typing its last position (the
-    // cents) never moves on by itself, so the Enter that follows is not taken by the next field.
-    const bool is_amount = fields_[size_t(current_)].kind == Field::Kind::NUMBER;
+    // An amount (a number with decimals) is left by a key, in forms as in the grids: typing its
+    // cents never moves on by itself, so the Enter that follows is not taken by the next field.
+    // Codes, counts and years still go on when full.
+    const Field& here = fields_[size_t(current_)];
+    const bool is_amount = here.kind == Field::Kind::NUMBER && here.decimals > 0;
     if (k == key::ESC) {
       fields_[size_t(current_)] = before_;
       show(size_t(current_), false);

@@ -665,14 +665,14 @@ TEST_F(DispatchTest, FeesAcceptOnlyWhatTheirFieldsHold) {
 
 TEST_F(DispatchTest, SelicRatesEditorAddsAndReplacesAMonth) {
   // A new month proposes 1.00; typing 0.54 for May 2030 and confirming adds it.
-  h_.keys("5 Enter 2 0 3 0 Enter 0 . 5 4 Enter Enter Enter");  // amounts are left by a key
+  h_.keys("5 Enter 2 0 3 0 0 . 5 4 Enter Enter Enter");  // the rate, an amount, is left by a key
   MENUSELECT(*app_, 28);
   auto t = darf::read_selic(*s_);
   ASSERT_TRUE(t);
   EXPECT_EQ(darf::rate_of(*t, {2030, 5}), base::Decimal::of(54, 2));
   const size_t rows = t->rows.size();
   // The same month again: its rate is replaced, no row is added.
-  h_.keys("5 Enter 2 0 3 0 Enter 0 . 6 0 Enter Enter Enter");
+  h_.keys("5 Enter 2 0 3 0 0 . 6 0 Enter Enter Enter");
   MENUSELECT(*app_, 28);
   t = darf::read_selic(*s_);
   EXPECT_EQ(darf::rate_of(*t, {2030, 5}), base::Decimal::of(60, 2));

@@ -53,12 +53,13 @@ TEST_F(Fields, EditingUnderMasks) {
       {"a 7th whole digit", [] { return Field::Number(5, 5, Decimal(), 9, 2, "@E 999,999.99"); },
        "1 2 3 4 5 6 7 Enter", "123.456,00", key::ENTER, 1},
       {"negative", [] { return Field::Number(5, 5, Decimal(), 9, 2, "@E 999,999.99"); }, "- 5 Enter", "     -5,00", key::ENTER, 0},
-      // An amount is left by a key: its last decimal typed, it waits for one.
+      // An amount (a number with decimals) is left by a key: its last decimal typed, it waits.
       {"the last decimal waits for a key", [] { return Field::Number(5, 5, Decimal(), 9, 2, "@E 999,999.99"); },
        "1 , 2 5 Enter", "      1,25", key::ENTER, 0},
       {"blank when zero", [] { return Field::Number(5, 5, Decimal(8), 9, 2, "@Ez 999,999.99"); }, "Del Enter",
        "          ", key::ENTER, 0},
-      {"no picture", [] { return Field::Number(5, 5, Decimal(), 5, 0); }, "1 2 3 4 5 Enter", "12345", key::ENTER, 0},
+      {"no picture, no decimals: a full field goes on", [] { return Field::Number(5, 5, Decimal(), 5, 0); }, "1 2 3 4 5",
+       "12345", '5', 0},
       {"date", [] { return Field::DateField(5, 5, Date()); }, "3 1 1 2 2 0 1 8", "31/12/2018", '8', 0},
       {"an impossible date stays", [] { return Field::DateField(5, 5, Date()); }, "3 1 0 2 2 0 1 8 Home 2 8 Enter",
        "28/02/2018", key::ENTER, 1},

@@ -100,7 +100,7 @@ TEST_F(GridsTest, InsertAfterLineThirtyRenumbersTheFollowingLines) {
   for (const auto& a : o.d.IMP04) lines.push_back(as_int(a.I7_0));
   EXPECT_EQ(lines, (std::vector<int>{10, 20, 30, 31, 41, 51}));
   // Alt+L inserts a count of lines.
-  edita(5, "Alt+L 2 Enter Esc");  // the count is left by a key
+  edita(5, "Alt+L 2 Esc");
   EXPECT_EQ(o.d.IMP04.size(), 8u);
   EXPECT_EQ(as_int(o.d.IMP04[1].I7_0), 11);
 }
