@@ -99,11 +99,11 @@ TEST_F(Tmux, WindowsBoxesAndTheCalculatorInARealTerminal) {
   ASSERT_TRUE(wait_for("Resultado: N")) << screen();
 
   // A form: the CPF field takes its picture, a full field goes on to the next one, and the
-  // last decimal of the amount ends the form.
+  // amount, left by a key, ends the form.
   keys("3");
   ASSERT_TRUE(wait_for("CPF:")) << screen();
   EXPECT_TRUE(wait_for("Digite o CPF e o valor")) << "the status line over the last row";
-  keys("1 1 1 4 4 4 7 7 7 3 5 1 2 3 4 , 5 6");
+  keys("1 1 1 4 4 4 7 7 7 3 5 1 2 3 4 , 5 6 Enter");
   ASSERT_TRUE(wait_for("Resultado: 11144477735 1234.56")) << screen();
   EXPECT_TRUE(wait_for("111.444.777-35")) << screen();
   EXPECT_TRUE(wait_for("1.234,56")) << screen();
