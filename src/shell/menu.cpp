@@ -530,6 +530,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
                           "Deseja "s + (app.s.LBUSCACEP ? "desativar" : "ativar") + " nessa sessão a busca?"_cps},
                          base::BOX_YES_NO) == "S") {
         app.s.LBUSCACEP = !app.s.LBUSCACEP;
+        app.s.told_postcode_missing = app.s.told_postcode_empty = false;
       }
       break;
     case 46: {

@@ -68,6 +68,9 @@ class Session {
   // Settings of this run the operator changes from the main menu.
   int NRO_VIAS = 1;        // copies of each printout
   bool LBUSCACEP = true;   // the postcode look-up of the CEP fields (on when the program starts)
+  // What the look-up has told this run (once each): a postcode the directory lacks, in a box; an
+  // empty directory, on the message line. Switching the look-up starts them afresh.
+  bool told_postcode_missing = false, told_postcode_empty = false;
   // Today's agenda reminders not yet shown.
   std::vector<Reminder> reminders;
 

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kSlot = 91;  // TABCEP
 
-// What the run has already been told: a postcode the directory lacks (in a box), an empty
-// directory (on the message line).
-bool told_missing = false;
-bool told_empty = false;
-
 // Whether the directory has no postcode at all (as shipped); false when it cannot be opened.
 bool directory_empty(store::Session& s) {
   const int was = s.current;
@@ -77,8 +72,8 @@ std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_vie
   // An empty directory (as shipped) has nothing to give: said once on the message line, and the
   // typing goes on without a box.
   if (directory_empty(c.s)) {
-    if (!told_empty) {
-      told_empty = true;
+    if (!c.s.told_postcode_empty) {
+      c.s.told_postcode_empty = true;
       c.ui.message_line("A tabela de CEP (TABCEP) está vazia: o endereço não é buscado pelo CEP."_cps);
     }
     return std::nullopt;
@@ -87,8 +82,8 @@ std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_vie
   if (!a) {
     // Said on the message line every time, in a box the first time in the run.
     const std::string line = "CEP não encontrado na tabela de CEP (TABCEP): o endereço fica como digitado."_cps;
-    if (!told_missing) {
-      told_missing = true;
+    if (!c.s.told_postcode_missing) {
+      c.s.told_postcode_missing = true;
       c.ui.AVISOSN({"CEP não encontrado na tabela de CEP (TABCEP) da pasta de dados."_cps,
                     "O endereço fica como digitado."_cps},
                    base::BOX_INFO);

@@ -259,7 +259,7 @@ TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
 // The directory as shipped (empty): said once on the message line, never a box that stops the
 // typing; the address stays as typed.
 TEST_F(IdentificationTest, EmptyPostcodeDirectorySaidOnceWithoutABox) {
-  set_postcode_lookup(true);
+  s.LBUSCACEP = true;
   auto& v = o.d.vars;
   v.EBRASIL = "S";
   v.EXTERIOR = "N";
