@@ -41,7 +41,7 @@ inline std::map<std::string, std::string> folder_bytes(const std::string& folder
 inline std::map<std::string, std::string> tables_bytes(const std::string& folder) {
   std::map<std::string, std::string> out;
   for (auto& [name, bytes] : folder_bytes(folder))
-    if (name.starts_with("IMP")) out[name] = bytes;
+    if (name.starts_with("IMP") || name.starts_with("imp")) out[name] = bytes;
   return out;
 }
 
