@@ -386,6 +386,7 @@ Status archive_folder(store::Session& s, Data d, const std::string& origin, cons
                       const Options& o) {
   const std::string program = archiver_of(o);
   const std::string archive = target_in(s.env, destination, archive_name(d));
+  if (Status st = make_folder(s, destination); !st) return st;
   auto free = free_bytes(o, destination);
   if (!free) {
     s.op.error({"Erro ao criar o arquivo " + archive, free.status().message()});

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "check/maintenance.h"
+#include "backup/backup.h"
 #include "base/codepage.h"
+#include "check/maintenance.h"
 #include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
@@ -375,6 +376,9 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   // So is a CPF change of the current folder.
   if (base::Status r = check::complete_cpf_change(s); !r)
     ui.AVISOSN(base::explain("Não foi possível completar a troca de CPF interrompida."_cps, r), base::BOX_ERROR);
+  // And a restore into it that had begun to replace its tables.
+  if (base::Status r = backup::complete_restores(s, s.folders.LOCARQ); !r)
+    ui.AVISOSN(base::explain("Não foi possível completar a recuperação do backup interrompida."_cps, r), base::BOX_ERROR);
   // And a deletion or a recovery of the current folder left half done.
   if (base::Status r = decl::settle_deletions(s); !r)
     ui.AVISOSN(base::explain("Não foi possível completar a exclusão interrompida."_cps, r), base::BOX_ERROR);

@@ -1,5 +1,6 @@
 #include "shell/batch.h"
 
+#include "shell/batch_backup.h"
 #include "shell/batch_check.h"
 #include "shell/batch_transfer.h"
 #include "shell/batch_darf.h"
@@ -33,7 +34,7 @@ namespace {
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
-const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders"};
+const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -109,7 +110,7 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
 
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (i == 1 && o.command == "import" && !a.starts_with("--")) {
+    if (i == 1 && (o.command == "import" || o.command == "backup") && !a.starts_with("--")) {
       o.subcommand = a;
       continue;
     }
@@ -205,6 +206,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(transfer_command());
     all.push_back(import_command());
     all.push_back(print_command());
+    all.push_back(backup_command());
     return all;
   }();
   return commands;

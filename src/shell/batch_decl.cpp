@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "backup/backup.h"
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "check/maintenance.h"
@@ -259,6 +260,8 @@ int recover_before_batch(BatchContext& c) {
   Status st = decl::recover_interrupted_save(c.session);
   // A CPF change a crash interrupted in this folder is completed as well.
   if (st) st = check::complete_cpf_change(c.session);
+  // So does a restore into it that had begun to replace its tables.
+  if (st) st = backup::complete_restores(c.session, c.session.folders.LOCARQ);
   // So is a deletion or a recovery left half done.
   if (st) st = decl::settle_deletions(c.session);
   store::close_all_but_mark(c.session);
