@@ -640,43 +640,57 @@ Status BKMANUAL(store::Session& s, Data d, const std::string& origin, const std:
   return st;
 }
 
-RunTotals BKAUTOMA(store::Session& s, const std::string& root, const Options& o) {
+namespace {
+
+// The run over every listed folder of BKAUTOMA and VOAUTOMA: folders not there now or lying on
+// the backup root are skipped (their rows stay), each other one goes to `each` with its folder
+// on the root; Esc between folders asks to stop. `each` returns OK (done), a Status with
+// `skip` set (left out by the run's own rule) or a failure; a failure with `stop` ends the run.
+struct FolderOutcome {
+  Status status;
+  bool skip = false, stop = false;
+};
+RunTotals over_listed_folders(store::Session& s, const std::string& root, const Options& o,
+                              const std::function<FolderOutcome(const std::string& folder, const std::string& on_root)>& each) {
   RunTotals t;
-  Options each = o;
-  each.ask = false;
   for (const std::string& folder : listed_folders(s)) {
-    if (!store::is_folder(folder)) {
+    const bool missing = !store::is_folder(folder);
+    if (missing || is_on_root(root, folder)) {
       ++t.skipped;
-      report(o, Item::SKIPPED, folder, "pasta inexistente");
+      report(o, Item::SKIPPED, folder, missing ? "pasta inexistente" : "na raiz do backup");
       continue;
     }
-    if (is_on_root(root, folder)) {
-      ++t.skipped;
-      report(o, Item::SKIPPED, folder, "na raiz do backup");
-      continue;
-    }
-    const std::string destination = folder_on_root(root, folder);
-    if (Status st = make_folder(s, destination); !st) {
-      ++t.failed;
-      report(o, Item::FAILED, folder, st.message());
-      t.stopped = true;
-      break;
-    }
-    Status st = archive_folder(s, Data::KARDO, folder, destination, each);
-    if (st) {
+    FolderOutcome r = each(folder, folder_on_root(root, folder));
+    if (r.status) {
       ++t.done;
-    } else if (st.code() == Code::NOT_FOUND && st.message().ends_with(" não tem dados"_cps)) {
+    } else if (r.skip) {
       ++t.skipped;
-      report(o, Item::SKIPPED, folder, "sem dados do "_cps + kardo_year());
+      report(o, Item::SKIPPED, folder, r.status.message());
     } else {
       ++t.failed;
-      report(o, Item::FAILED, folder, st.message());
+      report(o, Item::FAILED, folder, r.status.message());
     }
-    if (operator_stops(s)) {
+    if (r.stop || operator_stops(s)) {
       t.stopped = true;
       break;
     }
   }
+  return t;
+}
+
+}  // namespace
+
+RunTotals BKAUTOMA(store::Session& s, const std::string& root, const Options& o) {
+  Options each = o;
+  each.ask = false;
+  RunTotals t = over_listed_folders(s, root, o, [&](const std::string& folder, const std::string& destination) {
+    // A backup folder that cannot be created stops the run.
+    if (Status st = make_folder(s, destination); !st) return FolderOutcome{st, false, true};
+    Status st = archive_folder(s, Data::KARDO, folder, destination, each);
+    if (st.code() == Code::NOT_FOUND && st.message().ends_with(" não tem dados"_cps))
+      return FolderOutcome{Status(Code::NOT_FOUND, "sem dados do "_cps + kardo_year()), true};
+    return FolderOutcome{st};
+  });
   if (t.done && !t.failed && !t.stopped) record_backup(s);
   return t;
 }
@@ -743,40 +757,15 @@ Status VOMANUAL(store::Session& s, Data d, const std::string& origin, const std:
 }
 
 RunTotals VOAUTOMA(store::Session& s, const std::string& root, const Options& o) {
-  RunTotals t;
   Options each = o;
   each.ask = false;
-  for (const std::string& folder : listed_folders(s)) {
-    if (!store::is_folder(folder)) {
-      ++t.skipped;
-      report(o, Item::SKIPPED, folder, "pasta inexistente");
-      continue;
-    }
-    if (is_on_root(root, folder)) {
-      ++t.skipped;
-      report(o, Item::SKIPPED, folder, "na raiz do backup");
-      continue;
-    }
-    const std::string backup = folder_on_root(root, folder);
+  return over_listed_folders(s, root, o, [&](const std::string& folder, const std::string& backup) {
     if (!store::is_folder(backup)) {
       s.op.AVISOSN({"Pasta " + backup + " não encontrada."_cps, "Cópia dessa pasta cancelada"_cps});
-      ++t.skipped;
-      report(o, Item::SKIPPED, folder, "Pasta " + backup + " não encontrada."_cps);
-      continue;
+      return FolderOutcome{Status(Code::NOT_FOUND, "Pasta " + backup + " não encontrada."_cps), true};
     }
-    Status st = VOMANUAL(s, Data::KARDO, backup, folder, each);
-    if (st) {
-      ++t.done;
-    } else {
-      ++t.failed;
-      report(o, Item::FAILED, folder, st.message());
-    }
-    if (operator_stops(s)) {
-      t.stopped = true;
-      break;
-    }
-  }
-  return t;
+    return FolderOutcome{VOMANUAL(s, Data::KARDO, backup, folder, each)};
+  });
 }
 
 Status complete_restores(store::Session& s, const std::string& folder) {

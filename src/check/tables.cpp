@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "check/maintenance.h"
 #include "store/abertura.h"
+#include "store/files.h"
 
 namespace kardo::check {
 
@@ -57,15 +58,7 @@ base::Result<std::vector<uint32_t>> taxpayer_recnos(xbase::Table& t, const std::
 }
 
 base::Result<std::string> read_text_file(xbase::Env& env, const std::string& path) {
-  auto f = env.open(path, xbase::OpenMode::READ);
-  if (!f) return f.status();
-  auto size = (*f)->size();
-  if (!size) return size.status();
-  std::string text(size_t(*size), '\0');
-  size_t got = 0;
-  if (Status st = (*f)->read_at(0, text.data(), text.size(), &got); !st) return st;
-  text.resize(got);
-  return text;
+  return store::read_whole_file(env, path);
 }
 
 Status write_text_file(xbase::Env& env, const std::string& path, const std::string& text) {

@@ -20,6 +20,7 @@
 #include "store/terminals.h"
 #include "store/catalog.h"
 #include "store/configura.h"
+#include "store/files.h"
 #include "store/records.h"
 
 namespace kardo::decl {
@@ -243,15 +244,7 @@ Status write_small_file_in_place(xbase::Env& env, const std::string& path, const
 }  // namespace
 
 base::Result<std::string> read_small_file(xbase::Env& env, const std::string& path) {
-  auto f = env.open(path, xbase::OpenMode::READ);
-  if (!f) return f.status();
-  auto size = (*f)->size();
-  if (!size) return size.status();
-  std::string text(size_t(*size), '\0');
-  size_t got = 0;
-  if (Status st = (*f)->read_at(0, text.data(), text.size(), &got); !st) return st;
-  text.resize(got);
-  return text;
+  return store::read_whole_file(env, path);
 }
 
 namespace {

@@ -85,6 +85,18 @@ std::string temp_name(std::string_view stem, std::string_view terminal) {
   return std::string(stem) + std::string(terminal);
 }
 
+base::Result<std::string> read_whole_file(xbase::Env& env, const std::string& path) {
+  auto f = env.open(path, xbase::OpenMode::READ);
+  if (!f) return f.status();
+  auto size = (*f)->size();
+  if (!size) return size.status();
+  std::string text(size_t(*size), '\0');
+  size_t got = 0;
+  if (base::Status st = (*f)->read_at(0, text.data(), text.size(), &got); !st) return st;
+  text.resize(got);
+  return text;
+}
+
 bool is_claim(xbase::Env& env, const std::string& path) {
   auto f = env.open(path, xbase::OpenMode::READ);
   if (!f) return false;

@@ -52,6 +52,9 @@ base::Status create_new_table(xbase::Env& env, const std::string& path, const st
                               std::string_view terminal,
                               const std::function<base::Status(xbase::Table&)>& fill = {});
 
+// A small file's whole text (a marker, a settings file).
+base::Result<std::string> read_whole_file(xbase::Env& env, const std::string& path);
+
 // Whether `path` is an empty file: a claim of a table being created (or abandoned).
 bool is_claim(xbase::Env& env, const std::string& path);
 

@@ -28,15 +28,7 @@ std::string settings_path(const Session& s) { return s.folders.ARQDEF + std::str
 base::Result<std::string> read_all(xbase::Env& env, const std::string& path) {
   const std::string real = env.resolve_case(path);
   if (!env.exists(real)) return std::string();
-  auto f = env.open(real, xbase::OpenMode::READ);
-  if (!f) return f.status();
-  auto size = (*f)->size();
-  if (!size) return size.status();
-  std::string text(size_t(*size), '\0');
-  size_t got = 0;
-  if (Status st = (*f)->read_at(0, text.data(), text.size(), &got); !st) return st;
-  text.resize(got);
-  return text;
+  return read_whole_file(env, real);
 }
 
 // The key of a `KEY=value` line, upper-cased; "" for a comment, a blank line or no '='.
