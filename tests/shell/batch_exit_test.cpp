@@ -253,6 +253,12 @@ const std::vector<Case>& cases() {
        then(aux_table, [](CaseFolder& r, const std::string&) { r.hold("AUXFON.DBF"); }), BATCH_SOME_FAILED},
       // A printout not built into the program yet (rural activity): the command cannot run.
       {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "3", "--all", "--no-printer"}, none, BATCH_CANNOT_RUN},
+      {"backup copy", ALL_DONE, {"--data", "{data}", "--to", "{other}"}, none, BATCH_OK},
+      {"backup copy", OPEN_ELSEWHERE, {"--data", "{data}", "--to", "{other}", "--wait", "0"},
+       [](CaseFolder& r, const std::string&) { r.hold("IMP0419.DBF"); },
+       BATCH_SOME_FAILED},
+      {"backup restore", REFUSED_INPUT, {"--data", "{data}", "--from", "{irpf}", "--to", "{other}"}, none, BATCH_SOME_FAILED},
+      {"backup copy", CANNOT_RUN, {"--data", "{data}"}, none, BATCH_CANNOT_RUN},
       {"import aux", REFUSED_INPUT, {"--data", "{data}", "--from", "{origin}"},
        file("AUXFON.DBF", [](const std::string&) { return std::string("not a table"); }), BATCH_SOME_FAILED},
   };
