@@ -326,8 +326,17 @@ Status archiver_failure(store::Session& s, const std::string& headline, const st
   return Status(r.start_errno == ENOENT ? Code::NOT_FOUND : Code::IO, headline + " - " + why);
 }
 
+// A copy or restore of a folder onto itself: "ATENÇÃO! As Pastas não podem ser iguais".
+Status same_folder(store::Session& s, const std::string& origin, const std::string& destination) {
+  std::error_code ec;
+  if (!fs::equivalent(origin, destination, ec)) return {};
+  s.op.error({"ATENÇÃO! As Pastas não podem ser iguais"_cps});
+  return Status(Code::INVALID, "ATENÇÃO! As Pastas não podem ser iguais"_cps);
+}
+
 // Copies one folder's tables (FAZ_COPIA without ULTBACK).
 Status copy_folder(store::Session& s, const std::string& origin, const std::string& destination, const Options& o) {
+  if (Status st = same_folder(s, origin, destination); !st) return st;
   store::close_all_but_mark(s);
   const std::map<int, std::string> tables = tables_in(origin);
   if (tables.empty()) {
@@ -610,6 +619,7 @@ Status TRAZ_COPIA(store::Session& s, const std::string& origin, const std::strin
     s.op.error({"O "_cps + origin + " não contém dados do "_cps + kardo_year()});
     return Status(Code::NOT_FOUND, origin + " não contém dados do "_cps + kardo_year());
   }
+  if (Status st = same_folder(s, origin, destination); !st) return st;
   store::close_all_but_mark(s);
   if (Status st = make_folder(s, destination); !st) return st;
   if (Status st = complete_restores(s, destination); !st) return st;

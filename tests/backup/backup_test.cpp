@@ -87,6 +87,10 @@ TEST(PlainCopy, NothingToCopyOrRestore) {
   EXPECT_EQ(FAZ_COPIA(office.t.s, empty.path(), bk.path(), office.options()).code(), Code::NOT_FOUND);
   EXPECT_EQ(TRAZ_COPIA(office.t.s, empty.path(), bk.path(), office.options()).code(), Code::NOT_FOUND);
   EXPECT_TRUE(office.t.op.showed("não contém dados do Kardo19"_cps));
+  fill_folder(bk.path(), 3, 1);
+  EXPECT_EQ(FAZ_COPIA(office.t.s, bk.path(), bk.path() + "/", office.options()).code(), Code::INVALID);
+  EXPECT_EQ(TRAZ_COPIA(office.t.s, bk.path(), bk.path(), office.options()).code(), Code::INVALID);
+  EXPECT_TRUE(office.t.op.showed("ATENÇÃO! As Pastas não podem ser iguais"_cps));
   EXPECT_EQ(office.stored_ultback(), kOld);
 }
 
