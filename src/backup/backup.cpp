@@ -17,7 +17,7 @@
 #include "base/year.h"
 #include "store/abertura.h"
 #include "store/files.h"
-#include "store/office_settings.h"
+#include "store/kardo_cfg.h"
 #include "xbase/table.h"
 
 namespace kardo::backup {

@@ -10,6 +10,7 @@
 // Keys (store/README.md lists them too):
 //   URL_VERSAO  the address the version check asks (menu 35 and start-up),
 //               "http://host[:port]/path"; empty or missing: the build's default, if any.
+//   DRIVE_<L>   the folder a backup drive letter stands for (asked and stored on first use).
 #pragma once
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "store/session.h"
 #include "xbase/file.h"
 
 namespace kardo::store {
@@ -29,6 +31,8 @@ inline constexpr std::string_view kKardoCfgKeys[] = {kUrlVersao};
 
 // The environment's value of a variable, nullopt when it is not set.
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+// The process's own environment.
+EnvLookup process_env_lookup();
 
 // The keys and values of a KARDO.CFG text.
 std::map<std::string, std::string> parse_kardo_cfg(std::string_view text);
@@ -41,5 +45,14 @@ base::Result<std::map<std::string, std::string>> read_kardo_cfg(xbase::Env& fs, 
 
 // One setting of them; nullopt when missing or empty.
 std::optional<std::string> setting(const std::map<std::string, std::string>& cfg, std::string_view key);
+
+// The value of `key` for the session's data folder: KARDO_<KEY> when `env` sets it, else the
+// file's line; nullopt when neither has it (or the file cannot be read).
+std::optional<std::string> office_setting(const Session& s, std::string_view key,
+                                          const EnvLookup& env = process_env_lookup());
+
+// Writes `key` = `value` into the session's KARDO.CFG, keeping every other line: the whole file
+// is written under a name carrying the terminal number and renamed over the old one.
+base::Status store_office_setting(Session& s, std::string_view key, std::string_view value);
 
 }  // namespace kardo::store

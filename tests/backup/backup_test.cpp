@@ -5,7 +5,7 @@
 #include "backup/backup.h"
 #include "backup/backup_fixture.h"
 #include "base/codepage.h"
-#include "store/office_settings.h"
+#include "store/kardo_cfg.h"
 #include "xbase/fault_env.h"
 
 using namespace kardo;
