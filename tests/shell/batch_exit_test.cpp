@@ -178,6 +178,17 @@ const std::vector<Case>& cases() {
       EXPECT_EQ(r.batch({"import", "folha", "--data", r.data, "--from", r.data + "/origem"}), BATCH_OK);
     };
   };
+  // A staged statement whose CPF was typed wrong by hand in the staging table (the load itself
+  // refuses one).
+  auto typed_wrong = [](CaseFolder& r, const std::string&) {
+    auto t = xbase::Table::open(xbase::Env::posix(), r.data + "/FOLHAPG.DBF", xbase::Share::EXCLUSIVE);
+    ASSERT_TRUE(t);
+    const int f = (*t)->field_index("CPF");
+    ASSERT_TRUE((*t)->go_top());
+    ASSERT_TRUE((*t)->set_text(f, "12345678900"));
+    ASSERT_TRUE((*t)->commit());
+    ASSERT_TRUE((*t)->close());
+  };
   auto aux_table = [](CaseFolder& r, const std::string&) {
     auto t = xbase::Table::create(xbase::Env::posix(), r.data + "/origem/AUXFON.DBF", {{"NOME", 'C', 50, 0}, {"CGCCPF", 'C', 18, 0}});
     ASSERT_TRUE(t);
@@ -233,7 +244,7 @@ const std::vector<Case>& cases() {
        file("folha.txt", [](const std::string& cpf) { return folha_line(cpf) + cpf + ",\"curta\"\r\n"; }), BATCH_SOME_FAILED},
       {"import folha-transfer", ALL_DONE, {"--data", "{data}"}, staged(""), BATCH_OK},
       {"import folha-transfer", OPEN_ELSEWHERE, {"--data", "{data}"}, then(staged(""), open), BATCH_SOME_FAILED},
-      {"import folha-transfer", REFUSED_INPUT, {"--data", "{data}"}, staged("12345678900"), BATCH_SOME_FAILED},
+      {"import folha-transfer", REFUSED_INPUT, {"--data", "{data}"}, then(staged(""), typed_wrong), BATCH_SOME_FAILED},
       {"import bens", ALL_DONE, {"--data", "{data}", "--from", "{origin}", "--format", "txt", "--mode", "2"},
        file("BENS{cpf}.TXT", asset_line), BATCH_OK},
       {"import bens", OPEN_ELSEWHERE, {"--data", "{data}", "--from", "{origin}", "--format", "txt", "--mode", "2"},
