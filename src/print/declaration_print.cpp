@@ -903,6 +903,31 @@ class Printout {
   }
 
   // --- page 5 ----------------------------------------------------------------------------
+  // The payments the cash-flow check counts beyond the deductions, by kind of payment code:
+  // 50 the domestic employee's yearly cost, 80–81 donations, 90 political donations, 60–62 and
+  // 66 lawyers, engineers and other professionals, 70, 71 and 76 rents, 98 the adjustment of
+  // the cash, the other expense codes (51–71, 99) less the brokerage already counted (72).
+  struct DeclaredPayments {
+    Decimal domestic, donations, political, professionals, rents, others, adjustment;
+  };
+  DeclaredPayments declared_payments() const {
+    DeclaredPayments g;
+    for (const auto& p : d_.IMP06) {
+      const long long code = p.I6_3.whole();
+      const Decimal amount = p.I6_4;
+      if (code == 50) g.domestic += tax::domestic_employee_cost(amount, p.I6_5);
+      else if (code == 80 || code == 81) g.donations += amount;
+      else if (code == 90) g.political += amount;
+      else if ((code >= 60 && code <= 62) || code == 66) g.professionals += amount;
+      else if (code == 70 || code == 71 || code == 76) g.rents += amount;
+      else if (code == 98) g.adjustment += amount;
+      else if ((code >= 51 && code <= 71) || code == 99) g.others += amount;
+      else if (code == 72) g.others -= amount;
+    }
+    g.domestic = base::DESPREZA(g.domestic, 14);
+    return g;
+  }
+
   void page5() {
     start();
     const tax::BalanceForm* f = form();
@@ -950,6 +975,14 @@ class Printout {
       expense("    Pensao alimenticia.....................", v.I13_15 + v.I13_16 + v.I13_17);
       expense("    Livro Caixa............................", v.I13_18);
       expense("    Doacoes e incentivos a cultura.........", v.I13_22);
+      const DeclaredPayments paid = declared_payments();
+      expense("    Salario Anual do Empr.Domestico+INSS...", paid.domestic);
+      expense("    Doacoes em dinheiro ou bens............", paid.donations);
+      expense("    Doacoes a Partidos/Candidatos Politicos", paid.political);
+      expense("    Advogados, Engenheiros etc.............", paid.professionals);
+      expense("    Alugueis e Arrendamentos rurais........", paid.rents);
+      expense("    Outros ................................", paid.others);
+      expense("    Valor usado para ajustes no caixa......", paid.adjustment);
     }
     line(5, "Impostos pagos");
     expense(std::string("    Ref.anos anteriores pago em 20") + kBaseYear + ".......", v.IMPOANTER, false);

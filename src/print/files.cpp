@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -85,7 +86,24 @@ base::Result<std::vector<std::string>> read_group(const std::string& path) {
 Status write_group(const std::string& path, const std::vector<std::string>& cpfs) {
   std::string text;
   for (const std::string& c : cpfs) text += "\"" + c + "\"\r\n";
-  return write_file(path, text);
+  const std::string beside = path + ".new";
+  if (Status st = write_file(beside, text); !st) return st;
+  std::error_code ec;
+  std::filesystem::rename(beside, path, ec);
+  if (ec) return Status(Code::IO, path + ": " + ec.message());
+  return Status();
+}
+
+std::vector<std::string> list_groups(const std::string& data_folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(data_folder, ec)) {
+    const std::string file = e.path().filename().string();
+    if (file.size() > 4 && base::UPPER(file.substr(file.size() - 4)) == ".GRP" && e.is_regular_file(ec))
+      names.push_back(file.substr(0, file.size() - 4));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void drop_trailing_form_feed(std::string& text) {

@@ -37,9 +37,12 @@ std::string taxpayer_copy_name(std::string_view cpf, std::string_view name_cp850
 base::Result<std::string> group_path(std::string_view data_folder, std::string_view name_cp850);
 // The CPFs of a group, in the file's order. NOT_FOUND: "Grupo não encontrado!".
 base::Result<std::vector<std::string>> read_group(const std::string& path);
-// Writes (or rewrites) a group file with the CPFs given.
+// Writes (or rewrites) a group file with the CPFs given: written beside it and renamed over
+// it, so a group is never left half written.
 base::Status write_group(const std::string& path, const std::vector<std::string>& cpfs);
 std::string group_not_found_message();  // "Grupo não encontrado!"
+// The groups of the data folder (their names, without ".grp"), in alphabetical order.
+std::vector<std::string> list_groups(const std::string& data_folder);
 
 // READSTREAM: a form feed followed only by CR, LF, blanks or 0x1A (end of file) is dropped,
 // so the last page break makes no empty page.

@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/explain.h"
+#include "base/progress.h"
 #include "base/xtext.h"
 #include "decl/folder_job.h"
 #include "print/darf_print.h"
@@ -47,15 +48,6 @@ int RunReport::printed() const {
 std::string print_file_path(const store::Session& s) { return s.folders.LOCTRAB + print_file_name(s.NUSU); }
 
 namespace {
-
-// PAREIMP: Esc between taxpayers asks whether to give up the run.
-bool PAREIMP(store::Session& s) {
-  if (!s.op.escape_pressed()) return false;
-  base::Box ask;
-  ask.mode = base::BOX_YES_NO;
-  ask.lines = {"Abandona a impressão ?"_cps};
-  return s.op.AVISOSN(ask) == "S";
-}
 
 std::string one_line(const std::vector<std::string>& lines) {
   std::string text;
@@ -158,15 +150,14 @@ class Run {
         out_.outcomes.push_back({store::without_slash(s_.folders.LOCARQ), "", Outcome::FAILED, 0, why});
       return Status();  // the run goes on with the next folder
     }
-    for (size_t i = 0; i < chosen.size(); ++i) {
-      if (PAREIMP(s_)) {
+    // PAREIMP: Esc between taxpayers asks whether to give up the run.
+    base::TaxpayerProgress progress(s_.op, "Impressão"_cps, chosen.size(), "Abandona a impressão ?"_cps);
+    for (const Row& t : chosen) {
+      if (!progress.next(t.name.empty() ? t.cpf : t.name)) {
         out_.cancelled = true;
         break;
       }
-      base::ProgressLine progress(s_.op, "Imprimindo " + std::to_string(i + 1) + " de " +
-                                             std::to_string(chosen.size()) + ": " +
-                                             chosen[i].name);
-      if (Status w = taxpayer(job, chosen[i]); !w) return w;
+      if (Status w = taxpayer(job, t); !w) return w;
     }
     return Status();
   }

@@ -105,7 +105,7 @@ struct RunReport {
 // `missing_kind_message`), the group is missing (NOT_FOUND, "Grupo não encontrado!") or the
 // print file cannot be written. The print file starts empty and holds, when the run ends
 // (also after a cancel), every taxpayer printed, the last page break dropped. Progress goes
-// to the message line ("Imprimindo 3 de 40: NAME"); between taxpayers Esc asks "Abandona a
+// to the message line ("Impressão: 3 de 40  NAME"); between taxpayers Esc asks "Abandona a
 // impressão ?". The session's tables are closed when it starts and when it returns (the
 // terminal's mark stays): it runs from the main menu, with no declaration open.
 base::Result<RunReport> run_print(store::Session& s, const Kinds& kinds, const RunSettings& settings,

@@ -14,7 +14,7 @@
 #include "base/year.h"
 #include "check/utilities.h"
 #include "shell/colour_editor.h"
-#include "screens/darf/darf_menu.h"
+#include "screens/print/print_menu.h"
 #include "browse/folders.h"
 #include "screens/export/menu_export.h"
 #include "screens/import/menu_import.h"
@@ -173,35 +173,6 @@ void display_settings(App& app, int a) {
     if (ans == "2") c.OPCFIM = 0;
   }
   store::store_config(app.s);
-}
-
-void lines_command(App& app) {
-  base::Mens m;
-  m.mode = 4;
-  m.text = "Informe nro. de linhas da folha a ser impressa:";
-  m.input = base::Mens::Input::NUMBER;
-  m.value = app.s.config.NRO_LIN.text(0);
-  m.input_width = 2;
-  m.mask = "@z 99";
-  m.hint = "Número entre 50 a 66"_cps;
-  std::string v = app.ui.MENS(m);
-  auto n = base::Decimal::parse(base::ALLTRIM(v));
-  int asked = n ? int(n->whole()) : 0;
-  int lines = lines_per_sheet(asked);
-  if (lines != asked) app.ui.AVISOSN({"Número esta fora dos limites. Assumido 60"_cps}, base::BOX_INFO);
-  app.s.config.NRO_LIN = lines;
-}
-
-void copies_command(App& app) {
-  base::Mens m;
-  m.mode = 4;
-  m.text = "Informe o nro vias (vezes) a imprimir";
-  m.input = base::Mens::Input::NUMBER;
-  m.value = std::to_string(app.s.NRO_VIAS);
-  m.input_width = 1;
-  m.mask = "9";
-  auto n = base::Decimal::parse(base::ALLTRIM(app.ui.MENS(m)));
-  app.s.NRO_VIAS = n && !n->is_zero() && !n->is_negative() ? int(n->whole()) : 1;
 }
 
 void leave_program(App& app, int option) { ROTSAIDA(app, option); }
@@ -441,17 +412,8 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 67: SELAREA(app, 2); break;
     case 25: fees(app); break;
     case 28: darf::CAD_UFIR(app.ui, app.s); break;
-    case 41:
-      if (a != 5) {
-        not_available(app);
-        break;
-      }
-      darf::select_darfs();
-      app.ui.AVISOSN({"Selecionado para imprimir: Darfes"});
-      break;
-    case 51:
-      if (!darf::darfs_selected()) not_available(app);
-      else if (darf::PREP_DARF(app.ui, app.s)) draw_main_screen(app);
+    case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51: case 52: case 54:
+      if (print::print_command(app.ui, s, command, a)) draw_main_screen(app);
       break;
     case 26: saving_mode(app, a); break;
     case 35: {
@@ -533,24 +495,6 @@ void MENUSELECT(App& app, int command, int a, int b) {
         app.s.told_postcode_missing = app.s.told_postcode_empty = false;
       }
       break;
-    case 46: {
-      auto ask = [&](const char* q, std::string& flag) {
-        std::string ans = app.ui.AVISOSN({base::utf8_to_cp850(q)}, base::BOX_YES_NO);
-        flag = ans == "S" ? "S" : "N";
-      };
-      ask("Mostre as Impressoras Existentes antes de imprimir ?", s.config.mosimp);
-      ask("Mostre no video o texto a ser impresso antes de imprimir ?", s.config.mostel);
-      ask("Cria uma cópia (TXT) do texto a ser impresso?", s.config.mosCPF);
-      break;
-    }
-    case 47: copies_command(app); break;
-    case 52:
-      if (!std::filesystem::exists(print::print_file_path(s)))
-        app.ui.AVISOSN({"Gere antes o arquivo a ser impresso! "}, base::BOX_ERROR);
-      else
-        not_available(app);
-      break;
-    case 54: lines_command(app); break;
     case 17: import::import_command(app.ui, app.s); break;
     case 61: exporter::export_one_command(app.ui, app.s); break;
     case 62: exporter::export_marked_command(app.ui, app.s); break;

@@ -108,17 +108,28 @@ bool protected_status(const define::Record& d, const base::Decimal& estatus) {
   return !d.STATRAVA.is_zero() && estatus == d.STATRAVA;
 }
 
-Status store_config(Session& s) {
-  if (Status o = ABERTURA(s, 42); !o) return o;
-  s.current = 42;
-  xbase::Table& t = *s.table(42);
+namespace {
+
+// Writes the terminal's record of a per-terminal settings table from `record`, under the
+// record's lock.
+template <class R>
+Status write_terminal_record(Session& s, int slot, const char* table, const R& record) {
+  if (Status o = ABERTURA(s, slot); !o) return o;
+  s.current = slot;
+  xbase::Table& t = *s.table(slot);
   if (Status k = t.seek(s.NUSU); !k) return k;
-  if (!t.found()) return Status(Code::NOT_FOUND, "CONFIG: no record of terminal " + s.NUSU);
+  if (!t.found()) return Status(Code::NOT_FOUND, std::string(table) + ": no record of terminal " + s.NUSU);
   if (Status l = REC_LOCK(s, 5); !l) return l;
-  Status w = write_record(t, s.config);
+  Status w = write_record(t, record);
   Status u = t.unlock();
   return w ? u : w;
 }
+
+}  // namespace
+
+Status store_config(Session& s) { return write_terminal_record(s, 42, "CONFIG", s.config); }
+
+Status store_listaimp(Session& s) { return write_terminal_record(s, 57, "ListaIMP", s.listaimp); }
 
 Status update_define(Session& s, const std::function<void(define::Record&)>& change) {
   if (Status o = ABERTURA(s, 43); !o) return o;

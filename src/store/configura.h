@@ -40,6 +40,8 @@ std::optional<config::Record> find_config(Session& s);
 // Writes the terminal's CONFIG record back from the session (no other terminal writes it:
 // the terminal's mark is held).
 base::Status store_config(Session& s);
+// Writes the terminal's ListaIMP record (the printer chosen) back from the session.
+base::Status store_listaimp(Session& s);
 // Changes office-wide settings without losing another terminal's: under the DEFINE record's
 // lock the record is read again, `change` is applied to what was read (it sets only its own
 // fields), the record is written, and the session's copy becomes what now stands in the table.

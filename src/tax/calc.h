@@ -97,6 +97,11 @@ struct EcaFund {
   std::string CNPJ;    // the fund's CNPJ; the national fund's is fixed
 };
 
+// The yearly cost of a domestic employee as the cash-flow check counts it, from a payment of
+// code 50: the employer's contribution (the amount, or without one the non-deductible part)
+// times 1 / 0.088 plus the contribution.
+base::Decimal domestic_employee_cost(base::Decimal amount, base::Decimal non_deductible);
+
 class Calc {
  public:
   Calc(decl::Declaration& d, base::Operator& op, Settings settings = {});

@@ -63,6 +63,11 @@ const Decimal kWageFactor = dec(11'36363636, 8);
 
 }  // namespace
 
+Decimal domestic_employee_cost(Decimal amount, Decimal non_deductible) {
+  const Decimal contribution = positive(amount) ? amount : non_deductible;
+  return contribution * kWageFactor + contribution;
+}
+
 void Calc::FI1_T() {
   Vars& v = d_.vars;
   const int mode = int(v.CAL_AUTO.whole());
@@ -180,8 +185,7 @@ void Calc::FDE_TUDO(int show) {
       // Only the part within the deduction limit (the rest is kept in I6_5 by the entry
       // limit of departure and final declarations) counts for line 24.
       t_.I13_24T += base::max(amount - r.I6_5, Decimal());
-      const Decimal contribution = positive(amount) ? amount : r.I6_5;
-      v.DESPDECLA += contribution * kWageFactor + contribution;
+      v.DESPDECLA += domestic_employee_cost(amount, r.I6_5);
     } else if ((code >= 51 && code <= 71) || code == 76 || code == 80 || code == 81 || code == 90 ||
                code == 98 || code == 99) {
       t_.DESPSIMP += amount;

@@ -178,7 +178,7 @@ TEST(PrintRun, RefusalsAndSkips) {
 TEST(PrintRun, EscBetweenTaxpayersStopsAndKeepsWhatWasWritten) {
   Office office(3);
   Terminal t(office.dir.path());
-  t.op.press_escape_after(1);  // the first poll passes, the second is Esc
+  t.op.press_escape_after(0);  // Esc after the first taxpayer
   t.op.answer("S");            // "Abandona a impressão ?"
   auto run = run_print(t.s, test_kinds(), settings(ALL), {});
   ASSERT_TRUE(run.is_ok());

@@ -12,8 +12,10 @@ namespace kardo::entry {
 
 namespace k = term::key;
 
-int choose_item(ui::Ui& ui, const std::vector<std::string>& items, int current, std::string_view caption) {
-  const int rows = std::min<int>(int(items.size()), 14);
+int choose_item(ui::Ui& ui, const std::vector<std::string>& items, int current, std::string_view caption,
+                int max_rows) {
+  if (items.empty()) return -1;
+  const int rows = std::min<int>(int(items.size()), max_rows);
   int width = int(caption.size()) + 2;
   for (const auto& s : items) width = std::max(width, int(s.size()));
   const int top = 5, left = std::max(1, 40 - width / 2 - 1);

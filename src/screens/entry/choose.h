@@ -10,7 +10,9 @@
 
 namespace kardo::entry {
 
-// The index chosen (starting on `current`), -1 on Esc.
-int choose_item(ui::Ui& ui, const std::vector<std::string>& items, int current, std::string_view caption);
+// The index chosen (starting on `current`), -1 on Esc. At most `max_rows` rows show at once;
+// the list scrolls under them.
+int choose_item(ui::Ui& ui, const std::vector<std::string>& items, int current, std::string_view caption,
+                int max_rows = 14);
 
 }  // namespace kardo::entry

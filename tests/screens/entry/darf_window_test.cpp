@@ -205,5 +205,20 @@ TEST_F(DarfWindowTest, ConfirmedSlipIsPrintedIntoTheTerminalsPrintFile) {
   EXPECT_NE(text.find("Pagto. da quota 1 de 2 do IRPF/2018"), std::string::npos);
 }
 
+TEST_F(DarfWindowTest, EveryChoiceConfirmedIsKeptInThePrintFileOnItsOwnPage) {
+  // Quota 1 confirmed, "Outro tipo de DARF?" yes, quota 1 again on continuous forms' copies.
+  s.NRO_VIAS = 3;
+  h.keys("Enter Enter Enter Enter Enter S Enter S "
+         "Enter Enter Enter Enter Enter S Enter N");
+  DARF(c, d);
+  std::ifstream in(dir.path() + "/NAO-DOS01.TXT", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  size_t forms = 0;
+  for (size_t at = 0; (at = text.find("|    MINISTERIO DA FAZENDA", at)) != std::string::npos; ++at) ++forms;
+  EXPECT_EQ(forms, 6u);  // three copies of each, neither choice lost
+  // Plain paper: two copies to a page, so 3 copies take two pages per DARF.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\x0C'), 3);
+}
+
 }  // namespace
 }  // namespace kardo::entry

@@ -1,0 +1,289 @@
+// The print screens driven headless: the selection kept in range as the kind changes, the
+// printer chooser without CUPS, the viewer, a run stopped with Esc, and the hand-over of the
+// print file to lp (stubs first on PATH).
+#include "screens/print/print_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/codepage.h"
+#include "base/xtext.h"
+#include "decl/demo.h"
+#include "decl/workset.h"
+#include "print/files.h"
+#include "print/print_test_util.h"
+#include "print/run.h"
+#include "screens/print/send.h"
+#include "screens/print/viewer.h"
+#include "store/abertura.h"
+#include "store/configura.h"
+#include "store/install.h"
+#include "store/store_test_util.h"
+#include "term/headless.h"
+#include "ui/screen_operator.h"
+
+namespace kardo::print {
+namespace {
+
+using namespace base::literals;
+
+std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
+
+class PrintScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // No CUPS: lpstat answers as it does without a scheduler, and lp records what it is given.
+    stubs.add("lpstat", "echo 'lpstat: No destinations added.' >&2; exit 1");
+    stubs.add("lp", "echo 'request id is LASER-7 (1 file(s))'");
+    s.NUSU = "01";
+    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
+    ASSERT_TRUE(store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data").ok());
+    ASSERT_TRUE(store::take_terminal_mark(s));
+    ASSERT_TRUE(store::CONFIGURA(s));
+    ASSERT_TRUE(store::load_listaimp(s));
+  }
+
+  // `count` demo declarations saved in the folder; their CPFs in CPF order.
+  std::vector<std::string> taxpayers(int count) {
+    std::vector<std::string> cpfs;
+    for (int i = 0; i < count; ++i) {
+      decl::Declaration d = decl::make_demo_declaration(31, uint32_t(i));
+      EXPECT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+      cpfs.push_back(d.vars.CPF);
+    }
+    store::close_all_but_mark(s);
+    std::sort(cpfs.begin(), cpfs.end());
+    return cpfs;
+  }
+  void printer(const std::string& name) { s.listaimp.NOMEIMP = base::PADR(name, 60); }
+  std::string screen() const {
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += u8(h.shown().row_text(r)) + "\n";
+    return all;
+  }
+  bool boxed(std::string_view utf8) const {
+    for (const auto& b : h.boxes())
+      for (const auto& l : b.lines)
+        if (u8(l).find(utf8) != std::string::npos) return true;
+    return false;
+  }
+  std::string print_file() const { return dir.path() + "/NAO-DOS01.TXT"; }
+
+  testing::StubPath stubs;
+  store::testing::ScratchDir dir;
+  term::HeadlessBackend h;
+  term::Terminal terminal{h};
+  base::FixedClock clock{base::Date(2019, 3, 10), 10, 0, 0};
+  ui::Ui ui{terminal, clock};
+  ui::ScreenOperator op{ui};
+  store::Session s{op, xbase::Env::posix()};
+};
+
+TEST_F(PrintScreens, SelectionFollowsTheKindAndIsKeptForTheTerminal) {
+  struct Step {
+    int command, a;
+    Selection after;
+  } steps[] = {
+      {41, 1, {1, 1, 1, 1}},  {43, 11, {1, 1, 11, 1}},  // the declaration, only the cash-flow page
+      {41, 5, {5, 1, 1, 1}},                             // DARFs: one page choice
+      {42, 3, {5, 3, 1, 1}},                             // pre-printed forms
+      {41, 12, {12, 2, 1, 1}},                           // the register allows two sheets
+      {41, 2, {2, 1, 1, 1}},  {43, 12, {2, 1, 11, 1}},   // beyond the last page choice: the last
+      {44, 5, {2, 1, 11, 5}},
+  };
+  for (const Step& st : steps) {
+    h.keys("Enter");  // the box 41 shows
+    print_command(ui, s, st.command, st.a);
+    const Selection now = stored_selection(s);
+    EXPECT_EQ(now.QUEIMP, st.after.QUEIMP) << st.command << "/" << st.a;
+    EXPECT_EQ(now.QUEMOD, st.after.QUEMOD) << st.command << "/" << st.a;
+    EXPECT_EQ(now.QUEPAG, st.after.QUEPAG) << st.command << "/" << st.a;
+    EXPECT_EQ(now.QUECON, st.after.QUECON) << st.command << "/" << st.a;
+  }
+  EXPECT_TRUE(boxed("Selecionado para imprimir: Darfes"));
+  EXPECT_TRUE(boxed("Impressão não disponível nesta versão: Cadastro"));  // said, never "printed"
+  // Kept in CONFIG for the terminal's next start.
+  auto stored = store::find_config(s);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->queimp, 2);
+  EXPECT_EQ(stored->quepag, 11);
+  EXPECT_EQ(stored->quecon, 5);
+
+  s.NRO_VIAS = 3;
+  h.keys("Enter");
+  print_command(ui, s, 48);
+  const auto& box = h.boxes().back();
+  EXPECT_EQ(u8(box.caption), "Seleçao para impressão");
+  std::vector<std::string> lines;
+  for (const auto& l : box.lines) lines.push_back(u8(l));
+  EXPECT_EQ(lines, (std::vector<std::string>{"1 IRenda modo  TREL  ", "2 Folha avulsa", "3 Só a Malha fina",
+                                             "4 Grupo selecionado", "Impressora NAO DOS", "7 - Número de Vias 3"}));
+}
+
+TEST_F(PrintScreens, CopiesAndLinesPerSheet) {
+  for (auto [typed, copies] : {std::pair{"0", 1}, {"4", 4}}) {
+    h.keys(std::string(typed) + " Enter");
+    print_command(ui, s, 47);
+    EXPECT_EQ(s.NRO_VIAS, copies) << typed;
+  }
+  for (auto [typed, lines] : {std::pair{"49", 60}, {"50", 50}, {"66", 66}, {"67", 60}}) {
+    const size_t boxes = h.boxes().size();
+    h.keys(std::string(1, typed[0]) + " " + typed[1] + (lines == 60 ? " Enter Enter" : " Enter"));
+    print_command(ui, s, 54);
+    EXPECT_EQ(s.config.NRO_LIN, lines) << typed;
+    EXPECT_EQ(h.boxes().size() > boxes, lines == 60) << typed;
+    if (lines == 60) {
+      EXPECT_EQ(u8(h.boxes().back().lines[0]), "Número esta fora dos limites. Assumido 60");
+    }
+  }
+}
+
+TEST_F(PrintScreens, ChooserWithoutCupsOffersThePseudoPrintersAndKeepsThePick) {
+  std::string listed;
+  h.keys("Down");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    b.when_idle(nullptr);
+    listed = screen();
+    b.keys("Enter");
+  });
+  auto picked = ESC_IMP(ui, s);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(*picked, kNoPrinter);
+  EXPECT_NE(listed.find("Seleção da impressora"), std::string::npos) << listed;
+  for (const char* row : {"NAO DOS", "Sem Impressora", "Arquivo PDF"})
+    EXPECT_NE(listed.find(row), std::string::npos) << row << "\n" << listed;
+  // Stored for the terminal: read back from ListaIMP.
+  s.listaimp = {};
+  ASSERT_TRUE(store::load_listaimp(s));
+  EXPECT_EQ(base::RTRIM(s.listaimp.NOMEIMP), kNoPrinter);
+
+  // With a queue, the installed printers come first and the list opens on the stored choice.
+  stubs.add("lpstat", "case \"$1\" in -e) echo LASER;; -d) echo 'system default destination: LASER';; esac");
+  h.keys("Up Up Enter");
+  picked = ESC_IMP(ui, s);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(*picked, "LASER");
+  EXPECT_EQ(base::RTRIM(s.listaimp.IPADRAO), "LASER");
+}
+
+TEST(PrintViewer, LinesOfAPrintFile) {
+  struct Case {
+    const char* text;
+    std::vector<std::pair<int, std::string>> lines;
+  } cases[] = {
+      {"", {}},
+      {"A\r\nB\r\n", {{1, "A"}, {1, "B"}}},
+      {"A\r\n\x0C" "B\r\n\x0C", {{1, "A"}, {2, "B"}}},                     // the last page break makes no page
+      {"\x0F" "COND\x12" "NORMAL\r\n", {{1, "CONDNORMAL"}}},               // pitch bytes hidden
+      {"TOTAL\x0C" "NEXT\r\n", {{1, "TOTAL"}, {2, "NEXT"}}},              // text before a form feed stays
+      {"A\r\n\r\n\x0C\r\nB", {{1, "A"}, {1, ""}, {2, ""}, {2, "B"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, std::string>> got;
+    for (const ViewLine& l : view_lines(c.text)) got.push_back({l.page, l.text});
+    EXPECT_EQ(got, c.lines) << c.text;
+  }
+}
+
+TEST_F(PrintScreens, ViewerScrollsMarksPagesAndPutsBackTheScreen) {
+  ui.screen().write(10, 5, "UNDER", 7);
+  std::string text;
+  for (int p = 1; p <= 2; ++p) {
+    if (p > 1) text += "\x0C";
+    for (int l = 1; l <= 30; ++l) text += "PAGINA " + std::to_string(p) + " LINHA " + std::to_string(l) + "\r\n";
+  }
+  std::vector<std::string> seen;
+  h.keys("PgDn");
+  // One screen down, then the start of the next page.
+  std::string pages_line;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    seen.push_back(screen());
+    pages_line = u8(b.shown().status());
+    pages_line = pages_line.substr(0, pages_line.find("  "));
+    b.keys(seen.size() == 1 ? "Ctrl+PgDn" : "Esc");
+  });
+  view_print_file(ui, text, " Texto a ser impresso ");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("PAGINA 1 LINHA 23"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[0].find("Página 2"), std::string::npos) << seen[0];  // the rule where page 2 begins
+  EXPECT_NE(seen[1].find("PAGINA 2 LINHA 1 "), std::string::npos) << seen[1];
+  EXPECT_EQ(pages_line, "Página 2 de 2");
+  EXPECT_EQ(u8(ui.screen().row_text(10)).substr(5, 5), "UNDER");
+}
+
+TEST_F(PrintScreens, EscStopsTheRunAndWhatWasWrittenIsShown) {
+  const std::vector<std::string> cpfs = taxpayers(3);
+  s.config.queimp = 1;
+  s.config.quepag = 5;  // "Rendimentos": page 1
+  s.config.quecon = ALL;
+  printer(kNoPrinter);
+  std::string viewed;
+  // CPF order, then Esc, read by the poll before the second taxpayer (which drops every other
+  // key waiting); "Abandona a impressão ?" yes; the box of what was not printed; the viewer.
+  h.keys("Enter Esc");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    const std::string now = screen();
+    if (now.find("Texto a ser impresso") != std::string::npos) {
+      viewed = now;
+      b.when_idle(nullptr);
+      b.keys("Esc");
+    } else {
+      b.keys("Enter");
+    }
+  });
+  print_selected(ui, s);
+  EXPECT_TRUE(boxed("Abandona a impressão ?"));
+  EXPECT_TRUE(boxed("Impressão abandonada."));
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  const std::string first = cpfs[0].substr(0, 3) + "." + cpfs[0].substr(3, 3);
+  EXPECT_NE(text->find(first), std::string::npos);
+  EXPECT_EQ(text->find(cpfs[1].substr(0, 3) + "." + cpfs[1].substr(3, 3)), std::string::npos);
+  EXPECT_NE(viewed.find("Texto a ser impresso"), std::string::npos) << viewed;
+  EXPECT_NE(viewed.find(first), std::string::npos) << viewed;
+  EXPECT_EQ(stubs.calls(), "");  // "Sem Impressora" sends nothing
+}
+
+TEST_F(PrintScreens, PrinterGetsThePdfAndItsFailureIsShownWithFilesKept) {
+  ASSERT_TRUE(write_file(print_file(), "LINHA UM\r\n\x0C" "LINHA DOIS\r\n"));
+  s.config.mosimp = "N";
+  s.config.mostel = "N";
+  printer("LASER");
+  IMP_TXT(ui, s, "12345678909");
+  const std::string pdf = pdf_path_for(print_file());
+  EXPECT_EQ(stubs.calls(), "-d\nLASER\n-t\n12345678909\n-o\nmedia=A4\n" + pdf + "\n--\n");
+  EXPECT_NE(u8(ui.message()).find("LASER-7"), std::string::npos);
+
+  stubs.add("lp", "echo 'lp: The printer or class does not exist.' >&2; exit 1");
+  h.keys("Enter");
+  IMP_TXT(ui, s, "12345678909");
+  ASSERT_FALSE(h.boxes().empty());
+  const auto& box = h.boxes().back();
+  ASSERT_EQ(box.lines.size(), 2u);
+  EXPECT_EQ(u8(box.lines[0]), "ATENÇÃO !!! Não foi possível iniciar a impressão");
+  EXPECT_EQ(u8(box.lines[1]), "lp: The printer or class does not exist.");
+  EXPECT_TRUE(std::filesystem::exists(print_file()));
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
+TEST_F(PrintScreens, ReprintNeedsAFileAndAGroupMustExist) {
+  h.keys("Enter");
+  print_command(ui, s, 52);
+  EXPECT_TRUE(boxed("Gere antes o arquivo a ser impresso! "));
+
+  taxpayers(1);
+  s.config.queimp = 1;
+  s.config.quecon = GROUP;
+  // "Usar um Grupo criado", a name that has no file.
+  h.keys("Right Enter");
+  h.type("../clientes");
+  h.keys("Enter Enter");
+  print_command(ui, s, 51);
+  EXPECT_TRUE(boxed("Grupo não encontrado!"));
+  EXPECT_FALSE(std::filesystem::exists(print_file()));
+}
+
+}  // namespace
+}  // namespace kardo::print
