@@ -975,14 +975,15 @@ class Printout {
       expense("    Pensao alimenticia.....................", v.I13_15 + v.I13_16 + v.I13_17);
       expense("    Livro Caixa............................", v.I13_18);
       expense("    Doacoes e incentivos a cultura.........", v.I13_22);
+      // Only the kinds paid, so that the page keeps to one sheet.
       const DeclaredPayments paid = declared_payments();
-      expense("    Salario Anual do Empr.Domestico+INSS...", paid.domestic);
-      expense("    Doacoes em dinheiro ou bens............", paid.donations);
-      expense("    Doacoes a Partidos/Candidatos Politicos", paid.political);
-      expense("    Advogados, Engenheiros etc.............", paid.professionals);
-      expense("    Alugueis e Arrendamentos rurais........", paid.rents);
-      expense("    Outros ................................", paid.others);
-      expense("    Valor usado para ajustes no caixa......", paid.adjustment);
+      expense("    Salario Anual do Empr.Domestico+INSS...", paid.domestic, false);
+      expense("    Doacoes em dinheiro ou bens............", paid.donations, false);
+      expense("    Doacoes a Partidos/Candidatos Politicos", paid.political, false);
+      expense("    Advogados, Engenheiros etc.............", paid.professionals, false);
+      expense("    Alugueis e Arrendamentos rurais........", paid.rents, false);
+      expense("    Outros ................................", paid.others, false);
+      expense("    Valor usado para ajustes no caixa......", paid.adjustment, false);
     }
     line(5, "Impostos pagos");
     expense(std::string("    Ref.anos anteriores pago em 20") + kBaseYear + ".......", v.IMPOANTER, false);

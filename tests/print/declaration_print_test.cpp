@@ -276,6 +276,35 @@ TEST(DeclarationPrint, PageFiveWarnsOfAHighReserve) {
   EXPECT_EQ(l[total].substr(64), "100.00");
 }
 
+// Page 5 of the complete model: the declared payments by kind, only the kinds paid.
+TEST(DeclarationPrint, PageFiveListsTheDeclaredPaymentsByKind) {
+  Printing p;
+  p.d.vars.USAPADRAO = "N";
+  p.income("J", "90000.00", "9000.00", "8000.00");
+  p.pay(50, "100.00");   // the domestic employee's contribution: 100 / 0.088 + 100
+  p.pay(60, "1000.00"), p.pay(66, "500.00");
+  p.pay(70, "1200.00"), p.pay(76, "300.00");
+  p.pay(99, "400.00"), p.pay(72, "150.00");  // brokerage already counted in the gains
+  const std::vector<std::string> l = lines_of(p.print({5}, 1, 11));
+  struct Case {
+    const char* label;
+    const char* amount;  // "" when the line is not printed
+  } cases[] = {
+      {"Salario Anual do Empr.Domestico+INSS", "1.236,36"}, {"Advogados, Engenheiros etc", "1.500,00"},
+      {"Alugueis e Arrendamentos rurais", "1.500,00"},       {"Outros ....", "250,00"},
+      {"Doacoes em dinheiro ou bens", ""},                   {"Valor usado para ajustes no caixa", ""},
+  };
+  for (const Case& c : cases) {
+    const size_t at = find_line(l, c.label);
+    if (*c.amount == 0) {
+      EXPECT_EQ(at, std::string::npos) << c.label;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << c.label;
+    EXPECT_EQ(std::string(base::ALLTRIM(l[at].substr(49, 16))), c.amount) << c.label;
+  }
+}
+
 // The carnê-leão block marks with an asterisk the column the annual summary counts.
 TEST(DeclarationPrint, CarneLeaoMarksTheColumnThatCounts) {
   for (bool paid_only : {false, true}) {

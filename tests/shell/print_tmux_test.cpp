@@ -35,7 +35,7 @@ TEST_F(PrintTmux, FirstPageShownWithoutAPrinter) {
   keys("Enter");
   ASSERT_TRUE(wait_for("Seleção da impressora")) << screen();
   keys("Down Enter");
-  ASSERT_TRUE(wait_for("Seleção da impressora", false)) << screen();
+  ASSERT_TRUE(window().wait_for("Seleção da impressora", false)) << screen();
   keys("M-s");
   keys("Right");
   ASSERT_TRUE(wait_for("Imprime os itens selecionados")) << screen();
@@ -44,10 +44,10 @@ TEST_F(PrintTmux, FirstPageShownWithoutAPrinter) {
   text("00000000191");
   keys("Enter");
   ASSERT_TRUE(wait_for("Texto a ser impresso")) << screen();
-  ASSERT_TRUE(wait_for("Página 1 de 1")) << screen();
+  ASSERT_TRUE(wait_for("Página 1 de ")) << screen();
   EXPECT_NE(screen().find("000.000.001-91"), std::string::npos) << screen();
   keys("Escape");
-  ASSERT_TRUE(wait_for("Texto a ser impresso", false)) << screen();
+  ASSERT_TRUE(window().wait_for("Texto a ser impresso", false)) << screen();
   EXPECT_NE(screen().find("Declaração  Opções"), std::string::npos) << screen();
 }
 

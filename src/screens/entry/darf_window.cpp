@@ -134,23 +134,28 @@ void due_dates(decl::ScreenContext& c, DarfRun& run) {
   for (int q = 0; q < 8; ++q) run.quota_due[size_t(q)] = f[size_t(q)].date;
 }
 
+}  // namespace
+
+int ask_vertical_offset(ui::Ui& ui) {
+  base::Mens m;
+  m.mode = 4;
+  m.text = "Informe deslocamento vertical: ";
+  m.input = base::Mens::Input::NUMBER;
+  m.value = "0";
+  m.input_width = 2;
+  m.mask = "99";
+  return int(base::CAR_TO_VAL(base::ALLTRIM(ui.MENS(m))).whole());
+}
+
+namespace {
+
 // The confirmed slips added to the terminal's print file on the paper of the print selection
 // (plain paper: two copies to a page), with its copies, and the count of DARFs made. The print
 // run that opened the window empties the file first and sends it when the window closes, so
 // every choice confirmed meanwhile is printed, each from a new page.
 void print_slips(ui::Ui& ui, store::Session& s, const std::vector<darf::Slip>& slips, bool future) {
   const int paper = std::clamp(int(s.config.quemod.whole()), int(print::PLAIN), int(print::PRE_PRINTED));
-  int offset = 0;
-  if (paper == print::PRE_PRINTED) {
-    base::Mens m;
-    m.mode = 4;
-    m.text = "Informe deslocamento vertical: ";
-    m.input = base::Mens::Input::NUMBER;
-    m.value = "0";
-    m.input_width = 2;
-    m.mask = "99";
-    offset = int(base::CAR_TO_VAL(base::ALLTRIM(ui.MENS(m))).whole());
-  }
+  const int offset = paper == print::PRE_PRINTED ? ask_vertical_offset(ui) : 0;
   print::Report report;
   const int made = print::FAZ_DARF(report, slips, {.paper = paper, .copies = s.NRO_VIAS, .offset = offset, .future = future});
   report.finish();

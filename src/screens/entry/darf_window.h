@@ -39,6 +39,10 @@ struct PaymentDate {
 };
 PaymentDate VALI_DATA(ui::Ui& ui, base::Date due, base::Date typed, base::Date first_late_day = {});
 
+// "Informe deslocamento vertical: ": the lines (0–99) the values of pre-printed forms are
+// shifted down.
+int ask_vertical_offset(ui::Ui& ui);
+
 // The free slip's charges: fine truncated to cents, interest rounded to cents.
 darf::Charges free_slip_charges(base::Decimal principal, base::Decimal fine_percent, base::Decimal interest_percent);
 

@@ -12,6 +12,7 @@
 #include "decl/workset.h"
 #include "export/lookup.h"
 #include "ids/ids.h"
+#include "print/darf_print.h"
 #include "print/files.h"
 #include "print/run.h"
 #include "screens/decl/registered.h"
@@ -327,16 +328,7 @@ bool darf_options(ui::Ui& ui, store::Session& s, RunSettings& r) {
                   "ou para a segunda quota, pois o juros será de 1% "_cps},
                  base::BOX_YES_NO) == "S")
     r.options["future"] = "S";
-  if (r.sel.QUEMOD == 3) {  // pre-printed forms
-    base::Mens m;
-    m.mode = 4;
-    m.text = "Informe deslocamento vertical: ";
-    m.input = base::Mens::Input::NUMBER;
-    m.value = "0";
-    m.input_width = 2;
-    m.mask = "99";
-    r.options["offset"] = std::to_string(int(base::CAR_TO_VAL(base::ALLTRIM(ui.MENS(m))).whole()));
-  }
+  if (r.sel.QUEMOD == PRE_PRINTED) r.options["offset"] = std::to_string(entry::ask_vertical_offset(ui));
   return true;
 }
 
