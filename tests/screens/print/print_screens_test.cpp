@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -23,6 +24,7 @@
 #include "store/store_test_util.h"
 #include "term/headless.h"
 #include "ui/screen_operator.h"
+#include "xbase/table.h"
 
 namespace kardo::print {
 namespace {
@@ -244,6 +246,38 @@ TEST_F(PrintScreens, EscStopsTheRunAndWhatWasWrittenIsShown) {
   EXPECT_NE(viewed.find("Texto a ser impresso"), std::string::npos) << viewed;
   EXPECT_NE(viewed.find(first), std::string::npos) << viewed;
   EXPECT_EQ(stubs.calls(), "");  // "Sem Impressora" sends nothing
+}
+
+TEST_F(PrintScreens, MarkAllForDarfsTakesEveryTaxpayerWithADarf) {
+  const std::vector<std::string> cpfs = taxpayers(3);
+  // DARFs to pay: one quota; none; a capital gain whose months are all paid (-1).
+  const std::map<std::string, int> quotas = {{cpfs[0], 1}, {cpfs[1], 0}, {cpfs[2], 0}};
+  const std::map<std::string, int> gains = {{cpfs[0], 0}, {cpfs[1], 0}, {cpfs[2], -1}};
+  auto marks = [&] {
+    std::map<std::string, std::string> out;
+    auto t = xbase::Table::open(xbase::Env::posix(), store::table_file(s, 9), xbase::Share::EXCLUSIVE);
+    EXPECT_TRUE(t);
+    if (!t) return out;
+    xbase::Table& x = **t;
+    for (base::Status st = x.go_top(); st && !x.eof(); st = x.skip()) {
+      const std::string cpf(base::RTRIM(x.text(x.field_index("CPF"))));
+      out[cpf] = std::string(base::RTRIM(x.text(x.field_index("IMPRE"))));
+      if (!quotas.count(cpf)) continue;
+      EXPECT_TRUE(x.set_number(x.field_index("NRQUOTA"), quotas.at(cpf)));
+      EXPECT_TRUE(x.set_number(x.field_index("NRCLEAO"), 0));
+      EXPECT_TRUE(x.set_number(x.field_index("NRGCAPIT"), gains.at(cpf)));
+      EXPECT_TRUE(x.set_number(x.field_index("NRRVARIV"), 0));
+      EXPECT_TRUE(x.commit());
+    }
+    return out;
+  };
+  for (const auto& [cpf, mark] : marks()) EXPECT_NE(mark, "S") << cpf;
+  s.config.queimp = DARF;
+  s.config.quecon = SEVERAL;
+  h.keys("Alt++ Esc Esc");  // mark all, leave the grid, give up the kind of DARF
+  print_selected(ui, s);
+  EXPECT_EQ(marks(), (std::map<std::string, std::string>{{cpfs[0], "S"}, {cpfs[1], ""}, {cpfs[2], ""}}));
+  EXPECT_FALSE(std::filesystem::exists(print_file()));  // given up before anything printed
 }
 
 TEST_F(PrintScreens, PrinterGetsThePdfAndItsFailureIsShownWithFilesKept) {
