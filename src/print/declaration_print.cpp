@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/xtext.h"
+#include "export/lookup.h"
 #include "store/configura.h"
 #include "store/monthly.h"
 #include "tax/balance.h"
@@ -130,11 +131,12 @@ char kind_of(const Source& s) { return s.I1_1.empty() ? ' ' : s.I1_1[0]; }
 struct DeclRunData {
   bool loaded = false;
   std::map<int, std::string> status;  // VE_STAT: the statuses' descriptions
+  std::optional<exporter::Lookups> lookups;  // the country names, read once a run
 };
 
 class Printout {
  public:
-  Printout(PageJob& j, int layout, const DeclRunData& run)
+  Printout(PageJob& j, int layout, DeclRunData& run)
       : j_(j), r_(j.report), d_(j.d), v_(j.d.vars), layout_(layout), quepag_(j.settings.sel.QUEPAG), run_(run) {
     r_.set_hooks({[this](Report&, int mode) { before_break(mode); }, [this](Report&, int mode) { header(mode); }});
   }
@@ -658,13 +660,19 @@ class Printout {
     line(0, std::string(STRING0));
   }
 
+  // The country of an asset abroad by its name; its code when the country table lacks it.
+  std::string country(std::string_view code) const {
+    const std::string name = run_.lookups ? run_.lookups->country(code) : std::string();
+    return name.empty() ? "Pais: " + trim(code) : base::UPPER(name);
+  }
+
   void asset_details(const store::imp04::Record& a, long long code) {
     auto detail = [&](std::string_view text) {
       fits(1, ASSETS);
       line(11, text);
     };
     const bool valued = !a.I7_3.is_zero() || !a.I7_4.is_zero();
-    if (!base::ALLTRIM(a.I7_8).empty() && base::ALLTRIM(a.I7_8) != "105") detail("Pais: " + trim(a.I7_8));
+    if (!base::ALLTRIM(a.I7_8).empty() && base::ALLTRIM(a.I7_8) != "105") detail(country(a.I7_8));
     else if (receita()) detail(valued ? "BRASIL" : "105 BRASIL");
     if (code == 21) {
       fits(1, ASSETS);
@@ -1089,7 +1097,7 @@ class Printout {
   const Vars& v_;
   int layout_;
   int quepag_;
-  const DeclRunData& run_;
+  DeclRunData& run_;
   std::function<void()> continued_;  // the title and column line of the table in progress
   std::function<void()> subtotal_;   // its "SUBTOTAL" line (assets, debts)
   std::optional<tax::BalanceForm> form_;
@@ -1103,6 +1111,7 @@ KindPrinter declaration_kind(int queimp) {
   return {queimp == DECL_TREL ? "Declaracao (TREL)" : "Declaracao", [run, layout](PageJob& j) {
             if (!run->loaded) {
               run->status = store::status_descriptions(j.s);
+              run->lookups.emplace(j.s);
               run->loaded = true;
             }
             Printout p(j, layout, *run);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/xtext.h"
+#include "store/install.h"
 #include "store/store_test_util.h"
 #include "tax/fixture.h"
 
@@ -274,6 +275,29 @@ TEST(DeclarationPrint, PageFiveWarnsOfAHighReserve) {
   EXPECT_NE(find_line(l, "Recomenda-se lancar despesas nao declaradas nos gastos pessoais.", reserve), std::string::npos);
   const size_t total = find_line(l, "TOTAL DAS RECEITAS");
   EXPECT_EQ(l[total].substr(64), "100.00");
+}
+
+// Page 3: an asset abroad shows its country's name; one in Brazil "BRASIL" in the first layout.
+TEST(DeclarationPrint, AssetsShowTheirCountry) {
+  Printing p;
+  ASSERT_TRUE(store::prepare_data_folder(p.t.s, KARDO_SOURCE_DIR "/data").ok());
+  for (const char* country : {"249", "105", "999"}) {
+    store::imp04::Record a;
+    a.CPF = p.d.vars.CPF;
+    a.I7_1 = int(p.d.IMP04.size()) + 1;
+    a.I7_5 = 61;
+    a.I7_2 = std::string("CONTA EM ") + country;
+    a.I7_4 = D("100.00");
+    a.I7_8 = country;
+    p.d.IMP04.push_back(a);
+  }
+  const std::vector<std::string> l = lines_of(p.print({3}, 1, 8));
+  for (auto [item, shown] : {std::pair{"CONTA EM 249", "ESTADOS UNIDOS"}, {"CONTA EM 105", "BRASIL"},
+                             {"CONTA EM 999", "Pais: 999"}}) {
+    const size_t at = find_line(l, item);
+    ASSERT_NE(at, std::string::npos) << item;
+    EXPECT_EQ(l[at + 1].substr(11), shown) << item;
+  }
 }
 
 // Page 5 of the complete model: the declared payments by kind, only the kinds paid.
