@@ -398,9 +398,10 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
 
   if (sel.QUEIMP == DARF && sel.QUECON == INDIVIDUAL) {
     // One taxpayer's DARFs are made in the DARF window; what it confirms is printed.
-    std::filesystem::remove(file);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
     const bool shown = PREP_DARF(ui, s);
-    if (std::filesystem::exists(file)) IMP_TXT(ui, s, title);
+    if (std::filesystem::exists(file, ec)) IMP_TXT(ui, s, title);
     return shown;
   }
 
@@ -426,9 +427,10 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
       break;
     }
     case SEVERAL: {
+      redraw = true;
       browse::SelectResult r = mark_taxpayers(ui, s, sel.QUEIMP == DARF, false);
       if (r.rows == 0) ui.AVISOSN({"Não há contribuintes nesta pasta."_cps});
-      if (r.marked == 0) return false;
+      if (r.marked == 0) return redraw;
       break;
     }
     case ALL:
@@ -439,8 +441,9 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
       break;
     }
     case GROUP: {
+      redraw = true;
       auto group = BUSGRUPO(ui, s, sel.QUEIMP == DARF);
-      if (!group) return false;
+      if (!group) return redraw;
       whom.group = *group;
       break;
     }

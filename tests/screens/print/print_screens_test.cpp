@@ -302,6 +302,28 @@ TEST_F(PrintScreens, PrinterGetsThePdfAndItsFailureIsShownWithFilesKept) {
   EXPECT_TRUE(std::filesystem::exists(pdf));
 }
 
+TEST_F(PrintScreens, GroupCreatedFromTheGridIsWrittenAndPrinted) {
+  const std::vector<std::string> cpfs = taxpayers(2);
+  s.config.queimp = 1;
+  s.config.quepag = 5;
+  s.config.quecon = GROUP;
+  printer(kNoPrinter);
+  // "Criar um novo grupo", its name, the first taxpayer marked in the grid; then the viewer.
+  h.keys("Enter");
+  h.type("clientes");
+  h.keys("Enter S Esc");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    b.when_idle(nullptr);
+    b.keys("Esc");
+  });
+  print_selected(ui, s);
+  EXPECT_EQ(*read_file(dir.path() + "/clientes.grp"), "\"" + cpfs[0] + "\"\r\n");
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(cpfs[0].substr(0, 3) + "." + cpfs[0].substr(3, 3)), std::string::npos);
+  EXPECT_EQ(text->find(cpfs[1].substr(0, 3) + "." + cpfs[1].substr(3, 3)), std::string::npos);
+}
+
 TEST_F(PrintScreens, ReprintNeedsAFileAndAGroupMustExist) {
   h.keys("Enter");
   print_command(ui, s, 52);
