@@ -335,8 +335,9 @@ bool darf_options(ui::Ui& ui, store::Session& s, RunSettings& r) {
 // --- the run -------------------------------------------------------------------------------
 
 // The DARFs of one taxpayer: the DARF menu on the declaration, read without being opened; the
-// slips confirmed there go into the print file. False when nothing was shown.
-bool PREP_DARF(ui::Ui& ui, store::Session& s) {
+// slips confirmed there go into the print file. The taxpayer's CPF; nullopt when nothing was
+// shown.
+std::optional<std::string> PREP_DARF(ui::Ui& ui, store::Session& s) {
   base::Mens m;
   m.mode = 4;
   m.text = "CPF: ";
@@ -344,15 +345,15 @@ bool PREP_DARF(ui::Ui& ui, store::Session& s) {
   m.mask = "@R 999.999.999-99";
   m.caption = "Impressão de Darfes"_cps;
   const std::string typed(base::ALLTRIM(ui.MENS(m)));
-  if (typed.empty()) return false;
+  if (typed.empty()) return std::nullopt;
   const std::optional<ids::Cpf> cpf = ids::Cpf::parse(typed);
   if (!cpf) {
     error(ui, {"CPF inválido"_cps});
-    return false;
+    return std::nullopt;
   }
   if (base::Status st = store::load_define(s); !st) {
     error(ui, base::explain("Não foi possível ler a tabela DEFINE"_cps, st));
-    return false;
+    return std::nullopt;
   }
   decl::Declaration d;
   tax::DeclarationEngines tax;
@@ -360,11 +361,11 @@ bool PREP_DARF(ui::Ui& ui, store::Session& s) {
   store::close_all_but_mark(s);
   if (!st) {
     error(ui, base::explain("Não foi possível ler a declaração"_cps, st));
-    return false;
+    return std::nullopt;
   }
   decl::ScreenContext c{ui, s, {}, {}};
   entry::DARF(c, d);
-  return true;
+  return cpf->digits();
 }
 
 // What became of the taxpayers not printed, in one box.
@@ -400,9 +401,9 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
     // One taxpayer's DARFs are made in the DARF window; what it confirms is printed.
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    const bool shown = PREP_DARF(ui, s);
-    if (std::filesystem::exists(file, ec)) IMP_TXT(ui, s, title);
-    return shown;
+    const std::optional<std::string> cpf = PREP_DARF(ui, s);
+    if (cpf && std::filesystem::exists(file, ec)) IMP_TXT(ui, s, *cpf);
+    return cpf.has_value();
   }
 
   RunSettings settings;
