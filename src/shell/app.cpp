@@ -106,7 +106,7 @@ void backup_reminder(App& app) {
   box.buttons = {" Sim - Faça o Backup agora. "_cps, " Não - Avise daqui a 4 dias. "_cps};
   std::string answer = app.ui.AVISOSN(box);
   if (answer == "1") {
-    // Backups are not part of this build: ULTBACK stays, so the reminder comes back.
+    // The copy of every listed folder; ULTBACK changes only when it succeeds.
     MENUSELECT(app, 71, 1, 2);
   } else if (answer == "2") {
     app.s.config.ULTBACK = app.s.clock().today();

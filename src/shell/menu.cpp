@@ -18,6 +18,7 @@
 #include "browse/folders.h"
 #include "screens/export/menu_export.h"
 #include "screens/import/menu_import.h"
+#include "screens/backup/backup_menu.h"
 #include "screens/darf/selic_editor.h"
 #include "shell/bank_list.h"
 #include "shell/batch.h"
@@ -387,23 +388,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
       break;
     }
     case 23: MODCOR(app, a); break;
-    case 72: case 75: {
-      base::Mens m;
-      m.mode = 4;
-      m.text = "Informe a letra do Drive";
-      m.value = " ";
-      m.input_width = 1;
-      m.mask = "@!";
-      if (command == 72) m.hint = "Backup Compactado das pastas";
-      std::string letter(base::ALLTRIM(base::UPPER(app.ui.MENS(m))));
-      if (letter.empty()) {
-        s.config.XDRIVE = "A";
-        break;  // a blank answer means "A" and cancels
-      }
-      s.config.XDRIVE = letter.substr(0, 1);
-      not_available(app);
+    case 71: case 72: case 73: case 74: case 75: case 76: case 77:
+      backup::BACKUP_MENU(app.ui, s, command, a, b);
+      store::close_all_but_mark(s);
       break;
-    }
     case 15:
       browse::PASTAS(app.ui, s);
       store::check_layouts(s);

@@ -245,10 +245,10 @@ TEST_F(AppTest, SecondStartOnTheSameTerminalIsRefused) {
 TEST_F(AppTest, BackupReminderNoStoresTodayYesKeepsTheDate) {
   // First start on 5 March: the new record's last backup is that day.
   ASSERT_EQ(run({"6"}, {}, "Esc S", base::Date(2019, 3, 5)).rc, 0);
-  // 10 March: reminded; "Yes" is not built and keeps the date, so the reminder returns.
+  // 10 March: reminded; "Yes" starts the copy of every folder, which asks the drive; giving
+  // none copies nothing and keeps the date, so the reminder returns.
   Run yes = run({"6"}, {}, "Enter Enter Esc S", base::Date(2019, 3, 10));
   EXPECT_TRUE(yes.showed(" Atenção   5 dias sem fazer o Backup completo."));
-  EXPECT_TRUE(yes.showed("Função não disponível nesta versão."));
   EXPECT_EQ(config_of("06")->ULTBACK, base::Date(2019, 3, 5));
   // "No": today becomes the last backup, and the next start does not remind.
   Run no = run({"6"}, {}, "Right Enter Esc S", base::Date(2019, 3, 10));
@@ -281,8 +281,9 @@ class DispatchTest : public testing_util::HeadlessMenuTest {
 TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   struct Case { int command, menu; } cases[] = {{11, 1}, {12, 1}, {28, 2}, {33, 2}, {41, 3}, {53, 4}, {68, 5}, {71, 6}, {77, 6}};
   // Esc leaves the taxpayer selection and the SELIC rates editor (28); N declines rebuilding
-  // the official program's index (68).
-  h_.keys("Esc Enter Esc Enter Enter Enter N Enter Enter");
+  // the official program's index (68); the copy's notice, then Esc leaves its folder dialog
+  // (71); N keeps the archiver's setting (77).
+  h_.keys("Esc Enter Esc Enter Enter Enter N Enter Esc N");
   for (const Case& c : cases) {
     MENUSELECT(*app_, c.command, 1, 1);
     EXPECT_EQ(app_->NPOSMENU, c.menu) << c.command;
@@ -849,11 +850,10 @@ namespace kardo::shell {
 namespace {
 
 TEST_F(DispatchTest, DriveLetterOfTheCompressedBackup) {
+  // The letter, then no folder for it: nothing runs.
   h_.keys("d Enter Enter");
   MENUSELECT(*app_, 72, 1);
   EXPECT_EQ(s_->config.XDRIVE, "D");
-  ASSERT_FALSE(h_.boxes().empty());
-  EXPECT_EQ(u8(h_.boxes().back().lines[0]), "Função não disponível nesta versão.");
   const size_t shown = h_.boxes().size();
   h_.keys("Enter");
   MENUSELECT(*app_, 75, 1);  // blank: drive A, and nothing runs
