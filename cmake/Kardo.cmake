@@ -14,14 +14,25 @@ function(kardo_library name)
   target_link_libraries(kardo_${name} PUBLIC ${K_DEPS})
 endfunction()
 
+# Compile settings every test program shares (and the precompiled header with them): test code
+# is built unoptimised: the code under test is optimised in its libraries, and -O3 on the tests
+# would only lengthen the build.
+function(kardo_test_settings target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    KARDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KARDO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0> ${KARDO_TEST_MACROS})
+endfunction()
+
 function(kardo_test name)
   cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name}_tests ${K_SOURCES})
-  target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  kardo_test_settings(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE ${K_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name}_tests PRIVATE
-    KARDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KARDO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(KARDO_TEST_PCH)
+    target_precompile_headers(${name}_tests REUSE_FROM kardo_test_pch)
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
