@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Release, as shipped: the tests run on the code the office runs, and CI needs no second build.
 BUILD_TYPE ?= Release
 
-.PHONY: all deps configure build run test test-asan bench clean
+.PHONY: all deps configure build run test test-asan bench deb clean
 
 all: build
 
@@ -32,6 +32,10 @@ test-asan: deps
 
 bench: build
 	@scripts/run-bench $(BUILD)
+
+# The Debian package kardo_<version>_amd64.deb in $(BUILD)/, checked by scripts/check-package.
+deb: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null && realpath kardo_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

@@ -19,15 +19,7 @@ namespace {
 
 using store::testing::ScratchDir;
 using testing_util::env_of;
-
-std::vector<std::string> registered(const std::string& dir) {
-  std::vector<std::string> out;
-  auto t = xbase::Table::open(xbase::Env::posix(), dir + "/IMP0919.DBF", xbase::Share::SHARED, true);
-  if (!t) return out;
-  const int cpf = (*t)->field_index("CPF");
-  for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) out.push_back((*t)->text(cpf));
-  return out;
-}
+using testing_util::registered_cpfs;
 
 // A one-page printout of kind 1 standing for the declaration pages.
 print::Kinds test_kinds() {
@@ -47,7 +39,7 @@ struct Office {
     std::ostringstream o, e;
     EXPECT_EQ(run_batch({"init", "--data", dir.path()}, env_of({}), o, e), BATCH_OK) << e.str();
     EXPECT_EQ(run_batch({"demo", "--data", dir.path(), "--taxpayers", "3"}, env_of({}), o, e), BATCH_OK) << e.str();
-    cpfs = registered(dir.path());
+    cpfs = registered_cpfs(dir.path());
   }
   // The print command as the batch runs it, printing the test's printouts.
   int print(std::vector<std::string> args, std::string* out, std::string* err = nullptr) {

@@ -15,22 +15,14 @@ namespace {
 
 using store::testing::ScratchDir;
 using testing_util::env_of;
-
-std::vector<std::string> registered(const std::string& dir) {
-  std::vector<std::string> out;
-  auto t = xbase::Table::open(xbase::Env::posix(), dir + "/IMP0919.DBF", xbase::Share::SHARED, true);
-  if (!t) return out;
-  const int cpf = (*t)->field_index("CPF");
-  for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) out.push_back((*t)->text(cpf));
-  return out;
-}
+using testing_util::registered_cpfs;
 
 TEST(BatchTransfer, MovesCopiesAndSkipsWhatTheDestinationHas) {
   ScratchDir dir, other;
   std::ostringstream o1, e1;
   ASSERT_EQ(run_batch({"init", "--data", dir.path()}, env_of({}), o1, e1), BATCH_OK) << e1.str();
   ASSERT_EQ(run_batch({"demo", "--data", dir.path(), "--taxpayers", "4"}, env_of({}), o1, e1), BATCH_OK) << e1.str();
-  const std::vector<std::string> cpfs = registered(dir.path());
+  const std::vector<std::string> cpfs = registered_cpfs(dir.path());
   ASSERT_EQ(cpfs.size(), 4u);
 
   std::ostringstream out, err;
@@ -39,8 +31,8 @@ TEST(BatchTransfer, MovesCopiesAndSkipsWhatTheDestinationHas) {
             BATCH_OK)
       << err.str();
   EXPECT_EQ(out.str(), cpfs[0] + "\tmoved\t" + other.path() + "\n" + cpfs[1] + "\tmoved\t" + other.path() + "\n");
-  EXPECT_EQ(registered(dir.path()), (std::vector<std::string>{cpfs[2], cpfs[3]}));
-  EXPECT_EQ(registered(other.path()), (std::vector<std::string>{cpfs[0], cpfs[1]}));
+  EXPECT_EQ(registered_cpfs(dir.path()), (std::vector<std::string>{cpfs[2], cpfs[3]}));
+  EXPECT_EQ(registered_cpfs(other.path()), (std::vector<std::string>{cpfs[0], cpfs[1]}));
 
   std::ostringstream copied, skipped, e2;
   ASSERT_EQ(run_batch({"transfer", "--data", dir.path(), "--cpf", cpfs[2], "--to", other.path(), "--copy"}, env_of({}),
@@ -52,8 +44,8 @@ TEST(BatchTransfer, MovesCopiesAndSkipsWhatTheDestinationHas) {
                       skipped, e2),
             BATCH_OK);
   EXPECT_EQ(skipped.str(), cpfs[2] + "\tskipped\talready in " + other.path() + "\n");
-  EXPECT_EQ(registered(dir.path()).size(), 2u);
-  EXPECT_EQ(registered(other.path()).size(), 3u);
+  EXPECT_EQ(registered_cpfs(dir.path()).size(), 2u);
+  EXPECT_EQ(registered_cpfs(other.path()).size(), 3u);
 
   std::ostringstream bad, e3;
   EXPECT_EQ(run_batch({"transfer", "--data", dir.path(), "--cpf", cpfs[3], "--to", other.path(), "--parts", "x"},
@@ -67,7 +59,7 @@ TEST(BatchTransfer, MovesCopiesAndSkipsWhatTheDestinationHas) {
   EXPECT_NE(e4.str().find("A pasta indicada não existe."), std::string::npos) << e4.str();
   EXPECT_NE(e4.str().find(dir.path() + "/nowhere"), std::string::npos) << e4.str();
   EXPECT_EQ(e4.str().find("tabela"), std::string::npos) << e4.str();
-  EXPECT_EQ(registered(dir.path()).size(), 2u);
+  EXPECT_EQ(registered_cpfs(dir.path()).size(), 2u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/batch.h"
+#include "xbase/table.h"
 
 namespace kardo::shell::testing_util {
 
@@ -20,6 +21,16 @@ inline Getenv env_of(std::map<std::string, std::string> vars) {
     if (it == vars.end()) return std::nullopt;
     return it->second;
   };
+}
+
+// The CPFs of a folder's register, in record order.
+inline std::vector<std::string> registered_cpfs(const std::string& dir) {
+  std::vector<std::string> out;
+  auto t = xbase::Table::open(xbase::Env::posix(), dir + "/IMP0919.DBF", xbase::Share::SHARED, true);
+  if (!t) return out;
+  const int cpf = (*t)->field_index("CPF");
+  for ((*t)->go_top(); !(*t)->eof(); (*t)->skip(1)) out.push_back((*t)->text(cpf));
+  return out;
 }
 
 // Runs a program with an argument vector; its standard output and error, and its exit status.
