@@ -180,19 +180,7 @@ class Printout {
 
   // CABEC_PAG: the page header, then the continued table's title and column line.
   void header(int mode) {
-    const Dividers& dv = r_.dividers();
-    r_.at(0, 0, std::string(STRING0) + dv.LIN_DIV1);
-    r_.at(1, 0, "Nome: " + trim(v_.NOMECONTR));
-    r_.at(2, 0, "CPF: ");
-    r_.at(2, 6, cpf_text(v_.CPF));
-    r_.at(2, 44, "IMPOSTO DE RENDA - PESSOA FISICA");
-    const char* title = yes(v_.DecFinal)   ? "DECLARACAO DE FINAL DE ESPOLIO"
-                        : yes(v_.DecSaida) ? "DECLARACAO DE SAIDA DEFINITIVA"
-                                           : "DECLARACAO DE AJUSTE ANUAL";
-    r_.at(3, 0, title);
-    r_.at(3, 44, std::string("EXERCICIO 20") + kFiling + " Ano-Calendario 20" + kBaseYear);
-    r_.at(4, 0, dv.LIN_DIV1);
-    r_.skip();
+    declaration_page_header(r_, v_);
     if (mode != NONE && continued_) continued_();
   }
   void before_break(int mode) {
@@ -1104,6 +1092,22 @@ class Printout {
 };
 
 }  // namespace
+
+void declaration_page_header(Report& r, const decl::Vars& v) {
+  const Dividers& dv = r.dividers();
+  r.at(0, 0, std::string(STRING0) + dv.LIN_DIV1);
+  r.at(1, 0, "Nome: " + trim(v.NOMECONTR));
+  r.at(2, 0, "CPF: ");
+  r.at(2, 6, cpf_text(v.CPF));
+  r.at(2, 44, "IMPOSTO DE RENDA - PESSOA FISICA");
+  const char* title = yes(v.DecFinal)   ? "DECLARACAO DE FINAL DE ESPOLIO"
+                      : yes(v.DecSaida) ? "DECLARACAO DE SAIDA DEFINITIVA"
+                                        : "DECLARACAO DE AJUSTE ANUAL";
+  r.at(3, 0, title);
+  r.at(3, 44, std::string("EXERCICIO 20") + kFiling + " Ano-Calendario 20" + kBaseYear);
+  r.at(4, 0, dv.LIN_DIV1);
+  r.skip();
+}
 
 KindPrinter declaration_kind(int queimp) {
   auto run = std::make_shared<DeclRunData>();

@@ -1,0 +1,67 @@
+// The rural, capital gains and variable-income printouts through the print run, as command
+// 51 and `kardo --batch print --kind N` reach them.
+#include <gtest/gtest.h>
+
+#include "decl/demo.h"
+#include "decl/workset.h"
+#include "print/files.h"
+#include "print/run.h"
+#include "store/store_test_util.h"
+
+namespace kardo::print {
+namespace {
+
+using base::Date;
+using base::Decimal;
+
+TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration) {
+  store::testing::ScratchDir dir;
+  store::testing::Terminal t(dir.path());
+  decl::Declaration d = decl::make_demo_declaration(31, 0);
+  d.vars.TEMRURAL = "S";
+  d.vars.ATV_BRASIL = "S";
+  d.IMP15.clear(), d.IMP16.clear(), d.IMP17.clear(), d.IMP18.clear(), d.IMP19.clear();
+  store::imp15::Record farm;
+  farm.CPF = d.vars.CPF;
+  farm.ATV_BRASIL = "S";
+  farm.SO_TOTAL = true;
+  farm.I3_02OR = Decimal(40000);
+  farm.I7_1B = Decimal(10);
+  d.IMP15.push_back(farm);
+  std::erase_if(d.IMP07, [](const store::imp07::Record&) { return true; });
+  d.IMP08.clear();
+  store::imp07::Record gain;
+  gain.CPF = gain.CPFALIEN = d.vars.CPF;
+  gain.BEM_NRO = Decimal(1), gain.TIPO_BEM = Decimal(2), gain.BEMBRASIL = "S", gain.VEN_PRAZO = "N";
+  gain.VAL_ALI = Decimal(100000), gain.CUS_ATUAL = Decimal(60000), gain.DATA_ALI = Date(2018, 3, 1);
+  d.IMP07.push_back(gain);
+  store::imp07::Record rv;
+  rv.CPF = d.vars.CPF;
+  rv.TIPO_BEM = Decimal(4), rv.RVAR_NRO = Decimal(1), rv.DAY_TRADE = "1", rv.REC_MES03 = Decimal(10000);
+  d.IMP07.push_back(rv);
+  ASSERT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+
+  struct Case {
+    int kind;
+    const char* text;
+  } cases[] = {
+      {RURAL, "ATIVIDADE RURAL - BRASIL"},
+      {GAINS, "DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL N. 1"},
+      {VARIABLE_INCOME, "GANHOS LIQUIDOS OU PERDAS EM MARCO"},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.sel = {c.kind, 1, 1, INDIVIDUAL};
+    Chosen whom;
+    whom.cpfs = {d.vars.CPF};
+    auto run = run_print(t.s, built_kinds(), settings, whom);
+    ASSERT_TRUE(run.is_ok()) << c.kind << ": " << run.status().message();
+    ASSERT_EQ(run->outcomes.size(), 1u);
+    EXPECT_EQ(run->outcomes[0].state, Outcome::PRINTED) << c.kind << ": " << run->outcomes[0].reason;
+    const std::string text = *read_file(run->file);
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.kind;
+  }
+}
+
+}  // namespace
+}  // namespace kardo::print
