@@ -9,6 +9,9 @@
 
 #include "base/xtext.h"
 #include "export/lookup.h"
+#include "print/gains_print.h"
+#include "print/rural_print.h"
+#include "print/variable_income_print.h"
 #include "store/configura.h"
 #include "store/monthly.h"
 #include "tax/balance.h"
@@ -150,7 +153,7 @@ class Printout {
       case 4: page4(); break;
       case 5: page5(); break;
       case 17: page17(); break;
-      default: break;  // page 6 (capital gains statement) is the gains printout's
+      default: break;
     }
     return Status();
   }
@@ -1109,6 +1112,21 @@ void declaration_page_header(Report& r, const decl::Vars& v) {
   r.skip();
 }
 
+namespace {
+// After the whole declaration (page 6 of its last copy), once: the statement of every capital
+// gain of real estate, movable goods and shareholdings, the variable-income statements and the
+// rural pages.
+Status appended_printouts(PageJob& j) {
+  if (j.copy != j.settings.copies) return Status();
+  std::vector<const gains::Gain*> sold;
+  for (const gains::Gain* g : chosen_gains(j.d, 5, 0))
+    if (g->TIPO_BEM.whole() <= 3) sold.push_back(g);
+  print_gains(j, sold);
+  GRV_IMP(j.report, j.d);
+  return print_rural(j, true, true);
+}
+}  // namespace
+
 KindPrinter declaration_kind(int queimp) {
   auto run = std::make_shared<DeclRunData>();
   const int layout = queimp == DECL_TREL ? 2 : 1;
@@ -1118,6 +1136,7 @@ KindPrinter declaration_kind(int queimp) {
               run->lookups.emplace(j.s);
               run->loaded = true;
             }
+            if (j.page == 6) return appended_printouts(j);
             Printout p(j, layout, *run);
             return p.page(j.page);
           }};

@@ -724,11 +724,6 @@ class Statement {
   bool ruled_ = false;  // the last line written is a divider
 };
 
-// What a run reads once and keeps for every taxpayer.
-struct GainsRunData {
-  std::optional<exporter::Lookups> lookups;  // the country names
-};
-
 Status bad_option(const std::string& value) {
   return Status(Code::INVALID, "--option gains=" + value + ": valor inválido"_cps);
 }
@@ -753,9 +748,23 @@ std::vector<const Gain*> chosen_gains(const decl::Declaration& d, int choice, in
   return out;
 }
 
+void print_gains(PageJob& j, const std::vector<const Gain*>& gains) {
+  if (gains.empty()) return;
+  exporter::Lookups lookups(j.s);
+  GainContext c;
+  c.name = std::string(base::RTRIM(j.d.vars.NOMECONTR));
+  c.country = [&lookups](std::string_view code) { return lookups.country(code); };
+  for (const Gain* g : gains) {
+    if (j.report.pages() > 0 && j.report.QLIN() > 0) j.report.eject();
+    c.lots.clear();
+    for (const Lot& l : j.d.IMP08)
+      if (l.BEM_NRO == g->BEM_NRO && l.RVAR_NRO.is_zero()) c.lots.push_back(&l);
+    IMPRGAN(j.report, *g, c);
+  }
+}
+
 KindPrinter gains_kind() {
-  auto run = std::make_shared<GainsRunData>();
-  return {"Ganho de capital", [run](PageJob& j) -> Status {
+  return {"Ganho de capital", [](PageJob& j) -> Status {
             int choice = 5, number = 0;
             if (auto it = j.settings.options.find("gains"); it != j.settings.options.end()) {
               const std::string& v = it->second;
@@ -766,19 +775,7 @@ KindPrinter gains_kind() {
               choice = c[0] - '0';
               number = std::stoi(n);
             }
-            const std::vector<const Gain*> gains = chosen_gains(j.d, choice, number);
-            if (gains.empty()) return Status();
-            if (!run->lookups) run->lookups.emplace(j.s);
-            GainContext c;
-            c.name = std::string(base::RTRIM(j.d.vars.NOMECONTR));
-            c.country = [&run](std::string_view code) { return run->lookups->country(code); };
-            for (const Gain* g : gains) {
-              if (j.report.pages() > 0 && j.report.QLIN() > 0) j.report.eject();
-              c.lots.clear();
-              for (const Lot& l : j.d.IMP08)
-                if (l.BEM_NRO == g->BEM_NRO && l.RVAR_NRO.is_zero()) c.lots.push_back(&l);
-              IMPRGAN(j.report, *g, c);
-            }
+            print_gains(j, chosen_gains(j.d, choice, number));
             return Status();
           }};
 }

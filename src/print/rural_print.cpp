@@ -367,32 +367,33 @@ void FAZ_RURAL2(Report& r, const RuralHeader& h, const RuralLocation& loc) {
   if (loc.totals) Rural(r, h, loc).page2();
 }
 
-namespace {
-struct RuralRunData {
-  std::optional<exporter::Lookups> lookups;  // the country names
-};
-}  // namespace
+base::Status print_rural(PageJob& j, bool page1, bool page2) {
+  if (base::ALLTRIM(j.d.vars.TEMRURAL) != "S") return Status();
+  exporter::Lookups lookups(j.s);
+  RuralHeader h{std::string(base::RTRIM(j.d.vars.NOMECONTR)), std::string(base::ALLTRIM(j.d.vars.CPF)),
+                [&lookups](std::string_view code) { return lookups.country(code); }};
+  const std::string loaded = base::ALLTRIM(j.d.vars.ATV_BRASIL) == "N" ? "N" : "S";
+  for (const std::string atv : {"S", "N"}) {
+    // The declaration holds one location; the other is read from the stored tables.
+    decl::Declaration other;
+    const decl::Declaration* from = &j.d;
+    if (atv != loaded) {
+      if (Status st = decl::read_rural_location(j.s, h.cpf, atv, other); !st) return st;
+      from = &other;
+    }
+    const RuralLocation loc = rural_location(*from, atv);
+    if (page1) FAZ_RURAL1(j.report, h, loc);
+    if (page2) FAZ_RURAL2(j.report, h, loc);
+  }
+  return Status();
+}
 
 KindPrinter rural_kind() {
-  auto run = std::make_shared<RuralRunData>();
-  return {"Atividade Rural", [run](PageJob& j) -> Status {
-            if (base::ALLTRIM(j.d.vars.TEMRURAL) != "S") return Status();
-            if (!run->lookups) run->lookups.emplace(j.s);
-            RuralHeader h{std::string(base::RTRIM(j.d.vars.NOMECONTR)), std::string(base::ALLTRIM(j.d.vars.CPF)),
-                          [&run](std::string_view code) { return run->lookups->country(code); }};
-            const std::string loaded = base::ALLTRIM(j.d.vars.ATV_BRASIL) == "N" ? "N" : "S";
-            for (const std::string atv : {"S", "N"}) {
-              // The declaration holds one location; the other is read from the stored tables.
-              decl::Declaration other;
-              const decl::Declaration* from = &j.d;
-              if (atv != loaded) {
-                if (Status st = decl::read_rural_location(j.s, h.cpf, atv, other); !st) return st;
-                from = &other;
-              }
-              const RuralLocation loc = rural_location(*from, atv);
-              if (j.page == 14) FAZ_RURAL1(j.report, h, loc);
-              else if (j.page == 15) FAZ_RURAL2(j.report, h, loc);
-            }
+  return {"Atividade Rural", [](PageJob& j) -> Status {
+            // Both pages (14 and 15) print with page 14, location by location.
+            const int pages = j.settings.sel.QUEPAG;
+            if (j.page == 14) return print_rural(j, true, pages != 3);
+            if (j.page == 15 && pages == 3) return print_rural(j, false, true);
             return Status();
           }};
 }

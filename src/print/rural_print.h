@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/status.h"
 #include "decl/declaration.h"
 #include "print/report.h"
 #include "print/run.h"
@@ -53,8 +54,14 @@ void IMPRECDEC(Report& r, const std::array<base::Decimal, 12>& receipts,
 void FAZ_RURAL1(Report& r, const RuralHeader& h, const RuralLocation& loc);
 void FAZ_RURAL2(Report& r, const RuralHeader& h, const RuralLocation& loc);
 
-// The rural kind of the print run (QUEIMP 3): page 14 is page 1 of Brazil and then of abroad,
-// page 15 page 2 of each; a taxpayer without rural activity prints nothing.
+// The rural pages of the taxpayer of `j`, location by location (Brazil, then abroad): page 1
+// and/or page 2 of each. The location the declaration does not hold is read from the stored
+// tables. A taxpayer without rural activity prints nothing.
+base::Status print_rural(PageJob& j, bool page1, bool page2);
+
+// The rural kind of the print run (QUEIMP 3): "Todas páginas" prints pages 1 and 2 of Brazil
+// and then of abroad (with page 14 of the run), "só a página 1" page 1 of each, "só a página 2"
+// page 2 of each.
 KindPrinter rural_kind();
 
 }  // namespace kardo::print

@@ -61,6 +61,32 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
     const std::string text = *read_file(run->file);
     EXPECT_NE(text.find(c.text), std::string::npos) << c.kind;
   }
+
+  // The whole declaration in two copies: pages 1–6 twice, then once the gains statement, the
+  // variable-income statement and the rural pages.
+  RunSettings settings;
+  settings.sel = {DECL_RECEITA, 1, 1, INDIVIDUAL};
+  settings.copies = 2;
+  Chosen whom;
+  whom.cpfs = {d.vars.CPF};
+  auto run = run_print(t.s, built_kinds(), settings, whom);
+  ASSERT_TRUE(run.is_ok()) << run.status().message();
+  const std::string text = *read_file(run->file);
+  auto count = [&](std::string_view what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("IDENTIFICACAO DO CONTRIBUINTE"), 2);
+  const size_t gains = text.find("DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL N. 1");
+  const size_t income = text.find("GANHOS LIQUIDOS OU PERDAS EM JANEIRO");
+  const size_t rural = text.find("ATIVIDADE RURAL - BRASIL");
+  EXPECT_GT(gains, text.rfind("IDENTIFICACAO DO CONTRIBUINTE"));
+  EXPECT_GT(income, gains);
+  EXPECT_GT(rural, income);
+  EXPECT_NE(rural, std::string::npos);
+  EXPECT_EQ(count("GANHOS LIQUIDOS OU PERDAS EM JANEIRO"), 1);
+  EXPECT_EQ(count("MOVIMENTACAO DO REBANHO"), 1);
 }
 
 }  // namespace

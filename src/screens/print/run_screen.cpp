@@ -332,6 +332,29 @@ bool darf_options(ui::Ui& ui, store::Session& s, RunSettings& r) {
   return true;
 }
 
+// IMPGANHO's questions: which gains (a kind or all) and, for one taxpayer, the gain's number
+// (0 every gain of the kind); false when the operator gave up.
+bool gains_options(ui::Ui& ui, RunSettings& r, bool one_taxpayer) {
+  static const std::vector<std::string> choices = {"1 - Ganho de Imóveis"_cps, "2 - Ganho de Móveis "_cps,
+                                                   "3 - Ganho de P. Societária"_cps, "4 - Ganho de Moedas ",
+                                                   "5 - Todos os Ganhos"};
+  const int choice = entry::choose_item(ui, choices, 4, "Ganho de capital") + 1;
+  if (choice == 0) return false;
+  int number = 0;
+  if (one_taxpayer && choice != 5) {
+    const std::string text = "Nro. do" + choices[size_t(choice - 1)].substr(3) + " a ser impresso (0 todos)";
+    ui::Dialog box(ui, {10, 10, 12, 12 + int(text.size()) + 4}, "");
+    const term::Rect in = box.inside();
+    ui.screen().write(in.top, in.left + 1, text, static_cast<unsigned char>(ui.colours().COR_TEL1));
+    std::vector<ui::Field> f{ui::Field::Number(in.top, in.left + 2 + int(text.size()), 0, 2, 0, "@z 99")};
+    ui::Reader reader(ui, f);
+    if (reader.run() == k::ESC) return false;
+    number = int(f[0].number.whole());
+  }
+  r.options["gains"] = std::to_string(choice) + (number ? "," + std::to_string(number) : "");
+  return true;
+}
+
 // --- the run -------------------------------------------------------------------------------
 
 // The DARFs of one taxpayer: the DARF menu on the declaration, read without being opened; the
@@ -451,6 +474,7 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
   }
   if (is_declaration(sel.QUEIMP) && !declaration_options(ui, s, settings)) return redraw;
   if (sel.QUEIMP == DARF && !darf_options(ui, s, settings)) return redraw;
+  if (sel.QUEIMP == GAINS && !gains_options(ui, settings, sel.QUECON == INDIVIDUAL)) return redraw;
 
   base::Result<RunReport> run = run_print(s, kinds, settings, whom);
   if (!run) {
