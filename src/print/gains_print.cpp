@@ -160,12 +160,12 @@ class Statement {
         std::string street = trim(std::string(base::RTRIM(g_.RUAIMO)) + " " + trim(g_.ENDEIMO));
         if (!trim(g_.NUMIMO).empty()) street += ", " + trim(g_.NUMIMO);
         if (!trim(g_.COMPIMO).empty()) street += " " + trim(g_.COMPIMO);
-        line(street);
+        if (!street.empty()) line(street);
         std::string town = trim(g_.BAIRIMO);
         if (!trim(g_.CEPIMO).empty()) town += "  " + mask("@R 99999-999").format(trim(g_.CEPIMO));
         if (!trim(g_.MUNICIMO).empty()) town += "  " + trim(g_.MUNICIMO);
         if (!trim(g_.UFIMO).empty()) town += " - " + trim(g_.UFIMO);
-        line(trim(town));
+        if (!trim(town).empty()) line(trim(town));
         operation_lines();
         break;
       }
