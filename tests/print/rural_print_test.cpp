@@ -160,6 +160,47 @@ TEST(RuralPrint, AssetsAndDebtsContinuedOnNewPages) {
   EXPECT_EQ(values, 30);
 }
 
+// Abroad: no NIRF column; the receipts by country with the result in dollars; the result
+// lines in dollars and in reais; Brazil prints nothing when it has no record.
+TEST(RuralPrint, AbroadReceiptsByCountryAndTheResultInDollars) {
+  tax::testing::Fixture x;
+  x.d.vars.TEMRURAL = "S";
+  x.d.vars.ATV_BRASIL = "N";
+  tax::Rural rural(x.d, x.op, D("3.8748"));
+  store::imp16::Record p;
+  p.ATV_BRASIL = "N";
+  p.I2R_01 = "ESTANCIA DEL SUR";
+  p.I2R_03 = "12345678";
+  p.I2R_04 = D("100");
+  p.I2R_07 = Decimal(2);
+  p.CODPAIS = "063";
+  p.RECEXT = D("10000"), p.DESEXT = D("4000"), p.VALUSE = D("2.00");
+  x.d.IMP16.push_back(p);
+  rural.recompute();
+  const RuralHeader h{"JOSE DA SILVA", "12345678909",
+                      [](std::string_view code) { return code == "063" ? std::string("ARGENTINA") : std::string(); }};
+  Report r;
+  FAZ_RURAL1(r, h, rural_location(x.d, "S"));
+  FAZ_RURAL1(r, h, rural_location(x.d, "N"));
+  r.finish();
+  const auto l = lines_of(r.text());
+  const auto& t = rural.totals();
+  auto amount = [](Decimal v) { return money_mask().format(v); };
+  EXPECT_EQ(l[3].substr(0, 26), "ATIVIDADE RURAL - EXTERIOR");
+  const std::string property = line_starting(l, "   2         100,00");
+  EXPECT_EQ(cut(property, 42, 16), "ESTANCIA DEL SUR");
+  EXPECT_LT(property.size(), 124u);  // no NIRF abroad
+  const std::string country = line_starting(l, "  063   ARGENTINA");
+  EXPECT_EQ(cut(country, 58, 14), amount(D("10000")));
+  EXPECT_EQ(cut(country, 80, 14), amount(D("4000")));
+  EXPECT_EQ(cut(country, 100, 14), amount(D("6000")));
+  EXPECT_EQ(cut(country, 119, 14), amount(D("3000")));
+  EXPECT_EQ(cut(line_starting(l, " TOTAL"), 119, 14), amount(t.I4R_01));
+  EXPECT_EQ(cut(line_starting(l, " Resultado I em US$"), 64, 14), amount(t.I4R_01));
+  EXPECT_EQ(cut(line_starting(l, " Resultado I em R$ "), 64, 14), amount(t.I4R_03));
+  EXPECT_EQ(cut(line_starting(l, " RESULTADO TRIBUTAVEL"), 64, 14), amount(t.I4R_07));
+}
+
 TEST(RuralPrint, MonthTableForTheCashBooks) {
   Report r;
   std::array<Decimal, 12> in{}, out{};
