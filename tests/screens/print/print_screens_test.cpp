@@ -324,6 +324,36 @@ TEST_F(PrintScreens, GroupCreatedFromTheGridIsWrittenAndPrinted) {
   EXPECT_EQ(text->find(cpfs[1].substr(0, 3) + "." + cpfs[1].substr(3, 3)), std::string::npos);
 }
 
+// The gains statement asks which gains: "1 - Ganho de Imóveis" prints the real-estate
+// statements only.
+TEST_F(PrintScreens, GainsStatementOfTheChosenKind) {
+  for (uint32_t i = 0; i < 3; ++i) {
+    decl::Declaration d = decl::make_demo_declaration(31, i);
+    store::imp07::Record g;  // a property sold besides the demo's shares
+    g.CPF = g.CPFALIEN = d.vars.CPF;
+    g.BEM_NRO = base::Decimal(20), g.TIPO_BEM = base::Decimal(1), g.BEMBRASIL = "S", g.VEN_PRAZO = "N";
+    g.VAL_ALI = base::Decimal(300000), g.CUS_ATUAL = base::Decimal(100000);
+    g.DATA_ADQ = base::Date(2010, 1, 1), g.DATA_ALI = base::Date(2018, 5, 2);
+    d.IMP07.push_back(g);
+    ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+  }
+  store::close_all_but_mark(s);
+  s.config.queimp = GAINS;
+  s.config.quecon = ALL;
+  printer(kNoPrinter);
+  // CPF order; the list of gains opens on "5 - Todos os Ganhos": up to the first; the viewer.
+  h.keys("Enter Up Up Up Up Enter");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    b.when_idle(nullptr);
+    b.keys("Esc");
+  });
+  print_selected(ui, s);
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("BENS IMOVEIS"), std::string::npos);
+  EXPECT_EQ(text->find("PARTICIPACAO SOCIETARIA"), std::string::npos);
+}
+
 TEST_F(PrintScreens, ReprintNeedsAFileAndAGroupMustExist) {
   h.keys("Enter");
   print_command(ui, s, 52);
