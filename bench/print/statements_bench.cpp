@@ -105,7 +105,6 @@ void BM_GainsStatement100Operations(benchmark::State& state) {
   for (auto _ : state) {
     print::Report r;
     for (const gains::Gain* g : chosen) {
-      if (r.QLIN() > 0) r.eject();
       c.lots.clear();
       for (const gains::Lot& l : d.IMP08)
         if (l.BEM_NRO == g->BEM_NRO && l.RVAR_NRO.is_zero()) c.lots.push_back(&l);

@@ -731,6 +731,7 @@ Status bad_option(const std::string& value) {
 }  // namespace
 
 void IMPRGAN(Report& report, const Gain& g, const GainContext& context) {
+  if (report.pages() > 0 && report.QLIN() > 0) report.eject();
   Statement(report, g, context).print();
 }
 
@@ -755,7 +756,6 @@ void print_gains(PageJob& j, const std::vector<const Gain*>& gains) {
   c.name = std::string(base::RTRIM(j.d.vars.NOMECONTR));
   c.country = [&lookups](std::string_view code) { return lookups.country(code); };
   for (const Gain* g : gains) {
-    if (j.report.pages() > 0 && j.report.QLIN() > 0) j.report.eject();
     c.lots.clear();
     for (const Lot& l : j.d.IMP08)
       if (l.BEM_NRO == g->BEM_NRO && l.RVAR_NRO.is_zero()) c.lots.push_back(&l);

@@ -67,7 +67,14 @@ class Rural {
     r_.at(4, 0, dv.LIN_DIV1);
     nl();
     switch (kind) {
-      case 1: properties_heading(); break;
+      case 1:
+        wide(true);
+        put(1, std::string("CODIGO  PARTICIPACAO(%) COND. EXPLORACAO          NOME E LOCALIZACAO DO IMOVEL       "
+                           "                 AREA(ha)  ") +
+                   (loc_.abroad ? "" : "Nro S.R.F"));
+        nl();
+        wide();
+        break;
       case 3: assets_heading(); break;
       case 4: debts_heading(); break;
       default: break;
@@ -80,7 +87,8 @@ class Rural {
     put(1, "DADOS E IDENTIFICACAO DA ATIVIDADE E DO IMOVEL EXPLORADO "), nl();
     properties_heading();
     for (const store::imp16::Record* p : loc_.properties) {
-      if (r_.QLIN() + 2 > r_.NROLINHAS()) {
+      // The property's two rows, then room for the wide divider and the blank row of a break.
+      if (r_.QLIN() + 4 > r_.NROLINHAS()) {
         wide();
         header(1);
       }
@@ -297,7 +305,7 @@ class Rural {
     put(59, "MOEDA ORIGINAL        MOEDA ORIGINAL      MOEDA ORIGINAL           US$"), nl();
     wide();
     for (const store::imp16::Record* p : loc_.properties) {
-      if (r_.QLIN() + 1 > r_.NROLINHAS()) {
+      if (r_.QLIN() + 3 > r_.NROLINHAS()) {
         wide();
         header(2);
       }

@@ -201,6 +201,23 @@ TEST(RuralPrint, AbroadReceiptsByCountryAndTheResultInDollars) {
   EXPECT_EQ(cut(line_starting(l, " RESULTADO TRIBUTAVEL"), 64, 14), amount(t.I4R_07));
 }
 
+// Properties that fill page 1 go on under the properties heading (kind 1) on a new page.
+TEST(RuralPrint, PropertiesContinuedUnderTheirHeading) {
+  Farm f;
+  for (int i = 0; i < 30; ++i) f.d.IMP16.push_back(f.d.IMP16.front());
+  const auto l = lines_of(f.print());
+  size_t next = 0;
+  while (next < l.size() && (l[next].empty() || l[next][0] != FORM_FEED)) ++next;
+  ASSERT_LT(next + 7, l.size());
+  EXPECT_LE(next, 60u);
+  EXPECT_EQ(l[next - 1], "");  // the blank row before the new page
+  EXPECT_EQ(l[next + 3].substr(0, 24), "ATIVIDADE RURAL - BRASIL");
+  EXPECT_EQ(l[next + 5], "\x0F" + std::string(135, '-'));
+  EXPECT_TRUE(l[next + 6].starts_with(" CODIGO  PARTICIPACAO(%) COND. EXPLORACAO          NOME")) << l[next + 6];
+  EXPECT_TRUE(l[next + 6].ends_with("AREA(ha)  Nro S.R.F"));
+  EXPECT_EQ(l[next + 8].substr(0, 4), "   1");
+}
+
 TEST(RuralPrint, MonthTableForTheCashBooks) {
   Report r;
   std::array<Decimal, 12> in{}, out{};

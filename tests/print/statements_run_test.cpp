@@ -6,6 +6,7 @@
 #include "decl/workset.h"
 #include "print/files.h"
 #include "print/run.h"
+#include "store/abertura.h"
 #include "store/store_test_util.h"
 
 namespace kardo::print {
@@ -40,12 +41,21 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
   rv.TIPO_BEM = Decimal(4), rv.RVAR_NRO = Decimal(1), rv.DAY_TRADE = "1", rv.REC_MES03 = Decimal(10000);
   d.IMP07.push_back(rv);
   ASSERT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+  // A rural activity abroad too: the declaration then holds that location and Brazil's rows
+  // stay in the tables.
+  ASSERT_TRUE(decl::MUDA_ATV(t.s, d, "N"));
+  farm.ATV_BRASIL = "N";
+  farm.I7_1B = Decimal(4);
+  d.IMP15 = {farm};
+  ASSERT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+  store::close_all_but_mark(t.s);
 
   struct Case {
     int kind;
     const char* text;
   } cases[] = {
       {RURAL, "ATIVIDADE RURAL - BRASIL"},
+      {RURAL, "ATIVIDADE RURAL - EXTERIOR"},
       {GAINS, "DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL N. 1"},
       {VARIABLE_INCOME, "GANHOS LIQUIDOS OU PERDAS EM MARCO"},
   };
@@ -86,7 +96,8 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
   EXPECT_GT(rural, income);
   EXPECT_NE(rural, std::string::npos);
   EXPECT_EQ(count("GANHOS LIQUIDOS OU PERDAS EM JANEIRO"), 1);
-  EXPECT_EQ(count("MOVIMENTACAO DO REBANHO"), 1);
+  EXPECT_EQ(count("MOVIMENTACAO DO REBANHO"), 2);  // Brazil's page 2, then abroad's
+  EXPECT_LT(text.find("ATIVIDADE RURAL - BRASIL"), text.find("ATIVIDADE RURAL - EXTERIOR"));
 }
 
 }  // namespace
