@@ -1121,7 +1121,7 @@ Status appended_printouts(PageJob& j) {
   std::vector<const gains::Gain*> sold;
   for (const gains::Gain* g : chosen_gains(j.d, 5, 0))
     if (g->TIPO_BEM.whole() <= 3) sold.push_back(g);
-  print_gains(j, sold);
+  print_gains(j, sold, true);
   GRV_IMP(j.report, j.d);
   return print_rural(j, true, true);
 }

@@ -749,13 +749,14 @@ std::vector<const Gain*> chosen_gains(const decl::Declaration& d, int choice, in
   return out;
 }
 
-void print_gains(PageJob& j, const std::vector<const Gain*>& gains) {
+void print_gains(PageJob& j, const std::vector<const Gain*>& gains, bool announce) {
   if (gains.empty()) return;
   exporter::Lookups lookups(j.s);
   GainContext c;
   c.name = std::string(base::RTRIM(j.d.vars.NOMECONTR));
   c.country = [&lookups](std::string_view code) { return lookups.country(code); };
   for (const Gain* g : gains) {
+    if (announce) j.s.op.message_line("Imprimindo o Ganho de Capital nro " + base::STRZERO(g->BEM_NRO, 2));
     c.lots.clear();
     for (const Lot& l : j.d.IMP08)
       if (l.BEM_NRO == g->BEM_NRO && l.RVAR_NRO.is_zero()) c.lots.push_back(&l);

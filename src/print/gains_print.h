@@ -37,8 +37,10 @@ void IMPRGAN(Report& report, const gains::Gain& g, const GainContext& context);
 // order; variable-income rows never.
 std::vector<const gains::Gain*> chosen_gains(const decl::Declaration& d, int choice, int number);
 
-// The statements of `gains` of the taxpayer of `j`, each from a new page.
-void print_gains(PageJob& j, const std::vector<const gains::Gain*>& gains);
+// The statements of `gains` of the taxpayer of `j`, each from a new page. `announce`: each
+// gain's number on the message line ("Imprimindo o Ganho de Capital nro 01"), as after a whole
+// declaration.
+void print_gains(PageJob& j, const std::vector<const gains::Gain*>& gains, bool announce = false);
 
 // The gains kind of the print run (QUEIMP 6). Option `gains` "C" or "C,NN": the choice 1–5 and
 // the gain number (0 every gain); without it every gain of every kind is printed. Each gain
