@@ -400,7 +400,7 @@ KindPrinter rural_kind() {
   return {"Atividade Rural", [](PageJob& j) -> Status {
             // Both pages (14 and 15) print with page 14, location by location.
             const int pages = j.settings.sel.QUEPAG;
-            if (j.page == 14) return print_rural(j, true, pages != 3);
+            if (j.page == 14) return print_rural(j, true, pages == 1);
             if (j.page == 15 && pages == 3) return print_rural(j, false, true);
             return Status();
           }};

@@ -72,6 +72,19 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
     EXPECT_NE(text.find(c.text), std::string::npos) << c.kind;
   }
 
+  // The rural page choices: both pages, only page 1, only page 2 (of each location).
+  for (int pages : {1, 2, 3}) {
+    RunSettings settings;
+    settings.sel = {RURAL, 1, pages, INDIVIDUAL};
+    Chosen whom;
+    whom.cpfs = {d.vars.CPF};
+    auto run = run_print(t.s, built_kinds(), settings, whom);
+    ASSERT_TRUE(run.is_ok()) << run.status().message();
+    const std::string text = *read_file(run->file);
+    EXPECT_EQ(text.find("DADOS E IDENTIFICACAO DA ATIVIDADE") != std::string::npos, pages != 3) << pages;
+    EXPECT_EQ(text.find("MOVIMENTACAO DO REBANHO") != std::string::npos, pages != 2) << pages;
+  }
+
   // The whole declaration in two copies: pages 1–6 twice, then once the gains statement, the
   // variable-income statement and the rural pages.
   RunSettings settings;
