@@ -326,6 +326,45 @@ Bands FAIXAIMP(Decimal earlier, Decimal current) {
   return b;
 }
 
+bool is_exchange(const Gain& g) { return kind_of(g) == 1 && exchange(g); }
+
+Decimal CUS_TORNA(const Gain& g) {
+  if (!is_exchange(g)) return {};
+  const Decimal cost = g.CUS_ATUAL;
+  const Decimal p = (cost + g.VAL_ALI).is_zero() ? Decimal() : (g.VAL_ALI / (cost + g.VAL_ALI)).rounded(6);
+  return trunc2(cost * p);
+}
+
+Decimal RESUL_I(const Gain& g) {
+  if (abroad(g)) return g.GCAP_US + g.GCAP_BR;
+  const Decimal cost = is_exchange(g) ? CUS_TORNA(g) : g.CUS_ATUAL;
+  return base::max(g.VAL_ALI - cost - g.VAL_CORR, Decimal());
+}
+
+std::array<DeferralRow, 4> deferral_rows(const Gain& g) {
+  std::array<DeferralRow, 4> rows{};
+  const bool credit = carries_credit(g);
+  const Decimal received = abroad(g) ? g.VAL_RECUS : g.VAL_RECOL;
+  const Decimal received_tax = abroad(g) ? g.VAL_IMPOSP : tax_of(g, received);
+  if (earlier_sale(g)) {
+    rows[0] = {g.VAL_ANTE, g.IMP_ANTE};
+    rows[1] = {g.VAL_DIFE, g.IMP_DIFE};
+    rows[2] = {received, received_tax};
+    rows[3] = {g.VAL_DIFE - received, base::max(g.IMP_DIFE - received_tax, Decimal())};
+  } else if (instalments(g)) {
+    rows[0] = {g.VAL_ANTE, g.VAL_IMPOSV};
+    rows[2] = {received, received_tax};
+    const Decimal whole_tax = base::max(g.VAL_IMPOSV - (credit ? g.VAL_PARTE : Decimal()), Decimal());
+    Decimal rest = g.VAL_ANTE - received;
+    // A remainder below zero by no more than the brokerage is the brokerage not taken off.
+    if (rest.is_negative()) rest = -rest <= g.VAL_CORR ? Decimal() : rest + g.VAL_CORR;
+    rows[3] = {rest, base::max(whole_tax - received_tax, Decimal())};
+  } else {
+    rows[0] = {g.VAL_ALI - g.VAL_CORR, g.VAL_IMPOSV};
+  }
+  return rows;
+}
+
 Decimal participation_type(std::string_view nature) {
   const std::string_view n = base::ALLTRIM(nature);
   if (n.starts_with("Acoes")) return Decimal(1);
@@ -403,11 +442,9 @@ void compute(Gain& g, std::vector<Lot*> lots, bool lives_abroad, Notices* notice
     cost = cost_br + trunc2(g.AQUI_US * g.DOLARAQU);
     g.VAL_ALI = trunc2(g.VALALIUS * g.DOLARVEN) - trunc2(g.VAL_CORR * g.DOLARVEN);
     if (std::string(base::ALLTRIM(g.CODEXTE)).empty()) g.VAL_PARTE = Decimal();
-  } else if (kind == 1 && exchange(g)) {
-    const Decimal p = (cost + g.VAL_ALI).is_zero() ? Decimal() : (g.VAL_ALI / (cost + g.VAL_ALI)).rounded(6);
-    gross = g.VAL_ALI - trunc2(cost * p) - g.VAL_CORR;
   } else {
-    gross = g.VAL_ALI - cost - g.VAL_CORR;
+    g.CUS_ATUAL = cost;
+    gross = RESUL_I(g);
   }
   gross = base::max(gross, Decimal());
   g.CUS_ATUAL = cost;

@@ -10,6 +10,7 @@
 // income rows (TIPO_BEM 4) are computed by their own statements and only summed here.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,26 @@ base::Decimal participation_type(std::string_view nature);
 // The small-value exemption limit of a gain: 20,000.00 for shares (kind 3, TIPOPART 1),
 // 35,000.00 for any other kind or sub-type; the sale value may equal it.
 base::Decimal small_value_limit(const Gain& g);
+
+// The cost of the cash balance ("torna") of a property exchange (nature "Permuta…"): the cost
+// CUS_ATUAL × the balance's share VAL_ALI ÷ (CUS_ATUAL + VAL_ALI), that share rounded to 6
+// decimals and the product cut to cents. 0 for any other sale.
+base::Decimal CUS_TORNA(const Gain& g);
+bool is_exchange(const Gain& g);
+
+// The gross gain ("Resultado 1") of a sale from its stored figures: sale value less the cost
+// (of the cash balance for an exchange) and the brokerage, never below 0; for an asset abroad
+// the two gains in reais, GCAP_US + GCAP_BR.
+base::Decimal RESUL_I(const Gain& g);
+
+// The deferral panel of a gain, rows "Val.Liq Venda", deferred from the year before, received
+// in the year, deferred to the year after: each an amount and its tax (the tax of an amount is
+// amount × PER_TRI % × PERIMP %, cut to cents; after the tax credit for shares and assets
+// abroad). A cash sale fills the first row only.
+struct DeferralRow {
+  base::Decimal value, tax;
+};
+std::array<DeferralRow, 4> deferral_rows(const Gain& g);
 
 // FCALGAN → FCUS_TOT → CALC_LUCRO and the months: recomputes gain `g` and its lots (the
 // rows of `lots` with its BEM_NRO, in their order). `lives_abroad`: the taxpayer's EXTERIOR.

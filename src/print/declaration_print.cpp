@@ -9,6 +9,9 @@
 
 #include "base/xtext.h"
 #include "export/lookup.h"
+#include "print/gains_print.h"
+#include "print/rural_print.h"
+#include "print/variable_income_print.h"
 #include "store/configura.h"
 #include "store/monthly.h"
 #include "tax/balance.h"
@@ -150,7 +153,7 @@ class Printout {
       case 4: page4(); break;
       case 5: page5(); break;
       case 17: page17(); break;
-      default: break;  // page 6 (capital gains statement) is the gains printout's
+      default: break;
     }
     return Status();
   }
@@ -180,19 +183,7 @@ class Printout {
 
   // CABEC_PAG: the page header, then the continued table's title and column line.
   void header(int mode) {
-    const Dividers& dv = r_.dividers();
-    r_.at(0, 0, std::string(STRING0) + dv.LIN_DIV1);
-    r_.at(1, 0, "Nome: " + trim(v_.NOMECONTR));
-    r_.at(2, 0, "CPF: ");
-    r_.at(2, 6, cpf_text(v_.CPF));
-    r_.at(2, 44, "IMPOSTO DE RENDA - PESSOA FISICA");
-    const char* title = yes(v_.DecFinal)   ? "DECLARACAO DE FINAL DE ESPOLIO"
-                        : yes(v_.DecSaida) ? "DECLARACAO DE SAIDA DEFINITIVA"
-                                           : "DECLARACAO DE AJUSTE ANUAL";
-    r_.at(3, 0, title);
-    r_.at(3, 44, std::string("EXERCICIO 20") + kFiling + " Ano-Calendario 20" + kBaseYear);
-    r_.at(4, 0, dv.LIN_DIV1);
-    r_.skip();
+    declaration_page_header(r_, v_);
     if (mode != NONE && continued_) continued_();
   }
   void before_break(int mode) {
@@ -1105,6 +1096,37 @@ class Printout {
 
 }  // namespace
 
+void declaration_page_header(Report& r, const decl::Vars& v) {
+  const Dividers& dv = r.dividers();
+  r.at(0, 0, std::string(STRING0) + dv.LIN_DIV1);
+  r.at(1, 0, "Nome: " + trim(v.NOMECONTR));
+  r.at(2, 0, "CPF: ");
+  r.at(2, 6, cpf_text(v.CPF));
+  r.at(2, 44, "IMPOSTO DE RENDA - PESSOA FISICA");
+  const char* title = yes(v.DecFinal)   ? "DECLARACAO DE FINAL DE ESPOLIO"
+                      : yes(v.DecSaida) ? "DECLARACAO DE SAIDA DEFINITIVA"
+                                        : "DECLARACAO DE AJUSTE ANUAL";
+  r.at(3, 0, title);
+  r.at(3, 44, std::string("EXERCICIO 20") + kFiling + " Ano-Calendario 20" + kBaseYear);
+  r.at(4, 0, dv.LIN_DIV1);
+  r.skip();
+}
+
+namespace {
+// After the whole declaration (page 6 of its last copy), once: the statement of every capital
+// gain of real estate, movable goods and shareholdings, the variable-income statements and the
+// rural pages.
+Status appended_printouts(PageJob& j) {
+  if (j.copy != j.settings.copies) return Status();
+  std::vector<const gains::Gain*> sold;
+  for (const gains::Gain* g : chosen_gains(j.d, 5, 0))
+    if (g->TIPO_BEM.whole() <= 3) sold.push_back(g);
+  print_gains(j, sold, true);
+  GRV_IMP(j.report, j.d);
+  return print_rural(j, true, true);
+}
+}  // namespace
+
 KindPrinter declaration_kind(int queimp) {
   auto run = std::make_shared<DeclRunData>();
   const int layout = queimp == DECL_TREL ? 2 : 1;
@@ -1114,6 +1136,7 @@ KindPrinter declaration_kind(int queimp) {
               run->lookups.emplace(j.s);
               run->loaded = true;
             }
+            if (j.page == 6) return appended_printouts(j);
             Printout p(j, layout, *run);
             return p.page(j.page);
           }};

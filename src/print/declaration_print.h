@@ -23,4 +23,8 @@ namespace kardo::print {
 // The printout of kind DECL_RECEITA (layout 1) or DECL_TREL (layout 2).
 KindPrinter declaration_kind(int queimp);
 
+// CABEC_PAG(0): the page header of the declaration printout (name, CPF, the kind of return,
+// the years) on rows 0–4 of the page; QLIN is then 5. Other printouts start their pages with it.
+void declaration_page_header(Report& r, const decl::Vars& v);
+
 }  // namespace kardo::print

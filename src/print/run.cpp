@@ -12,6 +12,9 @@
 #include "print/darf_print.h"
 #include "print/declaration_print.h"
 #include "print/files.h"
+#include "print/gains_print.h"
+#include "print/rural_print.h"
+#include "print/variable_income_print.h"
 #include "store/abertura.h"
 #include "store/files.h"
 #include "store/folder_list.h"
@@ -33,6 +36,10 @@ Kinds built_kinds() {
   kinds.add(DECL_RECEITA, declaration_kind(DECL_RECEITA));
   kinds.add(DECL_TREL, declaration_kind(DECL_TREL));
   kinds.add(DARF, darf_kind());
+  // The statements of the parts computed apart: rural activity, capital gains, variable income.
+  kinds.add(RURAL, rural_kind());
+  kinds.add(GAINS, gains_kind());
+  kinds.add(VARIABLE_INCOME, variable_income_kind());
   return kinds;
 }
 

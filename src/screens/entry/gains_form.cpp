@@ -1539,33 +1539,10 @@ std::vector<DeferralRow> deferral_panel(const Gain& g) {
                                    {"Diferido " + before, {}, {}},
                                    {"Valores  " + yy, {}, {}},
                                    {"Diferido " + after, {}, {}}};
-  const bool abroad = whole(g.TIPO_BEM) == 2 && first(g.BEMBRASIL) == 'N';
-  const bool credit = abroad || (whole(g.TIPO_BEM) == 3 && whole(g.TIPOPART) == 1);
-  auto tax_of = [&](Decimal x) { return base::DESPREZA(x * g.PER_TRI / Decimal(100) * g.PERIMP / Decimal(100)); };
-  const Decimal received = abroad ? g.VAL_RECUS : g.VAL_RECOL;
-  const Decimal received_tax = abroad ? g.VAL_IMPOSP : tax_of(received);
-  if (first(g.VENDAANT) == 'S') {
-    rows[0].value = g.VAL_ANTE;
-    rows[0].tax = g.IMP_ANTE;
-    rows[1].value = g.VAL_DIFE;
-    rows[1].tax = g.IMP_DIFE;
-    rows[2].value = received;
-    rows[2].tax = received_tax;
-    rows[3].value = g.VAL_DIFE - received;
-    rows[3].tax = base::max(g.IMP_DIFE - received_tax, Decimal());
-  } else if (first(g.VEN_PRAZO) == 'S') {
-    rows[0].value = g.VAL_ANTE;
-    rows[0].tax = g.VAL_IMPOSV;
-    rows[2].value = received;
-    rows[2].tax = received_tax;
-    const Decimal whole_tax = base::max(g.VAL_IMPOSV - (credit ? g.VAL_PARTE : Decimal()), Decimal());
-    Decimal rest = g.VAL_ANTE - received;
-    if (rest.is_negative()) rest = -rest <= g.VAL_CORR ? Decimal() : rest + g.VAL_CORR;
-    rows[3].value = rest;
-    rows[3].tax = base::max(whole_tax - received_tax, Decimal());
-  } else {
-    rows[0].value = g.VAL_ALI - g.VAL_CORR;
-    rows[0].tax = g.VAL_IMPOSV;
+  const auto figures = gains::deferral_rows(g);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].value = figures[i].value;
+    rows[i].tax = figures[i].tax;
   }
   return rows;
 }

@@ -332,6 +332,28 @@ bool darf_options(ui::Ui& ui, store::Session& s, RunSettings& r) {
   return true;
 }
 
+// IMPGANHO's choices: which gains (1 real estate, 2 movable goods, 3 shareholdings, 4 foreign
+// currency, 5 all); 0 when the operator gave up.
+const std::vector<std::string>& gains_choices() {
+  static const std::vector<std::string> choices = {"1 - Ganho de Imóveis"_cps, "2 - Ganho de Móveis "_cps,
+                                                   "3 - Ganho de P. Societária"_cps, "4 - Ganho de Moedas ",
+                                                   "5 - Todos os Ganhos"};
+  return choices;
+}
+int gains_choice(ui::Ui& ui) { return entry::choose_item(ui, gains_choices(), 4, "Ganho de capital") + 1; }
+
+// The number of the gain of `choice` to print (0 every gain of the kind); nullopt on Esc.
+std::optional<int> gain_number(ui::Ui& ui, int choice) {
+  const std::string text = "Nro. do" + gains_choices()[size_t(choice - 1)].substr(3) + " a ser impresso (0 todos)";
+  ui::Dialog box(ui, {10, 10, 12, 12 + int(text.size()) + 4}, "");
+  const term::Rect in = box.inside();
+  ui.screen().write(in.top, in.left + 1, text, static_cast<unsigned char>(ui.colours().COR_TEL1));
+  std::vector<ui::Field> f{ui::Field::Number(in.top, in.left + 2 + int(text.size()), 0, 2, 0, "@z 99")};
+  ui::Reader reader(ui, f);
+  if (reader.run() == k::ESC) return std::nullopt;
+  return int(f[0].number.whole());
+}
+
 // --- the run -------------------------------------------------------------------------------
 
 // The DARFs of one taxpayer: the DARF menu on the declaration, read without being opened; the
@@ -382,6 +404,43 @@ void tell_not_printed(ui::Ui& ui, const RunReport& run) {
                                   std::to_string(not_printed));
   if (run.cancelled) lines.insert(lines.begin() + 1, "Impressão abandonada."_cps);
   ui.AVISOSN(lines, base::BOX_INFO, "Impressão"_cps);
+}
+
+// One taxpayer's gains of one kind, by number: a number without a gain asks for another, and
+// after each gain printed "Imprime outro ganho?"; every statement printed goes into the one
+// print file. False when nothing was printed.
+bool one_taxpayers_gains(ui::Ui& ui, store::Session& s, const Kinds& kinds, RunSettings settings,
+                         const Chosen& whom, int choice) {
+  std::string printed;
+  for (;;) {
+    const std::optional<int> number = gain_number(ui, choice);
+    if (!number) break;
+    settings.options["gains"] = std::to_string(choice) + "," + std::to_string(*number);
+    base::Result<RunReport> run = run_print(s, kinds, settings, whom);
+    if (!run) {
+      error(ui, base::explain("A impressão não foi feita."_cps, run.status()));
+      break;
+    }
+    if (run->printed() == 0) {
+      if (*number == 0) {
+        tell_not_printed(ui, *run);
+        break;
+      }
+      if (ui.AVISOSN({gains_choices()[size_t(choice - 1)] + " com esse número não existe!"_cps,
+                      "Imprima outro número de ganho?"_cps},
+                     base::BOX_YES_NO) != "S")
+        break;
+      continue;
+    }
+    auto text = read_file(run->file);
+    if (text && !text->empty()) printed += (printed.empty() ? "" : std::string(1, FORM_FEED)) + *text;
+    if (*number == 0 || ui.AVISOSN({"Imprime outro ganho?"}, base::BOX_YES_NO) != "S") break;
+  }
+  if (base::Status st = write_file(print_file_path(s), printed); !st) {
+    error(ui, base::explain("A impressão não foi feita."_cps, st));
+    return false;
+  }
+  return !printed.empty();
 }
 
 }  // namespace
@@ -451,6 +510,15 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
   }
   if (is_declaration(sel.QUEIMP) && !declaration_options(ui, s, settings)) return redraw;
   if (sel.QUEIMP == DARF && !darf_options(ui, s, settings)) return redraw;
+  if (sel.QUEIMP == GAINS) {
+    const int choice = gains_choice(ui);
+    if (choice == 0) return redraw;
+    if (sel.QUECON == INDIVIDUAL && choice != 5) {
+      if (one_taxpayers_gains(ui, s, kinds, settings, whom, choice)) IMP_TXT(ui, s, title);
+      return redraw;
+    }
+    settings.options["gains"] = std::to_string(choice);
+  }
 
   base::Result<RunReport> run = run_print(s, kinds, settings, whom);
   if (!run) {

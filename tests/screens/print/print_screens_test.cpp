@@ -324,6 +324,85 @@ TEST_F(PrintScreens, GroupCreatedFromTheGridIsWrittenAndPrinted) {
   EXPECT_EQ(text->find(cpfs[1].substr(0, 3) + "." + cpfs[1].substr(3, 3)), std::string::npos);
 }
 
+// The gains statement asks which gains: "1 - Ganho de Imóveis" prints the real-estate
+// statements only.
+TEST_F(PrintScreens, GainsStatementOfTheChosenKind) {
+  for (uint32_t i = 0; i < 3; ++i) {
+    decl::Declaration d = decl::make_demo_declaration(31, i);
+    store::imp07::Record g;  // a property sold besides the demo's shares
+    g.CPF = g.CPFALIEN = d.vars.CPF;
+    g.BEM_NRO = base::Decimal(20), g.TIPO_BEM = base::Decimal(1), g.BEMBRASIL = "S", g.VEN_PRAZO = "N";
+    g.VAL_ALI = base::Decimal(300000), g.CUS_ATUAL = base::Decimal(100000);
+    g.DATA_ADQ = base::Date(2010, 1, 1), g.DATA_ALI = base::Date(2018, 5, 2);
+    d.IMP07.push_back(g);
+    ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+  }
+  store::close_all_but_mark(s);
+  s.config.queimp = GAINS;
+  s.config.quecon = ALL;
+  printer(kNoPrinter);
+  // CPF order; the list of gains opens on "5 - Todos os Ganhos": up to the first; the viewer.
+  h.keys("Enter Up Up Up Up Enter");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    b.when_idle(nullptr);
+    b.keys("Esc");
+  });
+  print_selected(ui, s);
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("BENS IMOVEIS"), std::string::npos);
+  EXPECT_EQ(text->find("PARTICIPACAO SOCIETARIA"), std::string::npos);
+}
+
+// One taxpayer's gain by number: a number without a gain asks for another; after the gain
+// "Imprime outro ganho?".
+TEST_F(PrintScreens, OneTaxpayersGainByNumber) {
+  decl::Declaration d = decl::make_demo_declaration(31, 0);
+  store::imp07::Record g;
+  g.CPF = g.CPFALIEN = d.vars.CPF;
+  g.BEM_NRO = base::Decimal(20), g.TIPO_BEM = base::Decimal(1), g.BEMBRASIL = "S", g.VEN_PRAZO = "N";
+  g.VAL_ALI = base::Decimal(300000), g.CUS_ATUAL = base::Decimal(100000);
+  g.DATA_ADQ = base::Date(2010, 1, 1), g.DATA_ALI = base::Date(2018, 5, 2);
+  d.IMP07.push_back(g);
+  ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+  store::close_all_but_mark(s);
+  s.config.queimp = GAINS;
+  s.config.quecon = INDIVIDUAL;
+  printer(kNoPrinter);
+  h.type(d.vars.CPF);
+  h.keys("Enter Up Up Up Up Enter");
+  std::vector<std::string> numbers = {"7", "20"};
+  bool asked_again = false, asked_another = false;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    const std::string now = screen();
+    if (now.find("Texto a ser impresso") != std::string::npos) {
+      b.when_idle(nullptr);
+      b.keys("Esc");
+    } else if (now.find("com esse número não existe!") != std::string::npos && !asked_again) {
+      asked_again = true;
+      b.keys("S");
+    } else if (now.find("Imprime outro ganho?") != std::string::npos && !asked_another) {
+      asked_another = true;
+      b.keys("N");
+    } else if (now.find("a ser impresso (0 todos)") != std::string::npos && !numbers.empty()) {
+      b.type(numbers.front());
+      if (numbers.front().size() < 2) b.keys("Enter");  // two digits fill the field and leave it
+      numbers.erase(numbers.begin());
+    } else {
+      ADD_FAILURE() << now;
+      b.when_idle(nullptr);
+    }
+  });
+  print_selected(ui, s);
+  EXPECT_TRUE(asked_again);
+  EXPECT_TRUE(asked_another);
+  EXPECT_TRUE(boxed("1 - Ganho de Imóveis com esse número não existe!"));
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL N.20    BENS IMOVEIS"), std::string::npos);
+  EXPECT_EQ(text->find("PARTICIPACAO SOCIETARIA"), std::string::npos);
+}
+
 TEST_F(PrintScreens, ReprintNeedsAFileAndAGroupMustExist) {
   h.keys("Enter");
   print_command(ui, s, 52);
