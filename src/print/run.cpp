@@ -12,6 +12,7 @@
 #include "print/darf_print.h"
 #include "print/declaration_print.h"
 #include "print/files.h"
+#include "print/office_reports.h"
 #include "store/abertura.h"
 #include "store/files.h"
 #include "store/folder_list.h"
@@ -25,7 +26,7 @@ using namespace base::literals;
 
 const KindPrinter* Kinds::find(int queimp) const {
   auto it = kinds_.find(queimp);
-  return it == kinds_.end() || !it->second.page ? nullptr : &it->second;
+  return it == kinds_.end() || (!it->second.page && !it->second.walk) ? nullptr : &it->second;
 }
 
 Kinds built_kinds() {
@@ -33,6 +34,12 @@ Kinds built_kinds() {
   kinds.add(DECL_RECEITA, declaration_kind(DECL_RECEITA));
   kinds.add(DECL_TREL, declaration_kind(DECL_TREL));
   kinds.add(DARF, darf_kind());
+  kinds.add(NOTES, notes_kind());
+  kinds.add(FEES, fees_kind());
+  kinds.add(REGISTER, register_kind());
+  kinds.add(INCOME_STATEMENT, income_statement_kind());
+  kinds.add(DISC_LABELS, disc_labels_kind());
+  kinds.add(USER_REPORT, usage_kind());
   return kinds;
 }
 
@@ -152,6 +159,7 @@ class Run {
     }
     // PAREIMP: Esc between taxpayers asks whether to give up the run.
     base::TaxpayerProgress progress(s_.op, "Impressão"_cps, chosen.size(), "Abandona a impressão ?"_cps);
+    if (kind_.walk) return walk(chosen, whom, progress);
     for (const Row& t : chosen) {
       if (!progress.next(t.name.empty() ? t.cpf : t.name)) {
         out_.cancelled = true;
@@ -197,6 +205,44 @@ class Run {
       out_.outcomes.push_back({t.cpf, name, Outcome::SKIPPED, 0, "Nada para imprimir"});
     else
       out_.outcomes.push_back({t.cpf, name, Outcome::PRINTED, count_pages(text), ""});
+    return Status();
+  }
+
+  // A kind that walks the register: once per copy over the chosen taxpayers, one outcome for
+  // the folder.
+  Status walk(const std::vector<Row>& chosen, const Chosen& whom, base::TaxpayerProgress& progress) {
+    std::vector<std::string> cpfs;
+    for (const Row& t : chosen) cpfs.push_back(t.cpf);
+    Report report({.NROLINHAS = settings_.lines, .nao_dos = settings_.nao_dos});
+    const std::string folder = store::without_slash(s_.folders.LOCARQ);
+    int printed = 0;
+    std::string nothing;
+    size_t seen = 0;
+    for (int copy = 1; copy <= std::max(settings_.copies, 1) && !out_.cancelled; ++copy) {
+      FolderWalk w{s_, report, settings_, cpfs, settings_.sel.QUECON != INDIVIDUAL, whom.group, {}, 0, ""};
+      w.next = [&](std::string_view who) {
+        if (++seen > chosen.size()) return !out_.cancelled;  // a later copy: no second count
+        if (!progress.next(who)) out_.cancelled = true;
+        return !out_.cancelled;
+      };
+      if (Status st = kind_.walk(w); !st) {
+        out_.outcomes.push_back({folder, kind_.name, Outcome::FAILED, 0, one_line(base::explain("", st))});
+        return Status();
+      }
+      printed = w.printed;
+      nothing = w.nothing;
+      if (printed == 0) break;
+    }
+    report.finish();
+    std::string text = report.take();
+    // A list of the whole folder has no per-taxpayer copy.
+    if (!text.empty())
+      if (Status st = append_file(out_.file, text); !st) return st;
+    if (text.empty())
+      out_.outcomes.push_back(
+          {folder, kind_.name, Outcome::SKIPPED, 0, nothing.empty() ? "Nada para imprimir" : nothing});
+    else
+      out_.outcomes.push_back({folder, kind_.name, Outcome::PRINTED, count_pages(text), ""});
     return Status();
   }
 
