@@ -228,14 +228,37 @@ struct FeeTotals {
   Decimal computed, defined;
 };
 
+// A figure through its mask at `col`; one that does not fit the mask (a total of a large
+// office) is printed in full, ending where the mask's field ends, instead of as asterisks.
+void fitted(Report& r, int col, Decimal value, std::string_view m, std::string_view wide) {
+  std::string text = mask(m).format(value);
+  if (text.find('*') == std::string::npos) return r.say(col, text);
+  const int end = col + int(text.size());
+  text = std::string(base::ALLTRIM(mask(wide).format(value)));
+  r.say(std::max(0, end - int(text.size())), text);
+}
+
+// A count of 3 positions, blank when 0, wider when it does not fit.
+std::string count_text(int n) {
+  std::string t = n == 0 ? std::string() : std::to_string(n);
+  return t.size() < 4 ? std::string(4 - t.size(), ' ') + t : " " + t;
+}
+
+// A total working time as SEG_HOR_2 shows it, except that the days are not taken modulo 99:
+// the total of a whole office easily passes 99 days.
+std::string total_days(long long seconds) {
+  if (seconds / 86400 < 99) return base::SEG_HOR_2(long(seconds));
+  return std::to_string(seconds / 86400) + base::SEG_HOR_2(long(seconds % 86400)).substr(2);
+}
+
 void fee_totals_line(Report& r, const FeeTotals& t) {
-  static const base::Mask count = base::Mask::parse("@Z 999");
   r.say(0, std::string(STRING1) + r.dividers().LIN_DIV2), r.skip();
-  r.say(1, "Declaracoes:Feitas     Nao     Total");
-  r.say(20, count.format(Decimal(t.made))), r.say(28, count.format(Decimal(t.not_made)));
-  r.say(38, count.format(Decimal(t.made + t.not_made)));
-  r.say(44, "TOTAIS..."), r.say(57, base::SEG_HOR_2(long(t.seconds)));
-  r.say(81, Decimal(t.bytes) / Decimal(1000), mask("@ez 9999.999"));
+  // "Declaracoes:Feitas     Nao     Total" at 1 with the counts at 20, 28 and 38.
+  const std::string counts = "Declaracoes:Feitas" + count_text(t.made) + " Nao" + count_text(t.not_made) +
+                             " Total" + count_text(t.made + t.not_made);
+  r.say(1, counts);
+  r.say(std::max(44, 2 + int(counts.size())), "TOTAIS..."), r.say(57, total_days(t.seconds));
+  fitted(r, 81, Decimal(t.bytes) / Decimal(1000), "@ez 9999.999", "@ez 999999999999.999");
   r.say(103, t.computed, mask("@Ez 99,999,999.99")), r.say(117, t.defined, mask("@Ez 99,999,999.99"));
   r.skip();
 }
@@ -279,7 +302,7 @@ Status fees_walk(FolderWalk& w) {
   auto average = [&](Decimal total) { return tot.made ? total / made : Decimal(); };
   r.say(40, "MEDIAS.......");
   r.say(57, base::SEG_HOR_2(tot.made ? long(tot.seconds / tot.made) : 0));
-  r.say(83, tot.made ? Decimal(tot.bytes) / Decimal(1000) / made : Decimal(), mask("@ez 99.999"));
+  fitted(r, 83, tot.made ? Decimal(tot.bytes) / Decimal(1000) / made : Decimal(), "@ez 99.999", "@ez 999999.999");
   r.say(103, average(tot.computed), money), r.say(117, average(tot.defined), money);
   r.skip(), blank_then_eject(r);
   return Status();

@@ -363,5 +363,87 @@ TEST(ValuesToCharge, RowsTotalsAndAverages) {
   EXPECT_NE(text.find("MEDIAS......."), std::string::npos);
 }
 
+TEST(ValuesToCharge, TotalsOfALargeOfficeAreNotCutToTheirMasks) {
+  Office office(11);
+  for (const std::string& cpf : office.cpfs)
+    office.set(cpf, [](store::imp09::Record& r) { r.TEM_USO = 999999, r.TAM_USO = 999999; });
+  Terminal t(office.dir.path());
+  const std::string text = run_text(t, settings(FEES, ALL));
+  const size_t at = text.find(" Declaracoes:Feitas");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = text.substr(at, text.find('\r', at) - at);
+  // 127 days of work in all (SEG_HOR_2 alone would show 28), 10,999.989 kilobytes ending at
+  // the column where the 9999.999 field ends.
+  EXPECT_EQ(line.substr(0, 53), " Declaracoes:Feitas  11 Nao     Total  11   TOTAIS...");
+  EXPECT_EQ(line.substr(57, 10), "127D07h33m");
+  EXPECT_EQ(line.substr(79, 10), " 10999,989");
+  EXPECT_EQ(text.find('*'), std::string::npos);
+}
+
+TEST(SpecialNotes, HeaderNotesAndTheStatusRange) {
+  ScratchDir dir;
+  std::vector<std::string> cpfs;
+  {
+    Terminal t(dir.path());
+    for (int i = 0; i < 3; ++i) {
+      decl::Declaration d = decl::make_demo_declaration(31, uint32_t(i));
+      d.vars.ESTATUS = i + 1;
+      d.IMP11.clear();
+      if (i < 2)
+        for (const char* text : {"Trazer recibos medicos", "Conferir informe do banco"}) {
+          store::imp11::Record n;
+          n.CPF = d.vars.CPF, n.OBSERV = base::PADR(text, 75);
+          d.IMP11.push_back(n);
+        }
+      EXPECT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+      cpfs.push_back(d.vars.CPF);
+    }
+  }
+  Terminal t(dir.path());
+  std::string text = run_text(t, settings(NOTES, ALL));
+  // Two taxpayers with notes, a page each; the third has none.
+  EXPECT_EQ(count_pages(text), 2);
+  EXPECT_NE(text.find("\x12----------  EXERCICIO 2019 ---  Ano-Calendario 2018 ----- 11/03/2019  10:00:00"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\n   Trazer recibos medicos\r\n   Conferir informe do banco\r\n----"), std::string::npos);
+  EXPECT_NE(text.find("Term. 01"), std::string::npos);
+  text = run_text(t, settings(NOTES, ALL, {{"status", "2-9"}}));
+  EXPECT_EQ(count_pages(text), 1);
+  EXPECT_NE(text.find(base::Mask::parse("@R 999.999.999-99").format(cpfs[1])), std::string::npos);
+}
+
+TEST(UsageReport, RecordsOfTheUserAndTheirTotalBeyondADay) {
+  Office office(2);
+  Terminal t(office.dir.path());
+  ASSERT_TRUE(store::ABERTURA(t.s, 73));
+  xbase::Table& log = *t.s.table(73);
+  struct Row {
+    const char* who;
+    size_t taxpayer;
+    const char *start, *end, *took;
+  } rows[] = {{"ANA", 0, "08:00:00", "20:00:00", "12:00:00"},
+              {"ana", 0, "08:00:00", "21:30:00", "13:30:00"},
+              {"PEDRO", 0, "09:00:00", "09:10:00", "00:10:00"},
+              {"PEDRO", 1, "09:00:00", "09:10:00", "00:10:00"}};
+  for (const Row& r : rows) {
+    store::usolog::Record u;
+    u.NOMEAG = base::PADR(r.who, 22), u.CPF = office.cpfs[r.taxpayer], u.DATAUSO = base::Date(2019, 3, 1);
+    u.INIUSO = r.start, u.FIMUSO = r.end, u.TEMUSO = r.took;
+    ASSERT_TRUE(log.append_blank() && store::write_record(log, u) && log.unlock());
+  }
+  t.s.close_slot(73);
+  std::string text = run_text(t, settings(USER_REPORT, ALL, {{"user", "Ana"}}));
+  EXPECT_NE(text.find("Relatorio do acesso as declaracoes feita por ANA\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("PEDRO"), std::string::npos);
+  EXPECT_EQ(text.find(base::Mask::parse("@R 999.999.999-99").format(office.cpfs[1])), std::string::npos);
+  // 25 h 30 min: the total is not taken modulo a day.
+  EXPECT_NE(text.find(" Tempo Total 25:30:00"), std::string::npos);
+  text = run_text(t, settings(USER_REPORT, ALL));
+  EXPECT_NE(text.find("feita por todos usuarios"), std::string::npos);
+  EXPECT_NE(text.find(" Tempo Total 25:40:00"), std::string::npos);
+  EXPECT_NE(text.find(" Tempo Total 00:10:00"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kardo::print
