@@ -799,6 +799,25 @@ Status usage_walk(FolderWalk& w) {
 
 }  // namespace
 
+Status check_office_options(const RunSettings& r) {
+  const int kind = r.sel.QUEIMP;
+  if (kind == NOTES || kind == REGISTER)
+    if (auto st = status_option(r); !st) return st.status();
+  if (kind == REGISTER) {
+    auto order = number_option(r, "order", 1, 6, BY_CPF);
+    if (!order) return order.status();
+    if (auto tax = number_option(r, "tax", 1, 4, ANY_TAX); !tax) return tax.status();
+    const std::string m = option(r, "months");
+    if (!m.empty() && m != "all" && !range_option(m, 1, 12)) return Status(Code::INVALID, "months: M or M1-M2 within 1-12");
+    const std::string kind_of = option(r, "register");
+    if (!kind_of.empty() && kind_of != "summary" && kind_of != "complete")
+      return Status(Code::INVALID, "register: summary or complete");
+  }
+  if (kind == REGISTER || kind == DISC_LABELS)
+    if (auto g = geometry_option(r, true, 6); !g) return g.status();
+  return Status();
+}
+
 std::string register_order_key(int order) {
   switch (order) {
     case BY_NAME: return "UPPER(NOMECONTR)";

@@ -37,6 +37,10 @@
 
 namespace kardo::print {
 
+// The options of an office report checked before its run: INVALID naming the option and what
+// it takes ("order: a number 1-6").
+base::Status check_office_options(const RunSettings& r);
+
 // The kinds, registered in built_kinds().
 KindPrinter notes_kind();
 KindPrinter fees_kind();

@@ -275,6 +275,7 @@ base::Result<RunReport> run_print(store::Session& s, const Kinds& kinds, const R
   settings.sel = clamp(settings.sel);
   const KindPrinter* kind = kinds.find(settings.sel.QUEIMP);
   if (!kind) return Status(Code::INVALID, missing_kind_message(settings.sel.QUEIMP));
+  if (Status st = check_office_options(settings); !st) return st;
 
   std::vector<std::string> group;
   if (settings.sel.QUECON == GROUP) {

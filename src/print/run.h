@@ -122,7 +122,7 @@ struct RunReport {
 };
 
 // Runs the print. Fails without printing anything when the kind has no writer (INVALID,
-// `missing_kind_message`), the group is missing (NOT_FOUND, "Grupo não encontrado!") or the
+// `missing_kind_message`), an office report's option is wrong (INVALID), the group is missing (NOT_FOUND, "Grupo não encontrado!") or the
 // print file cannot be written. The print file starts empty and holds, when the run ends
 // (also after a cancel), every taxpayer printed, the last page break dropped. Progress goes
 // to the message line ("Impressão: 3 de 40  NAME"); between taxpayers Esc asks "Abandona a

@@ -225,10 +225,15 @@ TEST(RegisterReport, FiltersHeaderTotalsAndNobody) {
   EXPECT_EQ(run->outcomes[0].reason, nobody_message());
   EXPECT_EQ(run->pages, 0);
 
-  run = run_print(t.s, built_kinds(), settings(REGISTER, ALL, {{"order", "7"}}, 2), {});
-  ASSERT_TRUE(run.is_ok());
-  EXPECT_EQ(run->outcomes[0].state, Outcome::FAILED);
-  EXPECT_NE(run->outcomes[0].reason.find("order"), std::string::npos);
+  // Wrong options are refused before anything is printed.
+  for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"order", "7"}, {"tax", "0"}, {"status", "5-3"}, {"months", "13"}, {"register", "short"}, {"labels", "1,2,3,60"}}) {
+    std::map<std::string, std::string> options{{"order", "4"}};
+    options[name] = value;
+    run = run_print(t.s, built_kinds(), settings(REGISTER, ALL, options, 2), {});
+    ASSERT_FALSE(run.is_ok()) << name;
+    EXPECT_EQ(run.status().message().substr(0, name.size()), name);
+  }
 }
 
 TEST(RegisterReport, TheTemporaryIndexIsPerTerminalAndGoneAfterEsc) {
