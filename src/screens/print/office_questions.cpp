@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/xtext.h"
 #include "print/office_reports.h"
+#include "store/configura.h"
 #include "term/keys.h"
 #include "ui/field.h"
 
@@ -59,27 +60,35 @@ bool status_question(ui::Ui& ui, RunSettings& r) {
   return true;
 }
 
-// "Configura a etiqueta": margin, top offset, lines per label, lines per page.
-bool geometry_question(ui::Ui& ui, RunSettings& r, int label_lines) {
+// "Configura a etiqueta": margin, top offset, lines per label, lines per page. The window
+// starts from the terminal's last answers (CONFIG's MARESQ, INIFOL, LINETI), which it keeps;
+// the page lines of labels are not the sheet length NRO_LIN and start at 60.
+bool geometry_question(ui::Ui& ui, store::Session& s, RunSettings& r, int label_lines) {
+  const int stored_label = int(s.config.LINETI.whole());
   auto g = numbers(ui, "Configura a etiqueta",
                    {"Informe a distância da margem esquerda "_cps, "Informe a distância do inicio da folha "_cps,
                     "Informe o número de linhas da etiqueta "_cps, "Informe o número de linhas da página   "_cps},
-                   {0, 0, label_lines, 60}, {}, [](const std::vector<int>& v) -> std::string {
+                   {int(s.config.MARESQ.whole()), int(s.config.INIFOL.whole()),
+                    stored_label >= 5 ? stored_label : label_lines, 60},
+                   {}, [](const std::vector<int>& v) -> std::string {
                      return v[2] < 5 || v[3] < 5 ? "Informe ao menos 5 linhas"_cps : "";
                    });
   if (!g) return false;
   const auto& v = *g;
   r.options["labels"] =
       std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + "," + std::to_string(v[3]);
+  s.config.MARESQ = v[0], s.config.INIFOL = v[1], s.config.LINETI = v[2];
+  if (base::Status st = store::store_config(s); !st)
+    ui.AVISOSN({"Configuração não foi gravada:"_cps, st.message()}, base::BOX_ERROR);
   return true;
 }
 
-bool register_questions(ui::Ui& ui, RunSettings& r) {
+bool register_questions(ui::Ui& ui, store::Session& s, RunSettings& r) {
   const bool labels = r.sel.QUEMOD == 1;
   if (labels && r.nao_dos) {
     const std::string reduce = ui.AVISOSN({"Reduz os caracteres para imprimir etiquetas?"}, base::BOX_YES_NO);
     r.options["condensed"] = reduce == "S" ? "S" : "N";
-    if (!geometry_question(ui, r, 6)) return false;
+    if (!geometry_question(ui, s, r, 6)) return false;
   }
   int order = BY_CPF;
   if (r.sel.QUECON != INDIVIDUAL) {
@@ -153,7 +162,7 @@ bool office_options(ui::Ui& ui, store::Session& s, RunSettings& r) {
     case NOTES:
       return status_question(ui, r);
     case REGISTER:
-      return register_questions(ui, r);
+      return register_questions(ui, s, r);
     case INCOME_STATEMENT: {
       if (!income_statements_exist(s)) {
         ui.AVISOSN(income_statements_missing_lines(), base::BOX_ERROR);
@@ -165,7 +174,7 @@ bool office_options(ui::Ui& ui, store::Session& s, RunSettings& r) {
       return true;
     }
     case DISC_LABELS:
-      return r.sel.QUEMOD > 2 || !r.nao_dos || geometry_question(ui, r, r.sel.QUEMOD == 1 ? 9 : 6);
+      return r.sel.QUEMOD > 2 || !r.nao_dos || geometry_question(ui, s, r, r.sel.QUEMOD == 1 ? 9 : 6);
     case USER_REPORT: {
       const std::string all = ui.AVISOSN({"Relatório de todos usuários?"_cps}, base::BOX_YES_NO_CANCEL);
       if (all == "S") return true;

@@ -343,5 +343,45 @@ TEST_F(PrintScreens, ReprintNeedsAFileAndAGroupMustExist) {
   EXPECT_FALSE(std::filesystem::exists(print_file()));
 }
 
+TEST_F(PrintScreens, RegisterLabelsOnNaoDosAskTheGeometryAndKeepIt) {
+  const std::vector<std::string> cpfs = taxpayers(2);
+  s.config.queimp = REGISTER;
+  s.config.quemod = 1;  // labels
+  s.config.quecon = ALL;
+  printer(kNaoDos);
+  std::string geometry;
+  // Normal pitch; margin 2, top 1, 7 lines a label, 60 a page; by CPF; every status; any tax;
+  // then whatever is shown after the run is closed.
+  h.keys("N");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    const std::string now = screen();
+    if (geometry.empty() && now.find("Configura a etiqueta") != std::string::npos) {
+      geometry = now;
+      b.keys("2 Enter 1 Enter 7 Enter 6 0");  // a full field goes on by itself
+    } else if (now.find("(6) pelo valor cobrado") != std::string::npos) {
+      b.keys("1 Enter");
+    } else if (now.find("Todos os Estatus") != std::string::npos) {
+      b.keys("S");
+    } else if (now.find("Independe o imposto") != std::string::npos) {
+      b.keys("1 Enter");
+    } else {
+      b.keys("Esc");
+    }
+  });
+  print_selected(ui, s);
+  h.when_idle(nullptr);
+  EXPECT_TRUE(boxed("Reduz os caracteres para imprimir etiquetas?"));
+  EXPECT_NE(geometry.find("Informe o número de linhas da etiqueta"), std::string::npos) << geometry;
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  // Top offset 1, the normal-pitch code at column 0 and the name from margin + 1.
+  EXPECT_EQ(text->substr(0, 5), "\r\n\x12  ") << *text;
+  EXPECT_EQ(int(s.config.MARESQ.whole()), 2);
+  EXPECT_EQ(int(s.config.LINETI.whole()), 7);
+  auto stored = store::find_config(s);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(int(stored->INIFOL.whole()), 1);
+}
+
 }  // namespace
 }  // namespace kardo::print
