@@ -663,7 +663,9 @@ void label_row(Report& r, int model, const std::vector<DiscLabel>& row) {
       }
     height = 12;  // four empty rows
   } else {
-    const int cols[] = {0, 27, 54}, cpf_cols[] = {7, 35, 60}, name_cols[] = {0, 27, 57};
+    // The third label's name starts with its label (54): at 57 its 25 characters would run past
+    // the label and the 80 columns.
+    const int cols[] = {0, 27, 54}, cpf_cols[] = {7, 35, 60}, name_cols[] = {0, 27, 54};
     for (int dr = 0; dr < 10; ++dr)
       for (size_t i = 0; i < row.size(); ++i) {
         const int c = cols[i];

@@ -343,6 +343,11 @@ TEST(DiscLabels, OneTaxpayerFillsTheRowAndAListEndingInsideARowLeavesItBlank) {
   EXPECT_EQ(n, 3u);
   std::string four = run_text(t, settings(DISC_LABELS, ALL, {}, 4));
   EXPECT_EQ(std::count(four.begin(), four.end(), '='), 4 * 2 * 25);  // 3 + 1, two blank places
+  // Every line within 80 columns: the third name starts with its label.
+  for (size_t at = 0, end; (end = four.find("\r\n", at)) != std::string::npos; at = end + 2)
+    EXPECT_LE(end - at, 80u) << four.substr(at, end - at);
+  const std::string name_line = "--Nome" + std::string(19, '-');
+  EXPECT_NE(four.find("\r\n" + name_line + "  " + name_line + "  " + name_line + "\r\n"), std::string::npos) << four;
 }
 
 TEST(ValuesToCharge, RowsTotalsAndAverages) {
