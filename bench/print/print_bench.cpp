@@ -1,6 +1,7 @@
-// The print layer: the PDF of a 1,000-page print file, the report writer filling pages, and a
+// The print layer: the PDF of a 1,000-page print file, the report writer filling pages, a
 // print run over a demo folder (the folder walk and the read-only load of every declaration,
-// with a one-page printout standing for the declaration pages).
+// with a one-page printout standing for the declaration pages), and the register report of a
+// 10,000-taxpayer folder.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -122,6 +123,26 @@ void BM_RunDeclarationPrintout(benchmark::State& state) {
       double(state.range(0)) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RunDeclarationPrintout)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The register report (summary list by name) of every taxpayer of the folder: the temporary
+// index built in the work folder, the walk and the list.
+void BM_RegisterSummaryByName(benchmark::State& state) {
+  PrintFolder& f = shared_folder<PrintFolder>(state.range(0));
+  print::RunSettings settings;
+  settings.sel = {print::REGISTER, 2, 1, print::ALL};
+  settings.options = {{"order", "2"}, {"register", "summary"}};
+  const print::Kinds kinds = print::built_kinds();
+  int pages = 0;
+  for (auto _ : state) {
+    auto run = print::run_print(f.s, kinds, settings, {});
+    if (!run || run->outcomes.size() != 1 || run->outcomes[0].state != print::Outcome::PRINTED)
+      state.SkipWithError("run failed");
+    else
+      pages = run->pages;
+  }
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_RegisterSummaryByName)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kardo::bench

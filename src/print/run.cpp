@@ -15,6 +15,7 @@
 #include "print/gains_print.h"
 #include "print/rural_print.h"
 #include "print/variable_income_print.h"
+#include "print/office_reports.h"
 #include "store/abertura.h"
 #include "store/files.h"
 #include "store/folder_list.h"
@@ -28,7 +29,7 @@ using namespace base::literals;
 
 const KindPrinter* Kinds::find(int queimp) const {
   auto it = kinds_.find(queimp);
-  return it == kinds_.end() || !it->second.page ? nullptr : &it->second;
+  return it == kinds_.end() || (!it->second.page && !it->second.walk) ? nullptr : &it->second;
 }
 
 Kinds built_kinds() {
@@ -40,6 +41,12 @@ Kinds built_kinds() {
   kinds.add(RURAL, rural_kind());
   kinds.add(GAINS, gains_kind());
   kinds.add(VARIABLE_INCOME, variable_income_kind());
+  kinds.add(NOTES, notes_kind());
+  kinds.add(FEES, fees_kind());
+  kinds.add(REGISTER, register_kind());
+  kinds.add(INCOME_STATEMENT, income_statement_kind());
+  kinds.add(DISC_LABELS, disc_labels_kind());
+  kinds.add(USER_REPORT, usage_kind());
   return kinds;
 }
 
@@ -159,6 +166,7 @@ class Run {
     }
     // PAREIMP: Esc between taxpayers asks whether to give up the run.
     base::TaxpayerProgress progress(s_.op, "Impressão"_cps, chosen.size(), "Abandona a impressão ?"_cps);
+    if (kind_.walk) return walk(chosen, whom, progress);
     for (const Row& t : chosen) {
       if (!progress.next(t.name.empty() ? t.cpf : t.name)) {
         out_.cancelled = true;
@@ -207,6 +215,44 @@ class Run {
     return Status();
   }
 
+  // A kind that walks the register: once per copy over the chosen taxpayers, one outcome for
+  // the folder.
+  Status walk(const std::vector<Row>& chosen, const Chosen& whom, base::TaxpayerProgress& progress) {
+    std::vector<std::string> cpfs;
+    for (const Row& t : chosen) cpfs.push_back(t.cpf);
+    Report report({.NROLINHAS = settings_.lines, .nao_dos = settings_.nao_dos});
+    const std::string folder = store::without_slash(s_.folders.LOCARQ);
+    int printed = 0;
+    std::string nothing;
+    size_t seen = 0;
+    for (int copy = 1; copy <= std::max(settings_.copies, 1) && !out_.cancelled; ++copy) {
+      FolderWalk w{s_, report, settings_, cpfs, settings_.sel.QUECON != INDIVIDUAL, whom.group, {}, 0, ""};
+      w.next = [&](std::string_view who) {
+        if (++seen > chosen.size()) return !out_.cancelled;  // a later copy: no second count
+        if (!progress.next(who)) out_.cancelled = true;
+        return !out_.cancelled;
+      };
+      if (Status st = kind_.walk(w); !st) {
+        out_.outcomes.push_back({folder, kind_.name, Outcome::FAILED, 0, one_line(base::explain("", st))});
+        return Status();
+      }
+      printed = w.printed;
+      nothing = w.nothing;
+      if (printed == 0) break;
+    }
+    report.finish();
+    std::string text = report.take();
+    // A list of the whole folder has no per-taxpayer copy.
+    if (!text.empty())
+      if (Status st = append_file(out_.file, text); !st) return st;
+    if (text.empty())
+      out_.outcomes.push_back(
+          {folder, kind_.name, Outcome::SKIPPED, 0, nothing.empty() ? "Nada para imprimir" : nothing});
+    else
+      out_.outcomes.push_back({folder, kind_.name, Outcome::PRINTED, count_pages(text), ""});
+    return Status();
+  }
+
   // The taxpayer's text appended to the print file; with the copy option also kept in a file
   // of its own (IMP_NOMES: PROV-DOS<tt>.TXT renamed after the taxpayer).
   Status store_text(const Row& t, const std::string& text) {
@@ -236,6 +282,7 @@ base::Result<RunReport> run_print(store::Session& s, const Kinds& kinds, const R
   settings.sel = clamp(settings.sel);
   const KindPrinter* kind = kinds.find(settings.sel.QUEIMP);
   if (!kind) return Status(Code::INVALID, missing_kind_message(settings.sel.QUEIMP));
+  if (Status st = check_office_options(settings); !st) return st;
 
   std::vector<std::string> group;
   if (settings.sel.QUECON == GROUP) {

@@ -63,9 +63,27 @@ struct PageJob {
   const tax::Calc* calc = nullptr;
 };
 
+// The office reports walk the register themselves instead of loading declarations: the kind's
+// `walk` is called once per folder (and copy) with the taxpayers the run chose, in the run's
+// order, while the folder job holds the folder's tables shared.
+struct FolderWalk {
+  store::Session& s;
+  Report& report;
+  const RunSettings& settings;
+  const std::vector<std::string>& cpfs;  // the chosen taxpayers, in the run's order
+  bool several = false;                  // whom is not INDIVIDUAL: lists get their headers
+  std::string group;                     // GROUP: the group's name
+  // Before each taxpayer the walk considers: the progress line; false when the operator
+  // stopped the run (the walk ends there, closing what it printed).
+  std::function<bool(std::string_view who)> next;
+  int printed = 0;       // taxpayers the walk printed
+  std::string nothing;   // when none was printed: why (code page 850), for the outcome
+};
+
 struct KindPrinter {
   std::string name;  // the printout's name in messages
   std::function<base::Status(PageJob&)> page;
+  std::function<base::Status(FolderWalk&)> walk = {};  // set instead of `page` by the office reports
 };
 
 // The writers by QUEIMP. A kind without a writer is refused by the run, naming it.
@@ -84,7 +102,9 @@ std::string missing_kind_message(int queimp);
 
 struct Outcome {
   enum State { PRINTED, SKIPPED, FAILED };
-  std::string key;   // the CPF, or the folder when a whole folder could not be read
+  // The CPF, or the folder when a whole folder could not be read and for the kinds that walk
+  // the register (one outcome per folder).
+  std::string key;
   std::string name;  // the taxpayer's name (code page 850), when known
   State state = PRINTED;
   int pages = 0;
@@ -102,7 +122,7 @@ struct RunReport {
 };
 
 // Runs the print. Fails without printing anything when the kind has no writer (INVALID,
-// `missing_kind_message`), the group is missing (NOT_FOUND, "Grupo não encontrado!") or the
+// `missing_kind_message`), an office report's option is wrong (INVALID), the group is missing (NOT_FOUND, "Grupo não encontrado!") or the
 // print file cannot be written. The print file starts empty and holds, when the run ends
 // (also after a cancel), every taxpayer printed, the last page break dropped. Progress goes
 // to the message line ("Impressão: 3 de 40  NAME"); between taxpayers Esc asks "Abandona a

@@ -181,5 +181,27 @@ TEST(BatchPrint, DeclarationsAndDarfsOfTheProgram) {
   EXPECT_EQ(std::stoi(m[1]), forms) << said;
 }
 
+TEST(BatchPrint, TheRegisterWithItsOptionsAndAWrongOne) {
+  Office office;
+  std::ostringstream o, e;
+  ASSERT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "12", "--sheet", "2", "--all", "--no-printer",
+                       "--option", "order=2", "--option", "register=summary", "--option", "tax=1"},
+                      env_of({}), o, e),
+            BATCH_OK)
+      << o.str() << e.str();
+  // One line for the folder: the register is one list.
+  EXPECT_NE(o.str().find(office.dir.path() + "\tprinted\tpages=1"), std::string::npos) << o.str();
+  const std::string text = *print::read_file(office.dir.path() + "/NAO-DOS00.TXT");
+  EXPECT_NE(text.find("RELACAO TOTAL/RESUMIDO DE PESSOAS NA PASTA"), std::string::npos);
+  EXPECT_NE(text.find("Total de contribuintes....      3"), std::string::npos);
+
+  std::ostringstream o2, e2;
+  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "12", "--sheet", "2", "--all", "--no-printer",
+                       "--option", "order=9"},
+                      env_of({}), o2, e2),
+            BATCH_CANNOT_RUN);
+  EXPECT_NE(e2.str().find("order: a number 1-6"), std::string::npos) << e2.str();
+}
+
 }  // namespace
 }  // namespace kardo::shell

@@ -18,6 +18,7 @@
 #include "screens/decl/registered.h"
 #include "screens/entry/choose.h"
 #include "screens/entry/darf_window.h"
+#include "screens/print/office_questions.h"
 #include "screens/print/print_menu.h"
 #include "screens/print/send.h"
 #include "store/abertura.h"
@@ -495,6 +496,7 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
     }
     case ALL:
     case ALL_FOLDERS: {
+      if (sel.QUEIMP == REGISTER) break;  // the register asks its own order
       auto name = by_name(ui);
       if (!name) return false;
       whom.name_order = *name;
@@ -519,6 +521,7 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
     }
     settings.options["gains"] = std::to_string(choice);
   }
+  if (!office_options(ui, s, settings)) return true;
 
   base::Result<RunReport> run = run_print(s, kinds, settings, whom);
   if (!run) {

@@ -92,6 +92,7 @@ TEST_F(PrintScreens, SelectionFollowsTheKindAndIsKeptForTheTerminal) {
       {41, 5, {5, 1, 1, 1}},                             // DARFs: one page choice
       {42, 3, {5, 3, 1, 1}},                             // pre-printed forms
       {41, 12, {12, 2, 1, 1}},                           // the register allows two sheets
+      {41, 8, {8, 1, 1, 1}},                             // letters: not built yet
       {41, 2, {2, 1, 1, 1}},  {43, 12, {2, 1, 11, 1}},   // beyond the last page choice: the last
       {44, 5, {2, 1, 11, 5}},
   };
@@ -105,7 +106,8 @@ TEST_F(PrintScreens, SelectionFollowsTheKindAndIsKeptForTheTerminal) {
     EXPECT_EQ(now.QUECON, st.after.QUECON) << st.command << "/" << st.a;
   }
   EXPECT_TRUE(boxed("Selecionado para imprimir: Darfes"));
-  EXPECT_TRUE(boxed("Impressão não disponível nesta versão: Cadastro"));  // said, never "printed"
+  EXPECT_TRUE(boxed("Selecionado para imprimir: Cadastro"));
+  EXPECT_TRUE(boxed("Impressão não disponível nesta versão: carta Personalizada"));  // said, never "printed"
   // Kept in CONFIG for the terminal's next start.
   auto stored = store::find_config(s);
   ASSERT_TRUE(stored);
@@ -418,6 +420,46 @@ TEST_F(PrintScreens, ReprintNeedsAFileAndAGroupMustExist) {
   print_command(ui, s, 51);
   EXPECT_TRUE(boxed("Grupo não encontrado!"));
   EXPECT_FALSE(std::filesystem::exists(print_file()));
+}
+
+TEST_F(PrintScreens, RegisterLabelsOnNaoDosAskTheGeometryAndKeepIt) {
+  const std::vector<std::string> cpfs = taxpayers(2);
+  s.config.queimp = REGISTER;
+  s.config.quemod = 1;  // labels
+  s.config.quecon = ALL;
+  printer(kNaoDos);
+  std::string geometry;
+  // Normal pitch; margin 2, top 1, 7 lines a label, 60 a page; by CPF; every status; any tax;
+  // then whatever is shown after the run is closed.
+  h.keys("N");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    const std::string now = screen();
+    if (geometry.empty() && now.find("Configura a etiqueta") != std::string::npos) {
+      geometry = now;
+      b.keys("2 Enter 1 Enter 7 Enter 6 0");  // a full field goes on by itself
+    } else if (now.find("(6) pelo valor cobrado") != std::string::npos) {
+      b.keys("1 Enter");
+    } else if (now.find("Todos os Estatus") != std::string::npos) {
+      b.keys("S");
+    } else if (now.find("Independe o imposto") != std::string::npos) {
+      b.keys("1 Enter");
+    } else {
+      b.keys("Esc");
+    }
+  });
+  print_selected(ui, s);
+  h.when_idle(nullptr);
+  EXPECT_TRUE(boxed("Reduz os caracteres para imprimir etiquetas?"));
+  EXPECT_NE(geometry.find("Informe o número de linhas da etiqueta"), std::string::npos) << geometry;
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  // Top offset 1, the normal-pitch code at column 0 and the name from margin + 1.
+  EXPECT_EQ(text->substr(0, 5), "\r\n\x12  ") << *text;
+  EXPECT_EQ(int(s.config.MARESQ.whole()), 2);
+  EXPECT_EQ(int(s.config.LINETI.whole()), 7);
+  auto stored = store::find_config(s);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(int(stored->INIFOL.whole()), 1);
 }
 
 }  // namespace
