@@ -5,7 +5,11 @@
 #include <regex>
 #include <sstream>
 
+#include "base/codepage.h"
+#include "base/xtext.h"
 #include "print/files.h"
+#include "print/run.h"
+#include "print/settings.h"
 #include "print/print_test_util.h"
 #include "shell/batch.h"
 #include "shell/batch_print.h"
@@ -146,11 +150,17 @@ TEST(BatchPrint, WhatCannotRunExitsTwo) {
     EXPECT_EQ(office.print(c.args, &out, &err), BATCH_CANNOT_RUN) << c.args[1];
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
-  // The program's own command: a kind whose printout is not built yet.
-  std::ostringstream o, e;
-  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "3", "--all", "--no-printer"}, env_of({}), o, e),
-            BATCH_CANNOT_RUN);
-  EXPECT_NE(e.str().find("Atividade Rural"), std::string::npos) << e.str();
+  // The program's own command: a kind whose printout is not built yet, while there is one.
+  const print::Kinds built = print::built_kinds();
+  for (int kind = 1; kind <= 15; ++kind) {
+    if (built.find(kind)) continue;
+    std::ostringstream o, e;
+    EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", std::to_string(kind), "--all", "--no-printer"},
+                        env_of({}), o, e),
+              BATCH_CANNOT_RUN);
+    EXPECT_NE(e.str().find(std::string(base::ALLTRIM(base::cp850_to_utf8(print::kind_label(kind))))), std::string::npos) << e.str();
+    break;
+  }
 }
 
 // The program's own printouts: the declaration of every taxpayer, and their quota DARFs with
