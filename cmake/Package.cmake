@@ -21,7 +21,7 @@ install(FILES ${KARDO_PACKAGING}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/co
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kardo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Kardo developers <kardo@localhost>")
+set(CPACK_PACKAGE_CONTACT "Kardo developers <kardo@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "income-tax returns of an accounting office's clients (IRPF 2019)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -32,12 +32,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "7zip, cups-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The synopsis is the summary above; this is the extended description, lines under 80 columns.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "income-tax returns of an accounting office's clients (IRPF 2019)
- Kardo is the workstation on which an accounting office prepares the Brazilian
- personal income-tax returns (IRPF 2019, base year 2018) of its clients: the
- register of taxpayers, full-screen forms for every line of the return, the tax
- under both models, payment slips, the consistency check, printouts, export into
- the official program, imports and backups. Several terminals share the same
- data folders. Batch commands serve scripts and scheduled jobs.")
+  "Kardo is the workstation on which an accounting office prepares the
+Brazilian personal income-tax returns (IRPF 2019, base year 2018) of its
+clients: the register of taxpayers, full-screen forms for every line of the
+return, the tax under both models, payment slips, the consistency check,
+printouts, export into the official program, imports and backups. Several
+terminals share the same data folders. Batch commands serve scripts and
+scheduled jobs.")
 include(CPack)
