@@ -374,7 +374,10 @@ bool SAL_DEC(ScreenContext& c, OpenDeclaration& o, bool automatic) {
   // in silence; Alt W shows why (SALVATUDO tells).
   if (automatic && store::protected_status(c.s.define, o.d.vars.ESTATUS)) return false;
   if (c.s.define.TEMP_SAL >= Decimal(98)) return false;
-  return bool(save(c, o, false));
+  if (!save(c, o, false)) return false;
+  // The save's own lines leave the message line blank: Alt W says it was done.
+  if (!automatic) c.ui.message_line("Declaração salva."_cps);
+  return true;
 }
 
 void auto_save(ScreenContext& c, OpenDeclaration& o) {

@@ -505,3 +505,20 @@ TEST_F(FormsTest, ReachingTheIncomeOrComputationFormWritesTheWorkSet) {
 
 }  // namespace
 }  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+// Alt+W in a field saves and says so on the message line, where the save's own lines left it blank.
+TEST_F(FormsTest, AltWSaysTheDeclarationWasSaved) {
+  std::string said;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    said = base::cp850_to_utf8(b.shown().status());
+    b.keys("Esc");
+  });
+  read(exempt_form(), "I3_02", "Alt+W");
+  EXPECT_EQ(said, "Declaração salva.");
+}
+
+}  // namespace
+}  // namespace kardo::entry
