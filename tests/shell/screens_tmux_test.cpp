@@ -1,5 +1,5 @@
 // The real program under tmux: a form entered after a grid shows its own bottom row, not the
-// grid's key hints.
+// grid's key hints; the simplified computation's last line inside its frame, the clock beside it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,11 +26,12 @@ TEST_F(ScreensTmux, ComputationAfterAGridShowsItsOwnBottomRow) {
   ASSERT_TRUE(wait_for("p.Jur")) << screen();
   keys("M-F7");  // the payments grid
   ASSERT_TRUE(wait_for("Del-Exclui")) << screen();
-  keys("F7");
-  ASSERT_TRUE(wait_for("Mudar para Simples")) << screen();
+  keys("F7");  // the demo taxpayer is on the simplified model: its 23rd line is the last row
+  ASSERT_TRUE(wait_for("Declaração Simplificada")) << screen();
+  ASSERT_TRUE(wait_for("bytes")) << screen();  // the clock, in the right-hand box
   const std::string bottom = last_row();
-  EXPECT_NE(bottom.find("Simulador"), std::string::npos) << screen();
-  EXPECT_NE(bottom.find("IR exterior"), std::string::npos) << screen();
+  EXPECT_TRUE(bottom.starts_with("│23 Imposto a RESTITUIR")) << screen();
+  EXPECT_TRUE(bottom.ends_with("bytes │")) << screen();
   EXPECT_EQ(screen().find("Del-Exclui"), std::string::npos) << screen();
   keys("M-t");  // save and leave
   ASSERT_NO_FATAL_FAILURE(window().main_menu());
