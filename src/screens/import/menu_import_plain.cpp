@@ -506,6 +506,11 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
                                 base::PADR("Restantes.....: " + std::to_string(chosen.size() - size_t(imported + not_imported)), 36));
   };
   show();
+  // "n de N" and the taxpayer on the message line; Esc between two files asks and stops.
+  ui::ScreenOperator op(ui);
+  std::optional<base::TaxpayerProgress> progress;
+  progress.emplace(op, title, chosen.size(), "Abandona a conversão dos dados? S/N"_cps);
+  size_t next = 0;
   Status run = import::import_plain_files(
       s, chosen, kind,
       [&](const import::PlainFile& f) {
@@ -513,7 +518,9 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
                "S";
       },
       [&]() {
-        return ui.escape_pressed() && ui.AVISOSN({"Abandona a conversão dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
+        if (next >= chosen.size()) return progress->stopped();
+        const import::PlainFile& f = chosen[next++];
+        return !progress->next(f.cpf + " " + f.name);
       },
       [&](const import::PlainOutcome& o) {
         tally.count(o);
@@ -523,11 +530,17 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
       });
   counter.close();
   store::close_all_but_mark(s);
+  const bool stopped = progress->stopped();
+  const size_t begun = progress->begun();
+  progress.reset();  // the message line cleared
   if (!run) {
     ui.AVISOSN({"A importação não pôde começar."_cps, run.message()}, base::BOX_ERROR);
     return;
   }
   std::vector<std::string> out = tally.closing_lines(kind);
+  if (stopped)
+    out.push_back("Interrompido pelo operador depois de "_cps + std::to_string(begun) + " de " +
+                  std::to_string(chosen.size()) + ".");
   for (size_t i = 0; i < per_file.size() && i < 8; ++i) out.push_back(per_file[i].substr(0, 70));
   if (per_file.size() > 8) out.push_back("... e mais " + std::to_string(per_file.size() - 8) + " arquivos");
   ui.AVISOSN(out);
