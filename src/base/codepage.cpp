@@ -48,6 +48,14 @@ std::string cp850_to_utf8(std::string_view s) {
   return out;
 }
 
+bool has_utf8_sequence(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+    if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF) return true;
+  }
+  return false;
+}
+
 std::string utf8_to_cp850(std::string_view s, char missing) {
   const ReverseTable& rev = reverse();
   std::string out;

@@ -80,6 +80,10 @@ std::string cp1252_to_cp850(std::string_view cp1252, char missing = '?');
 // Accents dropped, box characters as + - |, anything else without a letter as a blank.
 std::string cp850_to_ascii(std::string_view cp850);
 char32_t cp850_unicode(unsigned char byte);
+// Does `text` hold a UTF-8 multi-byte sequence (a lead byte 0xC2-0xF4 followed by a
+// continuation byte 0x80-0xBF)? Shown texts are code page 850; such a pair there is a UTF-8
+// literal that reached the screen unconverted ("Avança" shown as "Avan├ºa").
+bool has_utf8_sequence(std::string_view text);
 unsigned char cp850_upper(unsigned char byte);
 unsigned char cp850_lower(unsigned char byte);
 

@@ -154,7 +154,10 @@ void Run::paint() {
     sc.write(in_.top + 2 + r, in_.left, l, normal);
     if (row == cur_.row) {
       int x = column_x(cols, cur_.col);
-      if (x >= 0) sc.write(in_.top + 2 + r, x, l.substr(size_t(x - in_.left), size_t(widths_[cur_.col])), high);
+      if (x >= 0) {
+        sc.write(in_.top + 2 + r, x, l.substr(size_t(x - in_.left), size_t(widths_[cur_.col])), high);
+        sc.set_cursor(in_.top + 2 + r, x);  // the terminal's cursor stays on the highlighted cell
+      }
     }
   }
   std::vector<std::string> foot = m_.footers();
@@ -398,8 +401,18 @@ bool leaves_grid(int key) {
 }
 
 int CL5BROWSE(ui::Ui& ui, GridModel& model, const GridOptions& options, GridCursor* cursor) {
+  // A grid with its own frame is a window: leaving it puts back the cells it covered and the
+  // message line its hint replaced. A grid inside a form's frame (no frame of its own) stays
+  // painted, the form around it showing it; only its hint goes.
+  const bool window = options.frame && !options.paint_only;
+  const term::SavedArea under = window ? ui.screen().save(options.rect) : term::SavedArea{};
+  const std::string message_before = ui.message();
   Run run(ui, model, options);
   const int key = run.run();
+  if (!options.paint_only) {
+    if (window) ui.screen().restore(under);
+    if (ui.message() != message_before) ui.message_line(message_before);
+  }
   if (cursor) *cursor = run.cursor();
   return key;
 }

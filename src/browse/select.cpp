@@ -196,9 +196,8 @@ SelectResult SELECIONA(ui::Ui& ui, store::Session& s, int slot, const SelectOpti
     GridOptions g = options.grid;
     if (g.hint.empty()) g.hint = default_hint(options);
     g.page_leaves = false;
-    out.key = CL5BROWSE(ui, m, g);
+    out.key = CL5BROWSE(ui, m, g);  // puts back the message line its hint replaced
     out.marked = m.marked();
-    ui.message_line("");
   }
   if (t.order() != order) t.set_order(order);
   t.go_to(at);

@@ -148,7 +148,7 @@ Status REORG(store::Session& s, const std::string& folder, const ConfirmLoss& co
   return forget_deletions(s);
 }
 
-ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm) {
+ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm, const BeforeFolder& before_folder) {
   ReindexReport report;
   store::close_all_but_mark(s);
   // This terminal's work copies, unless they hold work not saved yet (the declaration's
@@ -163,7 +163,12 @@ ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm) {
   }
   // The listed folders that exist, the current one first.
   const std::vector<std::string> folders = store::listed_folders(s);
-  for (const std::string& f : folders) {
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const std::string& f = folders[i];
+    if (before_folder && !before_folder(i + 1, folders.size(), f)) {
+      report.stopped = true;
+      return report;
+    }
     Status st = REORG(s, f, confirm);
     if (st) report.done.push_back(f);
     else report.failures.emplace_back(f, st);

@@ -41,12 +41,16 @@ struct ReindexReport {
   int work_files_removed = 0;
   int data_tables_packed = 0;              // tables of the data folder packed and re-indexed
   std::vector<std::string> data_tables_left;  // "FILE: why" of those held elsewhere or failing
+  bool stopped = false;  // the operator stopped the job between two folders
 };
+// Called before each folder is reorganised (its place among the folders and its path); false
+// stops the job there, the folders done staying done and the rest untouched.
+using BeforeFolder = std::function<bool(size_t n, size_t total, const std::string& folder)>;
 // REINDEXA: this terminal's work copies TMP_nn<tt> removed (not while they hold unsaved work),
 // then every listed folder that exists (the current one included) reorganised, then the data
 // folder's own tables (lists, settings, reference tables) packed with their index files rebuilt,
 // each under an exclusive open; one held elsewhere for 5 seconds is left and named.
-ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm);
+ReindexReport REINDEXA(store::Session& s, const ConfirmLoss& confirm, const BeforeFolder& before_folder = {});
 
 // MUDA_CPF in the current declaration folder: `from` becomes `to` in every table (CPF, and
 // CPFALIEN of the gains), all or none. EXISTS "CPF novo já existente. Não é possível a troca";

@@ -65,7 +65,7 @@ void Ui::draw_frame(term::Rect r, unsigned char frame_colour, unsigned char insi
 }
 
 Dialog::Dialog(Ui& ui, term::Rect rect, std::string_view caption)
-    : ui_(ui), rect_(rect), under_(ui.screen().save(rect)) {
+    : ui_(ui), rect_(rect), under_(ui.screen().save(rect)), message_(ui.message()) {
   const unsigned char colour = static_cast<unsigned char>(ui.colours().COR_MENS);
   ui.draw_frame(rect, colour, colour, caption);
 }
@@ -73,6 +73,7 @@ Dialog::Dialog(Ui& ui, term::Rect rect, std::string_view caption)
 void Dialog::close() {
   if (!open_) return;
   ui_.screen().restore(under_);
+  if (ui_.message() != message_) ui_.message_line(message_);
   open_ = false;
 }
 

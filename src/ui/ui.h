@@ -39,7 +39,9 @@ class Ui;
 
 // A captioned dialog over a rectangle of the screen: a frame with the caption in its top
 // edge, the inside blank. What lay under it comes back when it closes (at the latest when it
-// goes out of scope). Message windows and screens that are dialogs draw inside it.
+// goes out of scope), the message line too: what the dialog's fields said there (a hint, a
+// postcode not found) does not stay under the next window. Message windows and screens that
+// are dialogs draw inside it.
 class Dialog {
  public:
   Dialog(Ui& ui, term::Rect rect, std::string_view caption);
@@ -53,6 +55,7 @@ class Dialog {
   Ui& ui_;
   term::Rect rect_;
   term::SavedArea under_;
+  std::string message_;
   bool open_ = true;
 };
 

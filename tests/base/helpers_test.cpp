@@ -22,6 +22,25 @@ TEST(CodePage, Cp850RoundTripsThroughUtf8) {
   EXPECT_EQ(utf8_to_cp850("a\xC3"), "a?");              // a cut sequence
 }
 
+// A UTF-8 literal shown without conversion is told; code page 850 texts, letters and bytes that
+// only look like a lead byte are not.
+TEST(CodePage, Utf8SequenceTold) {
+  const struct {
+    std::string text;
+    bool told;
+  } cases[] = {
+      {"Avança", true},                              // the literal as written in the source
+      {"Avan├ºa", true},                              // what the terminal showed of it
+      {std::string("Avança"_cp), false},
+      {std::string("│ São Paulo, ATENÇÃO │"_cp), false},
+      {"plain ASCII", false},
+      {"a\xC3", false},                              // a lead byte at the end
+      {"\xC1\x80 \xF5\x80 \xC3" "A", false},       // no lead byte of a valid sequence, or no follower
+      {"\xF4\x8F", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_utf8_sequence(c.text), c.told) << cp850_to_utf8(c.text);
+}
+
 TEST(CodePage, Cp1252PortugueseLettersBecomeCp850) {
   // In code page 1252 these letters sit at their Latin-1 code points.
   const std::u32string letters = U"áàâãéêíóôõúüçÁÀÂÃÉÊÍÓÔÕÚÜÇªº";

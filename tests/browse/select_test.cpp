@@ -94,6 +94,30 @@ TEST_F(SelectTest, TypedMarksToggleAndCountOnLeaving) {
   EXPECT_EQ(run("Esc").marked, 2);
 }
 
+// While the grid waits the terminal's cursor is on the highlighted cell; leaving it puts back the cells under it and the message line its hint replaced.
+TEST_F(SelectTest, GridKeepsTheCursorOnItsCellAndPutsBackWhatWasUnder) {
+  ui_.screen().fill({0, 0, 24, 79}, 0xB1, 0x17);
+  ui_.message_line("Tela de baixo");
+  terminal_.present();
+  const term::Screen before = h_.shown();
+  std::vector<std::pair<int, int>> cursor;
+  std::vector<std::string> rows;
+  h_.when_idle([&](term::HeadlessBackend& b) {
+    cursor.emplace_back(b.shown().cursor_row(), b.shown().cursor_col());
+    rows.push_back(b.shown().row_text(b.shown().cursor_row()));
+    b.keys(cursor.size() == 1 ? "Down" : "Esc");
+  });
+  run("");
+  h_.when_idle(nullptr);
+  terminal_.present();
+  ASSERT_EQ(cursor.size(), 2u);
+  EXPECT_NE(rows[0].find("10000000000"), std::string::npos) << rows[0];  // ANA, the first in name order
+  EXPECT_NE(rows[1].find("22222222222"), std::string::npos) << rows[1];  // JOAO, below
+  EXPECT_EQ(cursor[1], std::make_pair(cursor[0].first + 1, cursor[0].second));
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(h_.shown().row_text(r), before.row_text(r)) << r;
+  EXPECT_EQ(base::cp850_to_utf8(h_.shown().status()), "Tela de baixo");
+}
+
 TEST_F(SelectTest, MarkAllTakesTheMarkableRowsAndMinusClearsEveryListedOne) {
   opts_.clear_first = true;
   opts_.listed = [](xbase::Table& t) { return base::RTRIM(t.text(t.field_index("TEMRURAL"))) == "S"; };

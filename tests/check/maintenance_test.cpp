@@ -315,3 +315,25 @@ TEST(Maintenance, ReindexPacksTheDataFolderTables) {
     EXPECT_EQ(base::RTRIM(tb->raw(tb->field_index("NOME"))), name);
   }
 }
+
+namespace {
+
+// The hook before each folder sees "n of N" and the folder; false stops the job there: no
+// folder is touched after it, the data folder's tables neither.
+TEST(Maintenance, ReindexStopsBeforeAFolderWhenTheHookSaysSo) {
+  Folder f(1);
+  Terminal t(f.dir.path());
+  std::vector<std::string> seen;
+  check::ReindexReport r = check::REINDEXA(t.s, [](auto&, auto&) { return true; },
+                                           [&](size_t n, size_t total, const std::string& folder) {
+                                             seen.push_back(std::to_string(n) + "/" + std::to_string(total) + " " + folder);
+                                             return false;
+                                           });
+  EXPECT_TRUE(r.stopped);
+  EXPECT_TRUE(r.done.empty());
+  EXPECT_EQ(r.data_tables_packed, 0);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].starts_with("1/")) << seen[0];
+}
+
+}  // namespace

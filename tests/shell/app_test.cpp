@@ -12,6 +12,7 @@
 #include "darf/selic.h"
 #include "shell/app.h"
 #include "shell/menu.h"
+#include "decl/workset.h"
 #include "menu_fixture.h"
 #include "shell_test_util.h"
 #include "decl/folder_job.h"
@@ -294,6 +295,46 @@ TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   MENUSELECT(*app_, 28);
   EXPECT_EQ(h_.boxes().size(), shown);  // nothing while a declaration is open
   EXPECT_EQ(app_->OPCAO_1, 28);
+}
+
+// The commands that open a grid or window over the main screen put back what was under them
+// when they are left with Esc: the cells and the message line.
+TEST_F(DispatchTest, ClosedScreensPutBackWhatWasUnder) {
+  for (const char* cpf : {"11144477735", "12345678909"}) {
+    base::ScriptedOperator op(*clock_);
+    store::Session s(op, xbase::Env::posix());
+    s.NUSU = "05";
+    s.folders.ARQDEF = s.folders.LOCTRAB = s.folders.LOCARQ = data_ + "/";
+    decl::Declaration d;
+    decl::LIMPVAR(d.vars);
+    d.vars.CPF = cpf;
+    d.vars.NOMECONTR = std::string("CONTRIBUINTE ") + cpf;
+    d.vars.TEMRURAL = "S", d.vars.ATV_BRASIL = "S";
+    d.IMP15.emplace_back();
+    ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+  }
+  // The screen as an 80 × 25 terminal shows it: the status line over the last row.
+  auto shown = [&] {
+    std::string out;
+    for (int r = 0; r < 24; ++r) out += u8(h_.shown().row_text(r)) + "\n";
+    const std::string& status = h_.shown().status();
+    return out + u8(status.empty() ? h_.shown().row_text(24) : base::PADR(status, 80)) + "\n";
+  };
+  struct Case {
+    int command, a, b;
+  } cases[] = {{16, 1, 1}, {16, 2, 1}, {16, 3, 0}, {27, 1, 0}, {27, 2, 0}, {62, 0, 0}};
+  for (const Case& k : cases) {
+    // The main screen: a background a leftover would show on, and a message of its own.
+    ui_->screen().fill({1, 0, 24, 79}, 0xB1, 0x17);
+    ui_->message_line("Tela principal");
+    terminal_.present();
+    const std::string before = shown();
+    script({"Esc", "Esc", "Esc", "Esc"});
+    MENUSELECT(*app_, k.command, k.a, k.b);
+    h_.when_idle({});
+    terminal_.present();
+    EXPECT_EQ(shown(), before) << "command " << k.command << "/" << k.a << "/" << k.b;
+  }
 }
 
 // Command 40's postcode switch is the one the forms' look-up obeys, for the rest of the run.

@@ -147,12 +147,36 @@ TEST_F(HousekeepingMenuTest, TransferMovesEveryTaxpayerSkippingOnesThere) {
   EXPECT_EQ(u8(notice->caption), "Transferir declarações");
   EXPECT_NE(captured_.find("Transfere Declaração"), std::string::npos) << captured_;
   EXPECT_NE(box("Movendo   2 contribuintes da pasta:"), nullptr);
-  EXPECT_NE(box("Foram saltados  1 CPFs iguais"), nullptr);
+  // One closing box: what was moved, skipped and refused.
+  const auto* closing = box("Saltados (CPF iguais): 1");
+  ASSERT_NE(closing, nullptr);
+  EXPECT_EQ(u8(closing->lines[0]), "Transferidos: 1");
   EXPECT_EQ(registered(dest), (std::map<std::string, std::string>{{kAna, "ANA SOUZA"}, {kBruno, "BRUNO NO DESTINO"}}));
   EXPECT_EQ(registered(data_), (std::map<std::string, std::string>{{kBruno, "BRUNO LIMA"}}));
   EXPECT_EQ(rows(dest, 4, kAna, "I7_2"), (std::vector<std::string>{"BEM 1", "BEM 2"}));
   EXPECT_TRUE(rows(data_, 4, kAna, "I7_2").empty());
   EXPECT_EQ(store::without_slash(s_->folders.LOCARQ), data_);
+}
+
+// 22, Esc between two taxpayers: the job asks, and "S" stops it there; the taxpayer moved
+// before is whole in the destination, the next one whole in the origin.
+TEST_F(HousekeepingMenuTest, TransferStoppedByEscLeavesEachTaxpayerWhole) {
+  const std::string dest = data_ + "/destino";
+  fs::create_directories(dest);
+  add_taxpayer(kAna, "ANA SOUZA", 2);
+  add_taxpayer(kBruno, "BRUNO LIMA", 1);
+  // The Esc typed with the choice of what to do with CPFs found there waits for the first
+  // poll, between the two taxpayers.
+  script({"S", "Enter", "type:" + dest, "Enter", "T", "M", "T", "S", "3 Esc", "S", "Enter", "N"});
+  MENUSELECT(*app_, 22);
+  EXPECT_TRUE(showed("Abandona a"));
+  const auto* closing = box("Transferidos: 1");
+  ASSERT_NE(closing, nullptr);
+  EXPECT_TRUE(showed("Interrompido")) << u8(closing->lines.back());
+  EXPECT_EQ(registered(dest), (std::map<std::string, std::string>{{kAna, "ANA SOUZA"}}));
+  EXPECT_EQ(registered(data_), (std::map<std::string, std::string>{{kBruno, "BRUNO LIMA"}}));
+  EXPECT_EQ(rows(dest, 4, kAna, "I7_2"), (std::vector<std::string>{"BEM 1", "BEM 2"}));
+  EXPECT_EQ(rows(data_, 4, kBruno, "I7_2"), (std::vector<std::string>{"BEM 1"}));
 }
 
 // 22, some taxpayers: none marked says how to mark; one marked "S" is copied into a new
@@ -167,7 +191,7 @@ TEST_F(HousekeepingMenuTest, TransferCopiesTheMarkedTaxpayer) {
   EXPECT_NE(box("Nenhum contribuinte foi marcado para a transferência."), nullptr);
   EXPECT_TRUE(registered(dest).empty());
 
-  script({"S", "Enter", "type:" + dest, "Enter", "P", "C", "T", "capture:S", "Esc", "1", "S"});
+  script({"S", "Enter", "type:" + dest, "Enter", "P", "C", "T", "capture:S", "Esc", "1", "Enter", "S"});
   MENUSELECT(*app_, 22);
   EXPECT_NE(captured_.find("ANA SOUZA"), std::string::npos) << captured_;
   EXPECT_EQ(registered(dest), (std::map<std::string, std::string>{{kAna, "ANA SOUZA"}}));

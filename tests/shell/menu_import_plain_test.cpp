@@ -119,6 +119,20 @@ TEST_F(PlainImportScreens, TransferAsksAndCounts) {
   EXPECT_EQ(rows[0].CPF, "11144477735");
 }
 
+// Esc between two statements: the transfer asks, "S" stops it there; the first statement is
+// done, the second stays staged, and the closing box says where the job stopped.
+TEST_F(PlainImportScreens, TransferStoppedByEscBetweenStatements) {
+  stage({statement("12345678909", "Ana"), statement("11144477735", "Bruno")});
+  // "N"; Inclui for Ana with an Esc left for the poll before Bruno; "S" stops; Enter closes.
+  script({"N", "Enter Esc", "S", "Enter"});
+  import::TRANSFERE(*ui_, *s_);
+  EXPECT_TRUE(showed("Sai da tranferência?"));
+  EXPECT_TRUE(showed("Interrompido pelo operador depois de 1 de 2."));
+  auto rows = staged();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].CPF, "11144477735");
+}
+
 TEST_F(PlainImportScreens, LeaoImportThroughTheSelection) {
   {
     decl::Declaration d;

@@ -161,3 +161,23 @@ TEST_F(Windows, RepaintAndPlaceText) {
 
 }  // namespace
 }  // namespace kardo::ui::testing
+
+namespace kardo::ui::testing {
+namespace {
+
+// A dialog puts back the cells under it and the message line its fields wrote on.
+TEST_F(UiTest, DialogPutsBackTheMessageLine) {
+  ui.message_line("antes");
+  s().fill({5, 5, 10, 40}, 'x', 0x17);
+  const term::SavedArea under = s().save({5, 5, 10, 40});
+  {
+    Dialog d(ui, {5, 5, 10, 40}, "Janela");
+    ui.message_line("CEP não encontrado");
+  }
+  EXPECT_EQ(ui.message(), "antes");
+  EXPECT_EQ(s().status(), "antes");
+  EXPECT_EQ(s().save({5, 5, 10, 40}).cells, under.cells);
+}
+
+}  // namespace
+}  // namespace kardo::ui::testing

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "base/codepage.h"
 #include "base/explain.h"
+#include "base/progress.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "browse/select.h"
@@ -14,6 +16,7 @@
 #include "browse/folders.h"
 #include "browse/grid.h"
 #include "term/keys.h"
+#include "ui/screen_operator.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -156,15 +159,24 @@ void REINDEXA_SCREEN(ui::Ui& ui, store::Session& s) {
                   "Se equipamento está na rede fique só em um terminal"_cps},
                  base::BOX_YES_NO) != "S")
     return;
-  ui.message_line("Reindexando...");
   const std::string current = s.folders.LOCARQ;
-  ReindexReport r = REINDEXA(s, ask_loss(ui));
-  s.folders.LOCARQ = current;
-  ui.message_line("");
-  if (r.failures.empty() && r.data_tables_left.empty()) {
-    ui.AVISOSN({"Reindexação concluída: "_cps + std::to_string(r.done.size()) + " pasta(s)"});
-    return;
+  ReindexReport r;
+  {
+    // Folder by folder on the message line; Esc between two stops the job, each folder
+    // reorganised whole or not at all.
+    ui::ScreenOperator op(ui);
+    std::optional<base::TaxpayerProgress> progress;
+    r = REINDEXA(s, ask_loss(ui), [&](size_t, size_t total, const std::string& folder) {
+      if (!progress) progress.emplace(op, "Reindexando"_cps, total, "Abandona a reindexação?"_cps);
+      return progress->next(folder);
+    });
   }
+  s.folders.LOCARQ = current;
+  if (r.stopped)
+    ui.AVISOSN({"Reindexação interrompida pelo operador: "_cps + std::to_string(r.done.size()) + " pasta(s) feitas"});
+  else if (r.failures.empty() && r.data_tables_left.empty())
+    ui.AVISOSN({"Reindexação concluída: "_cps + std::to_string(r.done.size()) + " pasta(s)"});
+  if (r.failures.empty() && r.data_tables_left.empty()) return;
   std::vector<std::string> lines;
   if (!r.failures.empty()) lines.push_back("Pastas não reindexadas:"_cps);
   for (const auto& [f, st] : r.failures) lines.push_back(f + ": " + st.message());
@@ -516,26 +528,30 @@ void TRANOME_SCREEN(ui::Ui& ui, store::Session& s) {
                                       {"1", "2", "3"});
   if (existing != "1" && existing != "2" && existing != "3") return;
   x.set_existing(OnExisting(existing[0] - '0'));
-  int skipped = 0;
+  // Each taxpayer is moved whole or not at all: Esc between two stops the job there.
+  int done = 0, skipped = 0, refused = 0;
   std::string last;
-  std::vector<std::string> refused;
-  for (const std::string& cpf : cpfs) {
-    ui.message_line("ESC - Interrompe a transferência"_cps);
-    if (ui.escape_pressed() &&
-        ui.AVISOSN({"Abandona a " + verb + " os dados..." + "?"}, base::BOX_YES_NO) == "S")
-      break;
-    check::TransferLine line = x.transfer(cpf);
-    if (line.status) last = cpf;
-    else if (line.status.code() == base::Code::EXISTS) ++skipped;
-    else refused.push_back(punctuated(cpf) + ": " + line.status.message());
-  }
-  x.close();
-  ui.message_line("");
-  if (skipped) ui.AVISOSN({"Foram saltados " + base::STR(Decimal(skipped), 2) + " CPFs iguais"});
-  if (!refused.empty()) {
-    refused.insert(refused.begin(), "Não foram transferidos:"_cps);
-    if (refused.size() > 12) refused.resize(12), refused.push_back("...");
-    ui.AVISOSN(refused, base::BOX_ERROR);
+  {
+    ui::ScreenOperator op(ui);
+    base::TaxpayerProgress progress(op, "Transferência de declarações"_cps, cpfs.size(),
+                                    "Abandona a " + verb + " os dados...?");
+    for (const std::string& cpf : cpfs) {
+      if (!progress.next(punctuated(cpf))) break;
+      check::TransferLine line = x.transfer(cpf);
+      if (line.status) {
+        last = cpf;
+        ++done;
+      } else if (line.status.code() == base::Code::EXISTS) {
+        ++skipped;
+      } else {
+        ++refused;
+        progress.note(line.status.message());
+      }
+    }
+    x.close();
+    progress.close({"Transferidos: " + std::to_string(done), "Saltados (CPF iguais): " + std::to_string(skipped),
+                    "Não transferidos: "_cps + std::to_string(refused)},
+                   "Transferência de declarações"_cps);
   }
   if (last.empty()) return;
   if (ui.AVISOSN({"Muda para a nova Pasta?"}, base::BOX_YES_NO) == "S")

@@ -115,12 +115,16 @@ Result check_open(ui::Ui& ui, store::Session& s, decl::Declaration& d, int mode)
     show_error(ui, kinds.status());
     return {};
   }
+  // The progress lines cover the bottom of the form the check runs from: they are put back
+  // once the summary was read, so nothing of them stays beside the form's own windows.
+  const term::SavedArea under = ui.screen().save({22, 0, 23, 79});
   ProgressLines progress{ui, 22};
   progress.start();
   Result result = CONFERE(d, *catalogue, *kinds, [&](std::string_view name) { progress.section(name); });
   write_findings(d.IMP11, d.vars.CPF, result.findings);
   progress.end(result.counts);
   if (auto box = summary_message(result.counts, mode); !box.empty()) ui.AVISOSN(box);
+  ui.screen().restore(under);
   return result;
 }
 

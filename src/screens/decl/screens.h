@@ -91,7 +91,8 @@ bool MENUCOMUM(ScreenContext& c, OpenDeclaration& o, int item);
 bool run_open_declaration(ScreenContext& c, OpenDeclaration& o);
 
 // SAL_DEC: the intermediate save (Alt W and the automatic save). `automatic` skips a protected
-// declaration silently and a save restricted to the end.
+// declaration silently and a save restricted to the end; Alt W's save says "Declaração salva."
+// on the message line.
 bool SAL_DEC(ScreenContext& c, OpenDeclaration& o, bool automatic = false);
 // The automatic save when TEMP_SAL minutes (1 … 97) have passed since the last save.
 void auto_save(ScreenContext& c, OpenDeclaration& o);

@@ -166,8 +166,16 @@ int item_of_key(const OpenDeclaration& o, int key) {
 void show_clock(ScreenContext& c, OpenDeclaration& o) {
   char size[32];
   std::snprintf(size, sizeof size, "%6lld bytes ", static_cast<long long>(o.d.vars.TAM_USO.whole()));
-  const std::string text = " " + seconds_text(o.clock.elapsed(o.d.vars, c.s.clock())) +
-                           (o.clock.stopped() ? " parado " : "        ") + size;
+  const std::string time = " " + seconds_text(o.clock.elapsed(o.d.vars, c.s.clock()));
+  const std::string stopped = o.clock.stopped() ? " parado " : "        ";
+  // The simplified computation fills rows 2 to 24 up to column 62: the clock goes on two rows
+  // of its right-hand box, under the rate.
+  if (o.TELA == 7 && o.d.vars.USAPADRAO.starts_with('S')) {
+    c.ui.screen().write(23, 63, base::PADR(time + stopped, 15), uint8_t(c.ui.colours().COR_TEL1));
+    c.ui.screen().write(24, 63, base::PADL(size, 15), uint8_t(c.ui.colours().COR_TEL1));
+    return;
+  }
+  const std::string text = time + stopped + size;
   c.ui.screen().write(23, 79 - int(text.size()), text, uint8_t(c.ui.colours().COR_TEL1));
 }
 
@@ -374,7 +382,10 @@ bool SAL_DEC(ScreenContext& c, OpenDeclaration& o, bool automatic) {
   // in silence; Alt W shows why (SALVATUDO tells).
   if (automatic && store::protected_status(c.s.define, o.d.vars.ESTATUS)) return false;
   if (c.s.define.TEMP_SAL >= Decimal(98)) return false;
-  return bool(save(c, o, false));
+  if (!save(c, o, false)) return false;
+  // The save's own lines leave the message line blank: Alt W says it was done.
+  if (!automatic) c.ui.message_line("Declaração salva."_cps);
+  return true;
 }
 
 void auto_save(ScreenContext& c, OpenDeclaration& o) {

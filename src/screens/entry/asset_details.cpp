@@ -200,7 +200,8 @@ void VEJA_IMOV(Ctx& x, size_t index) {
       if (!abroad) {
         // The postcode directory fills the fields below; a postcode for a whole town only the
         // state and the municipality (whose code its own line then looks up).
-        Line cep{"Dados sobre o imóvel    CEP"_cps, &r.CEPIMO, nullptr, nullptr, 8, "@r 99999-999"};
+        // The postcode's 9 cells end at the window's last column, inside its border.
+        Line cep{"Dados sobre o imóvel   CEP"_cps, &r.CEPIMO, nullptr, nullptr, 8, "@r 99999-999"};
         cep.valid = [&x, &r](ui::Field& v, Window& w) {
           ui::Field* district = w.field_of(&r.BAIRIMO);
           std::optional<PostcodeAddress> a = BUSCA_CEP(x.c, v.text, district ? district->text : r.BAIRIMO);

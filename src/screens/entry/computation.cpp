@@ -7,6 +7,7 @@
 #include "base/xtext.h"
 #include "screens/entry/internal.h"
 #include "term/keys.h"
+#include "ui/windows.h"
 
 namespace kardo::entry {
 namespace {
@@ -44,7 +45,7 @@ struct Place {
   int n, row, col;
   const char* label;
 };
-constexpr int kLeftValue = 24, kRightValue = 64;
+constexpr int kLeftValue = 25, kRightValue = 64;  // the left labels whole in 24 columns
 const Place kComplete[] = {
     {1, 3, 1, "01 Rend. PJ Titular"},      {2, 4, 1, "02 Rend. PJ Dependentes"},  {3, 5, 1, "03 Rend.PF/Ext.Titular"},
     {4, 6, 1, "04 Rend.PF/Ext.Depend."},   {5, 7, 1, "05 RRA Titular"},           {6, 8, 1, "06 RRA Dependentes"},
@@ -78,14 +79,15 @@ const SimpleLine kSimple[] = {
     {"Imposto retido RRA", 34, 0},                          {"TOTAL DO IMPOSTO PAGO", 35, 0},
     {"Imposto a PAGAR", 36, 0},                             {" quotas (até 8) ", 37, 0},
     {"Imposto a RESTITUIR", 38, 0}};
-constexpr int kSimpleValue = 47, kBox = 63;  // the values' column, the right-hand box
+// The values' column (the longest label, line 03's, fits whole before it), the right-hand box.
+constexpr int kSimpleValue = 48, kBox = 63;
 
 void paint_rate(FormRun& r, int row, int col, std::string_view label) {
   tax::Calc* calc = calc_of(r);
   if (!calc) return;
   const tax::EffectiveRate rate = calc->ALIQUOTA();
   const std::string value = rate.rate ? base::Mask::parse("@E 99.99").format(*rate.rate, 5, 2) + "%" : "Zero  ";
-  r.say(row, col, std::string(label) + " " + value + " " + rate.label);
+  r.say(row, col, std::string(label) + " " + value + " " + rate.label + " ");
 }
 
 void paint_complete(FormRun& r) {
@@ -96,7 +98,7 @@ void paint_complete(FormRun& r) {
       r.say(p.row, p.col, "37 Em");
       r.say(p.row, p.col + 8, "Quotas  de");
     } else {
-      r.say(p.row, p.col, label, 23);
+      r.say(p.row, p.col, label, p.col < 40 ? kLeftValue - 1 : 23);
     }
     Decimal value = line(v, p.n);
     if (p.n == 3) value += line(v, 49);
@@ -109,16 +111,16 @@ void paint_complete(FormRun& r) {
   r.say(2, 41, "IMPOSTO DEVIDO");
   r.say(10, 41, "IMPOSTO PAGO");
   tax::Calc* calc = calc_of(r);
-  // Under the lines: the rate (or the advice for the other model) and the cash-flow alert.
-  r.say(23, 1, "", 58);
+  // Under the lines, as captions in the frame's bottom edge: the rate (or the advice for the
+  // other model) and the cash-flow alert. The edge is drawn again first, so a caption shown
+  // before (a longer advice) never stays.
+  const unsigned char edge = static_cast<unsigned char>(r.c.ui.colours().COR_TEL2);
+  r.c.ui.screen().write(23, 1, std::string(78, ui::box_chars()[5]), edge);
   if (calc && calc->comparison().advise_simplified)
-    r.c.ui.screen().write(23, 1, "ATENÇÃO! É mais vantajoso usar o formulário simples"_cps, r.alert_colour());
+    r.c.ui.screen().write(23, 2, " ATENÇÃO! É mais vantajoso usar o formulário simples "_cps, r.alert_colour());
   else
-    paint_rate(r, 23, 1, "Aliquota Efetiva");
-  if (calc && calc->cash_flow().alert)
-    r.c.ui.screen().write(23, 60, "PROBLEMA NO CAIXA!", r.alert_colour());
-  else
-    r.say(23, 60, "", 18);
+    paint_rate(r, 23, 2, " Aliquota Efetiva");
+  if (calc && calc->cash_flow().alert) r.c.ui.screen().write(23, 58, " PROBLEMA NO CAIXA! ", r.alert_colour());
   // The buttons under the frame.
   r.say(24, 0, "Simulador");
   r.say(24, 13, "IR exterior");
@@ -127,19 +129,19 @@ void paint_complete(FormRun& r) {
 
 void paint_simplified(FormRun& r) {
   const Vars& v = r.v();
-  // 23 lines from row 2: the last one falls on the frame's bottom row.
+  // 23 lines from row 2 to the last row: the frame's sides run to the screen's end.
   for (int i = 0; i < 23; ++i) {
     const SimpleLine& l = kSimple[i];
     const int row = 2 + i;
     char num[4];
     std::snprintf(num, sizeof num, "%02d", i + 1);
-    if (i != 21) r.say(row, 1, std::string(num) + " " + base::utf8_to_cp850(l.label), 46);
+    if (i != 21) r.say(row, 1, std::string(num) + " " + base::utf8_to_cp850(l.label), kSimpleValue - 1);
     if (i == 15 || i == 17) continue;  // fields
     if (i == 16 && line(v, 49) + line(v, 50) != Decimal()) continue;  // the tax paid abroad is typed there
     Decimal value = l.a == 0 ? v.DESPADRAO : line(v, l.a) + (l.b ? line(v, l.b) : Decimal());
     if (i == 21) {
       r.say(row, 1, "22 Em", 6);  // the quota count is typed in column 7
-      r.say(row, 8, " quotas (até 8)  no valor de"_cps, 39);
+      r.say(row, 8, " quotas (até 8)  no valor de"_cps, kSimpleValue - 9);
     }
     r.say(row, kSimpleValue, amount(value));
   }
@@ -259,7 +261,9 @@ FormDef make_complete() {
 FormDef make_simplified() {
   FormDef f;
   f.number = 7;
-  f.rect = {1, 0, 24, 78};
+  // 23 lines need every row to the last: the bottom edge falls off the screen (clipped), the
+  // sides run to row 24, and the clock goes to the right-hand box (decl::show_clock).
+  f.rect = {1, 0, 25, 78};
   f.title = "Declaração Simplificada"_cps;
   FieldDef l31 = field("I13_31", &Vars::I13_31, 17, kSimpleValue, kAmount);
   l31.changed = recompute;
@@ -289,7 +293,8 @@ FormDef make_simplified() {
   model.width = 1;
   model.when = [](const FormRun& r) { return !final_or_departure(r.v()); };
   model.check = [](FormRun& r, ui::Field& fl) { return switch_check(r, fl, true); };
-  f.fields = {l31, ext, l33, want, model};
+  // The quota count follows the complementary tax, as its line's value depends on it.
+  f.fields = {l31, q, ext, l33, want, model};
   f.paint = paint_simplified;
   return f;
 }

@@ -114,7 +114,8 @@ FormDef list_form(const Row (&rows)[N], std::string title, bool with_total_44) {
 // The detail of exempt line 04: typed parts and the parts carried from capital gains.
 void detail_04(FormRun& r) {
   Vars& v = r.v();
-  ui::Dialog box(r.ui(), {6, 8, 17, 72}, "Ganhos de capitais isentos");
+  // Wide enough for both columns of amounts and their headings inside the frame.
+  ui::Dialog box(r.ui(), {6, 4, 17, 76}, "Ganhos de capitais isentos");
   const term::Rect in = box.inside();
   auto say = [&](int row, const std::string& t) { r.c.ui.screen().write(in.top + row, in.left + 1, t, r.colour()); };
   say(0, "                                          Informado    Transportado");
@@ -133,7 +134,10 @@ void detail_04(FormRun& r) {
   auto totals = [&]() {
     const Decimal typed = f[0].number + f[1].number + f[2].number + f[3].number;
     const Decimal moved = v.I3_04GCPVC + v.I3_04UNICC + v.I3_04REDUC;
-    say(6, "Totais                                " + base::Mask::parse(kAmount).format(typed, 12, 2) + base::Mask::parse(kAmount).format(moved, 12, 2));
+    // Under the typed and the carried columns.
+    r.c.ui.screen().write(in.top + 6, in.left + 1, "Totais", r.colour());
+    r.c.ui.screen().write(in.top + 6, col, base::Mask::parse(kAmount).format(typed, 12, 2), r.colour());
+    r.c.ui.screen().write(in.top + 6, carried, base::Mask::parse(kAmount).format(moved, 12, 2), r.colour());
   };
   carried_row(1, v.I3_04GCPVC);
   carried_row(2, v.I3_04UNICC);

@@ -105,7 +105,10 @@ void GIRO(decl::ScreenContext& c, decl::OpenDeclaration& o) {
     if (o.TELA == 18) o.TELA = 12;
     if (o.LSAI || o.TELA <= 0 || (o.TELA > last && o.TELA < 22) || o.TELA > 23) break;
 
+    // The form about to take the keyboard draws everything it shows: nothing of the screen
+    // before it (a grid's key hints, another form's field hint) stays on its message line.
     c.ui.screen().clear(static_cast<unsigned char>(c.ui.colours().COR_ENCHE));
+    c.ui.message_line("");
     if (flag(c.s.config.OPCIRPF) != 'J' && flag(c.s.config.OPCIRPF) != ' ')
       c.ui.screen().write(0, 0,
                           base::PADR("1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=AAR", 80),

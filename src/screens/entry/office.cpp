@@ -48,7 +48,7 @@ FormDef make_office() {
               fd("ULTIMOV", &Vars::ULTIMOV, "última alienação de imóvel a qualquer título"_cps, 6, 50),
               fd("SENACESSO", &Vars::SENACESSO, "Site Receita:Senha", 7, 21),
               fd("CODACESSO", &Vars::CODACESSO, "Código:"_cps, 7, 46, "999999999999"),
-              fd("VALIDSENA", &Vars::VALIDSENA, "Validade:", 7, 67),
+              fd("VALIDSENA", &Vars::VALIDSENA, "Validade:", 7, 68),  // its label after the code's 12 digits
               fd("NROBEN1", &Vars::NROBEN1, "Nro. Beneficio INSS(1):", 8, 26, "99999999999"),
               fd("NROBEN2", &Vars::NROBEN2, "Benefico INSS(2):", 8, 58, "99999999999")};
   f.paint = [](FormRun& r) {

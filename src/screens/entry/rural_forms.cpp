@@ -256,7 +256,7 @@ int RuralScreen::receipts(bool read) {
     }
     say(21, 10, any ? "* indica despesa maior que receita" : "", 40);
     c_.ui.message_line(std::string("<Esc> Tela inicial Alt A muda p/") +
-                       (only_totals ? "Livro Caixa " : "Só Totais"_cps) + "<TAB/SHIFT+TAB>Avança ou Volta Pag ");
+                       (only_totals ? "Livro Caixa " : "Só Totais"_cps) + "<TAB/SHIFT+TAB>Avança ou Volta Pag "_cps);
   };
   browse::GridCursor cursor{0, 1};
   int out = 0;

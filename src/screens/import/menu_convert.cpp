@@ -1,9 +1,11 @@
 #include "screens/import/menu_convert.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "base/codepage.h"
 #include "base/explain.h"
+#include "base/progress.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "browse/lists.h"
@@ -14,6 +16,7 @@
 #include "store/configura.h"
 #include "store/files.h"
 #include "ui/field.h"
+#include "ui/screen_operator.h"
 
 namespace kardo::import {
 
@@ -259,23 +262,19 @@ void convert(ui::Ui& ui, store::Session& s, int option) {
                        base::BOX_YES_NO) == "S";
   }
   Counter counter(ui, int(chosen.size()));
-  ui.message_line("ESC - Interrompe a conversão"_cps);
+  // "n de N" and the taxpayer on the message line; the stop poll runs just before each
+  // taxpayer, so Esc stops the job between two, each converted whole or not at all.
+  ui::ScreenOperator op(ui);
+  std::optional<base::TaxpayerProgress> progress;
+  progress.emplace(op, "Conversão"_cps, chosen.size(), "Abandona a conversão dos dados?"_cps);
+  size_t next = 0;
   settings.stop = [&]() {
-    return ui.escape_pressed() &&
-           ui.AVISOSN({"Abandona a conversão dos dados?"_cps}, base::BOX_YES_NO) == "S";
+    if (next >= chosen.size()) return progress->stopped();
+    const import::ListedTaxpayer& l = chosen[next++];
+    return !progress->next(l.cpf + " " + l.name);
   };
   size_t at = 0;
   std::vector<std::string> problems;
-  // Shown before each taxpayer: the stop poll runs just before it.
-  auto announce = [&]() {
-    if (at < chosen.size()) ui.message_line("Convertendo " + chosen[at].cpf + " " + chosen[at].name);
-  };
-  auto stop = settings.stop;
-  settings.stop = [&]() {
-    if (stop()) return true;
-    announce();
-    return false;
-  };
   auto each = [&](const import::Conversion& o) {
     ++at;
     switch (o.kind) {
@@ -292,7 +291,9 @@ void convert(ui::Ui& ui, store::Session& s, int option) {
                         : import::CONVIRTREL(s, *cash_books, chosen, settings, each);
   const bool processed = at > 0;
   store::close_all_but_mark(s);
-  ui.message_line("");
+  const bool stopped = progress->stopped();
+  const size_t begun = progress->begun();
+  progress.reset();  // the message line cleared
   if (!st) {
     ui.AVISOSN({"A conversão não pôde começar."_cps, st.message()}, base::BOX_ERROR);
     return;
@@ -302,6 +303,9 @@ void convert(ui::Ui& ui, store::Session& s, int option) {
   std::vector<std::string> lines = {"Convertidos: " + std::to_string(counter.converted),
                                     "Já existente: "_cps + std::to_string(counter.existing),
                                     "Não converter: "_cps + std::to_string(counter.not_converted)};
+  if (stopped)
+    lines.push_back("Interrompido pelo operador depois de "_cps + std::to_string(begun) + " de " +
+                    std::to_string(chosen.size()) + ".");
   for (size_t i = 0; i < problems.size() && i < 5; ++i) lines.push_back(problems[i].substr(0, 70));
   ui.AVISOSN(lines, base::BOX_INFO, title);
 }

@@ -3,8 +3,10 @@
 #include "screens/import/menu_import_plain.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "base/codepage.h"
+#include "base/progress.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "browse/select.h"
@@ -116,9 +118,17 @@ void import_files(ui::Ui& ui, store::Session& s, int option) {
                            "indicadas. Cria assim mesmo com um cadastro incompleto?   "_cps},
                           base::BOX_YES_NO) == "S";
   };
+  // "n de N" and the taxpayer on the message line; Esc between two files asks and stops, each
+  // taxpayer imported whole or not at all. The second pass (taxpayers registered in another
+  // folder) only polls for the stop.
+  ui::ScreenOperator op(ui);
+  std::optional<base::TaxpayerProgress> progress;
+  progress.emplace(op, "Importação de dados"_cps, chosen.size(), "Abandona a importação dos dados? S/N"_cps);
+  size_t next_file = 0;
   settings.stop = [&]() {
-    return ui.escape_pressed() &&
-           ui.AVISOSN({"Abandona a importação dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
+    if (next_file >= chosen.size()) return progress->stopped() || (op.escape_pressed() && op.ask_yes({"Abandona a importação dos dados? S/N"_cps}));
+    const import::Listed& l = chosen[next_file++];
+    return !progress->next(l.cpf + " " + l.name);
   };
   int imported = 0, not_imported = 0, failed = 0;
   std::vector<std::string> problems, elsewhere;
@@ -129,12 +139,11 @@ void import_files(ui::Ui& ui, store::Session& s, int option) {
     if (o.kind != import::Outcome::IMPORTED) problems.push_back(o.file + ": " + o.why);
     if (!o.notice.empty()) ui.AVISOSN(o.notice);
     if (!o.folder.empty()) elsewhere.push_back(o.file + ": importado na pasta " + o.folder);
-    const int left = int(chosen.size()) - imported - not_imported - failed;
-    ui.message_line("Importados: " + std::to_string(imported) + "  Não importados: "_cps +
-                        std::to_string(not_imported + failed) + "  Restantes: " + std::to_string(left));
   });
   store::close_all_but_mark(s);
-  ui.message_line("");
+  const bool stopped = progress->stopped();
+  const size_t begun = progress->begun();
+  progress.reset();  // the message line cleared
   if (!st) {
     ui.AVISOSN({"A importação não pôde começar."_cps, st.message()}, base::BOX_ERROR);
     return;
@@ -142,6 +151,9 @@ void import_files(ui::Ui& ui, store::Session& s, int option) {
   std::vector<std::string> lines = {"Importados: " + std::to_string(imported),
                                     "Não importados: "_cps + std::to_string(not_imported),
                                     "Com erro: " + std::to_string(failed)};
+  if (stopped)
+    lines.push_back("Interrompido pelo operador depois de "_cps + std::to_string(begun) + " de " +
+                    std::to_string(chosen.size()) + ".");
   // Where a taxpayer of another folder went, and every reason whole: the box wraps a long line
   // and scrolls when they are many.
   lines.insert(lines.end(), elsewhere.begin(), elsewhere.end());

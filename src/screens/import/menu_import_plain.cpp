@@ -1,8 +1,10 @@
 #include "screens/import/menu_import_plain.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "base/codepage.h"
+#include "base/progress.h"
 #include "base/mask.h"
 #include "base/xtext.h"
 #include "browse/grid.h"
@@ -393,22 +395,29 @@ void TRANSFERE(ui::Ui& ui, store::Session& s) {
     const int n = std::atoi(a.c_str());
     return n >= 1 && n <= 5 ? import::Unknown(n) : import::Unknown::SKIP_ALL;
   };
-  settings.stop = [&]() {
-    return ui.escape_pressed() && ui.AVISOSN({"Sai da tranferência?"_cps}, base::BOX_YES_NO) == "S";
-  };
-  settings.progress = [&](const std::string& t) { ui.message_line(t); };
+  // "n de N" and the statement on the message line; Esc between two statements asks and stops.
+  const auto staged = import::staged_rows(s);
+  ui::ScreenOperator op(ui);
+  std::optional<base::TaxpayerProgress> progress;
+  progress.emplace(op, "Transferência dos comprovantes"_cps, staged ? staged->size() : 0, "Sai da tranferência?"_cps);
+  settings.stop = [&]() { return !progress->next(""); };
+  settings.progress = [&](const std::string& t) { progress->show(t); };
   std::vector<std::string> problems;
   auto counts = import::TRANSFERE(s, settings, [&](const import::TransferItem& it) {
     if (it.kind == import::TransferItem::FAILED) problems.push_back(it.cpf + ": " + it.why);
   });
   s.close_slot(63);
   store::close_all_but_mark(s);
-  ui.message_line("");
+  const bool stopped = progress->stopped();
+  const size_t begun = progress->begun(), total = staged ? staged->size() : 0;
+  progress.reset();  // the message line cleared
   if (!counts) {
     ui.AVISOSN({"A transferência não pôde começar."_cps, counts.status().message()}, base::BOX_ERROR);
     return;
   }
   std::vector<std::string> lines = import::transfer_box_lines(*counts);
+  if (stopped)
+    lines.push_back("Interrompido pelo operador depois de "_cps + std::to_string(begun) + " de " + std::to_string(total) + ".");
   for (size_t i = 0; i < problems.size() && i < 4; ++i) lines.push_back(problems[i].substr(0, 70));
   ui.AVISOSN(lines, base::BOX_INFO, "Transferência"_cps);
 }
@@ -497,6 +506,11 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
                                 base::PADR("Restantes.....: " + std::to_string(chosen.size() - size_t(imported + not_imported)), 36));
   };
   show();
+  // "n de N" and the taxpayer on the message line; Esc between two files asks and stops.
+  ui::ScreenOperator op(ui);
+  std::optional<base::TaxpayerProgress> progress;
+  progress.emplace(op, title, chosen.size(), "Abandona a conversão dos dados? S/N"_cps);
+  size_t next = 0;
   Status run = import::import_plain_files(
       s, chosen, kind,
       [&](const import::PlainFile& f) {
@@ -504,7 +518,9 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
                "S";
       },
       [&]() {
-        return ui.escape_pressed() && ui.AVISOSN({"Abandona a conversão dos dados? S/N"_cps}, base::BOX_YES_NO) == "S";
+        if (next >= chosen.size()) return progress->stopped();
+        const import::PlainFile& f = chosen[next++];
+        return !progress->next(f.cpf + " " + f.name);
       },
       [&](const import::PlainOutcome& o) {
         tally.count(o);
@@ -514,11 +530,17 @@ void import_lists(ui::Ui& ui, store::Session& s, import::PlainKind kind) {
       });
   counter.close();
   store::close_all_but_mark(s);
+  const bool stopped = progress->stopped();
+  const size_t begun = progress->begun();
+  progress.reset();  // the message line cleared
   if (!run) {
     ui.AVISOSN({"A importação não pôde começar."_cps, run.message()}, base::BOX_ERROR);
     return;
   }
   std::vector<std::string> out = tally.closing_lines(kind);
+  if (stopped)
+    out.push_back("Interrompido pelo operador depois de "_cps + std::to_string(begun) + " de " +
+                  std::to_string(chosen.size()) + ".");
   for (size_t i = 0; i < per_file.size() && i < 8; ++i) out.push_back(per_file[i].substr(0, 70));
   if (per_file.size() > 8) out.push_back("... e mais " + std::to_string(per_file.size() - 8) + " arquivos");
   ui.AVISOSN(out);

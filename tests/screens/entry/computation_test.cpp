@@ -93,6 +93,48 @@ TEST_F(ComputationTest, OlderMenuStyleShowsTheFormIndexLine) {
   }
 }
 
+// Both layouts show every line whole inside their frame: the simplified one's 23 lines run to
+// the last row between the frame's sides, its quota count is in the fields' cycle after the
+// complementary tax, and the clock keeps off the values.
+TEST_F(ComputationTest, BothLayoutsShowEveryLineWholeInsideTheFrame) {
+  auto look = [&](const char* model, const std::function<void()>& check) {
+    o.d.vars.USAPADRAO = model;
+    o.tax.calc()->CALC(7, 0);
+    decl::MENUCOMUM(c, o, 71);
+    o.LSAI = false;
+    bool looked = false;
+    h.when_idle([&](term::HeadlessBackend& b) {
+      if (!looked) check();
+      looked = true;
+      b.keys("Esc");
+    });
+    GIRO(c, o);
+    h.when_idle({});
+    EXPECT_TRUE(looked);
+  };
+  look("N", [&] {
+    EXPECT_NE(row_with("09 Prev.Oficial/Funpresp "), "");
+    EXPECT_TRUE(row(23).starts_with("└─ Aliquota Efetiva")) << row(23);
+    EXPECT_TRUE(row(23).ends_with("─┘")) << row(23);
+    EXPECT_TRUE(row(24).starts_with("Simulador    IR exterior")) << row(24);
+  });
+  look("S", [&] {
+    EXPECT_NE(row_with("03 Rend.Tributável P.Física/Exterior do Titular "), "");
+    EXPECT_NE(row_with("04 Rend.Tributável P.Física/Exterior do Depend. "), "");
+    EXPECT_TRUE(row(24).starts_with("│23 Imposto a RESTITUIR")) << row(24);
+    EXPECT_EQ(row(24).substr(row(24).size() - 4), "│ ") << row(24);
+    const std::string quota_value = row(23).substr(0, 60);
+    decl::show_clock(c, o);
+    c.ui.terminal().present();
+    EXPECT_EQ(row(23).substr(0, 60), quota_value);
+    EXPECT_NE(row(24).find("bytes"), std::string::npos) << row(24);
+  });
+  ASSERT_NE(o.d.vars.I13_36, Decimal());  // a tax to pay: the quotas can be typed
+  read(computation_form(true), "I13_31", "Enter 3 Enter Esc");
+  EXPECT_EQ(o.d.vars.QTD_QUOTA, Decimal(3));
+  EXPECT_EQ(o.d.vars.I13_33, Decimal());
+}
+
 // The funds of the test (not real ones): a state fund of SP and a municipal fund of Campinas.
 class EcaTest : public ComputationTest {
  protected:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <filesystem>
 
 #include "base/xtext.h"
@@ -501,6 +503,69 @@ TEST_F(FormsTest, ReachingTheIncomeOrComputationFormWritesTheWorkSet) {
     EXPECT_EQ(base::RTRIM(back.vars.NOMECONTR), o.d.vars.NOMECONTR);
     EXPECT_EQ(back.IMP06.size(), o.d.IMP06.size());
   }
+}
+
+}  // namespace
+}  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+// Alt+W in a field saves and says so on the message line, where the save's own lines left it blank.
+TEST_F(FormsTest, AltWSaysTheDeclarationWasSaved) {
+  std::string said;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    said = base::cp850_to_utf8(b.shown().status());
+    b.keys("Esc");
+  });
+  read(exempt_form(), "I3_02", "Alt+W");
+  EXPECT_EQ(said, "Declaração salva.");
+}
+
+}  // namespace
+}  // namespace kardo::entry
+
+namespace kardo::entry {
+namespace {
+
+// Windows and forms inside their frames: form 3's gains window keeps its right edge with both
+// columns and their headings inside; form 11's labels whole, with nothing of the check that
+// runs on entering left at its bottom-left corner.
+TEST_F(FormsTest, WindowsAndLabelsStayInsideTheirFrames) {
+  term::Screen shot;
+  // Opens option `opcao`; with `label`, moves down to the field on its row and presses Enter
+  // there. The screen is kept when nothing more is to be done, then Esc leaves.
+  auto look = [&](int opcao, std::string_view label) {
+    decl::MENUCOMUM(c, o, opcao);
+    o.LSAI = false;
+    int phase = label.empty() ? 1 : 0, idles = 0;
+    h.when_idle([&](term::HeadlessBackend& b) {
+      if (++idles > 40) throw std::runtime_error("field not reached");
+      if (phase == 0) {
+        const int r = b.shown().cursor_row();
+        if (base::cp850_to_utf8(b.shown().row_text(r)).find(label) == std::string::npos) {
+          b.keys("Down");
+        } else {
+          b.keys("Enter");
+          phase = 1;
+        }
+        return;
+      }
+      if (phase == 1) shot = b.shown();
+      phase = 2;
+      b.keys("Esc");
+    });
+    GIRO(c, o);
+    h.when_idle({});
+  };
+  auto text = [&](int r) { return base::cp850_to_utf8(shot.row_text(r)); };
+  look(31, "Ganhos de capitais isentos (tecle");
+  ASSERT_NE(text(6).find("Ganhos de capitais isentos"), std::string::npos) << shot.dump();
+  for (int r = 7; r <= 16; ++r) EXPECT_EQ(shot.at(r, 76).ch, 0xB3) << text(r);  // "│"
+  EXPECT_NE(text(7).find("Transportado   │"), std::string::npos) << text(7);  // inside the edge
+  look(62, "");
+  EXPECT_NE(text(7).find(" Validade:"), std::string::npos) << text(7);
+  EXPECT_NE(shot.at(22, 0).ch, 'C') << shot.dump();
 }
 
 }  // namespace
