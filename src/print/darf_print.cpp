@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/selic.h"
 #include "store/configura.h"
@@ -12,6 +13,7 @@ namespace kardo::print {
 
 using base::Code;
 using base::Decimal;
+using namespace base::literals;
 using base::Status;
 
 namespace {
@@ -202,7 +204,7 @@ struct DarfRunData {
 };
 
 Status bad_option(const std::string& name, const std::string& value) {
-  return Status(Code::INVALID, "--option " + name + "=" + value + ": valor inválido");
+  return Status(Code::INVALID, "--option " + name + "=" + value + ": valor inválido"_cps);
 }
 
 Status load_run(store::Session& s, const RunSettings& settings, DarfRunData& run) {
