@@ -151,4 +151,16 @@ base::Result<std::string> send_raw(const std::string& printer, const std::string
   return send({"lp", "-d", printer, "-t", title, "-o", "raw", text_file});
 }
 
+bool is_text_printer(const std::string& queue, const std::optional<std::string>& text_printers) {
+  if (!text_printers || queue.empty()) return false;
+  std::string_view rest = *text_printers;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    if (base::ALLTRIM(rest.substr(0, comma)) == queue) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 }  // namespace kardo::print

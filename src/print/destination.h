@@ -53,4 +53,11 @@ base::Result<std::string> send_pdf(const std::string& printer, const std::string
 // The print file's text unchanged to a raw queue (`lp -o raw`).
 base::Result<std::string> send_raw(const std::string& printer, const std::string& text_file, const std::string& title);
 
+// The office's text printers: the CUPS queues listed in the settings file's key
+// IMPRESSORAS_TEXTO (names separated by commas) are dot-matrix printers that take the print
+// file's text itself, pitch bytes and form feeds included, through a raw queue; every other
+// queue is sent the PDF.
+inline constexpr const char* kTextPrintersKey = "IMPRESSORAS_TEXTO";
+bool is_text_printer(const std::string& queue, const std::optional<std::string>& text_printers);
+
 }  // namespace kardo::print

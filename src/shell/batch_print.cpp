@@ -11,6 +11,7 @@
 #include "print/run.h"
 #include "store/abertura.h"
 #include "store/configura.h"
+#include "store/kardo_cfg.h"
 
 namespace kardo::shell {
 namespace {
@@ -129,7 +130,9 @@ int run_print(BatchContext& c, const print::Kinds& kinds) {
     return BATCH_SOME_FAILED;
   }
   const std::string title = whom.cpfs.size() == 1 ? whom.cpfs.front() : "Kardo";
-  auto id = print::send_pdf(queue, pdf, title);
+  auto id = print::is_text_printer(queue, store::office_setting(c.session, print::kTextPrintersKey))
+                 ? print::send_raw(queue, run->file, title)
+                 : print::send_pdf(queue, pdf, title);
   if (!id) {
     c.out << "sent\t" << utf8(queue) << "\tfailed\t" << utf8(id.status().message()) << "\n";
     return BATCH_SOME_FAILED;

@@ -53,6 +53,22 @@ TEST(Destination, LpGetsAnArgumentVector) {
   EXPECT_NE(stubs.calls().find("-o\nraw\n/t/NAO-DOS01.TXT\n"), std::string::npos);
 }
 
+TEST(Destination, TextPrintersAreTheQueuesTheSettingNames) {
+  struct Case {
+    std::string queue;
+    std::optional<std::string> setting;
+    bool text;
+  } cases[] = {
+      {"MATRICIAL", "MATRICIAL", true},
+      {"MATRICIAL", " LASER , MATRICIAL ", true},
+      {"LASER 2", "LASER 2,MATRICIAL", true},
+      {"MATRIC", "MATRICIAL", false},  // whole names only
+      {"LASER", std::nullopt, false},
+      {"", ",", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_text_printer(c.queue, c.setting), c.text) << c.queue;
+}
+
 TEST(Destination, LpFailingSaysSoWithItsText) {
   StubPath stubs;
   stubs.add("lp", "echo 'lp: The printer or class does not exist.' >&2; exit 1");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -119,6 +120,23 @@ TEST(BatchPrint, APdfAndAPrinter) {
   ASSERT_EQ(office.print({"--kind", "1", "--all", "--printer", "Sem Impressora"}, &out), BATCH_OK) << out;
   EXPECT_EQ(out.find("sent\t"), std::string::npos);
   EXPECT_EQ(stubs.calls(), "-d\nLASER\n-t\n" + office.cpfs[1] + "\n-o\nmedia=A4\n" + beside + "\n--\n");  // no call
+}
+
+// A queue the office lists as a text printer gets the print file's text through a raw queue.
+TEST(BatchPrint, TextPrinterGetsTheTextRaw) {
+  Office office;
+  print::testing::StubPath stubs;
+  stubs.add("lp", "echo 'request id is MATRICIAL-1 (1 file(s))'");
+  {
+    std::ofstream cfg(office.dir.path() + "/KARDO.CFG");
+    cfg << "IMPRESSORAS_TEXTO=MATRICIAL\r\n";
+  }
+  std::string out;
+  ASSERT_EQ(office.print({"--kind", "1", "--pages", "5", "--cpf", office.cpfs[1], "--printer", "MATRICIAL"}, &out),
+            BATCH_OK)
+      << out;
+  EXPECT_NE(out.find("sent\tMATRICIAL\tMATRICIAL-1\n"), std::string::npos) << out;
+  EXPECT_EQ(stubs.calls(), "-d\nMATRICIAL\n-t\n" + office.cpfs[1] + "\n-o\nraw\n" + office.dir.path() + "/NAO-DOS00.TXT\n--\n");
 }
 
 TEST(BatchPrint, LpFailingExitsOneAndKeepsTheFiles) {

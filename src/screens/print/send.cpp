@@ -10,6 +10,7 @@
 #include "screens/entry/choose.h"
 #include "screens/print/viewer.h"
 #include "store/configura.h"
+#include "store/kardo_cfg.h"
 
 namespace kardo::print {
 
@@ -66,16 +67,22 @@ void pdf_only(ui::Ui& ui, const std::string& text, const std::string& print_file
   if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) run_program({"xdg-open", pdf});
 }
 
-// The PDF to a CUPS queue with lp; lp's own words when it fails.
-void to_printer(ui::Ui& ui, const std::string& text, const std::string& print_file, const std::string& queue,
-                const std::string& title) {
+// The PDF to a CUPS queue with lp, or the text itself to one of the office's text printers;
+// lp's own words when it fails.
+void to_printer(ui::Ui& ui, store::Session& s, const std::string& text, const std::string& print_file,
+                const std::string& queue, const std::string& title) {
   if (queue.empty()) {
     ui.AVISOSN({print_failed_message(), "Não há impressora Instalada !!"_cps}, base::BOX_ERROR);
     return;
   }
-  const std::string pdf = write_pdf_beside(ui, text, print_file);
-  if (pdf.empty()) return;
-  base::Result<std::string> id = send_pdf(queue, pdf, title);
+  base::Result<std::string> id = std::string();
+  if (is_text_printer(queue, store::office_setting(s, kTextPrintersKey))) {
+    id = send_raw(queue, print_file, title);
+  } else {
+    const std::string pdf = write_pdf_beside(ui, text, print_file);
+    if (pdf.empty()) return;
+    id = send_pdf(queue, pdf, title);
+  }
   if (!id) {
     std::string why = id.status().message();
     const std::string head = print_failed_message();
@@ -125,7 +132,7 @@ void IMP_TXT(ui::Ui& ui, store::Session& s, const std::string& title) {
     }
     if (queue.empty()) queue = installed_printers(process_getenv()).default_printer;
   }
-  to_printer(ui, text, file, queue, title);
+  to_printer(ui, s, text, file, queue, title);
 }
 
 }  // namespace kardo::print
