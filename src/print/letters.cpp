@@ -135,6 +135,7 @@ Letter decode_letter(std::string_view bytes) {
     }
     if (ok) {
       l.format = f;
+      l.header = true;
       text = bytes.substr(kHeaderSize);
     } else {
       l.bad_header = true;

@@ -53,6 +53,7 @@ base::Result<LetterFormat> format_from_form(int left, int right, int total, int 
 struct Letter {
   LetterFormat format;
   std::string text;        // code page 850, CR LF lines
+  bool header = false;     // the file began with a format header (read)
   bool from_utf8 = false;  // the file was UTF-8 and was converted on loading
   // The file began with 0xB2 0xB3 but the header could not be read (cut short, not digits or
   // settings that cannot be printed): the whole file is the text, with the default settings.

@@ -48,6 +48,7 @@ TEST(LetterCodec, HeaderOnlyWhenASettingDiffers) {
   EXPECT_EQ(back.format, l.format);
   EXPECT_EQ(back.text, l.text);
   EXPECT_FALSE(back.bad_header);
+  EXPECT_TRUE(back.header);
   // Without the marker the whole file is text.
   EXPECT_EQ(decode_letter("\xB2 texto").text, "\xB2 texto");
 }
@@ -68,7 +69,7 @@ TEST(LetterCodec, ValuesThatDoNotFitTheHeaderAreRefused) {
       {{0, 0, 0, 66, 0, 0}, "Largura Total deve ser maior"},
   };
   for (const Case& c : cases) {
-    auto bytes = encode_letter(Letter{c.f, "x", false, false});
+    auto bytes = encode_letter(Letter{c.f, "x", false, false, false});
     ASSERT_FALSE(bytes.is_ok()) << c.says;
     EXPECT_NE(bytes.status().message().find(std::string(base::utf8_to_cp850(c.says))), std::string::npos)
         << base::cp850_to_utf8(bytes.status().message());
@@ -128,7 +129,7 @@ TEST(LetterFiles, NamesCheckedAndFoundInAnyCase) {
 TEST(LetterFiles, SaveReopenSaveKeepsAllSixAndACrashKeepsOneWholeLetter) {
   ScratchDir dir;
   const std::string path = dir.path() + "/CARTA.TXT";
-  const Letter first{{4, 2, 70, 60, 3, 3}, "Primeira\r\n", false, false};
+  const Letter first{{4, 2, 70, 60, 3, 3}, "Primeira\r\n", false, false, false};
   ASSERT_TRUE(write_letter(xbase::Env::posix(), path, first, "01"));
   const std::string saved = slurp(path);
   auto again = read_letter(xbase::Env::posix(), path);
@@ -136,7 +137,7 @@ TEST(LetterFiles, SaveReopenSaveKeepsAllSixAndACrashKeepsOneWholeLetter) {
   ASSERT_TRUE(write_letter(xbase::Env::posix(), path, *again, "01"));
   EXPECT_EQ(slurp(path), saved);
 
-  const Letter second{{}, "Segunda versao, mais longa\r\n", false, false};
+  const Letter second{{}, "Segunda versao, mais longa\r\n", false, false, false};
   const std::string want = *encode_letter(second);
   for (long step = 1;; ++step) {
     put(path, saved);
