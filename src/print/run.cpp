@@ -15,6 +15,7 @@
 #include "print/gains_print.h"
 #include "print/rural_print.h"
 #include "print/variable_income_print.h"
+#include "print/letters.h"
 #include "print/office_reports.h"
 #include "store/abertura.h"
 #include "store/files.h"
@@ -47,6 +48,7 @@ Kinds built_kinds() {
   kinds.add(INCOME_STATEMENT, income_statement_kind());
   kinds.add(DISC_LABELS, disc_labels_kind());
   kinds.add(USER_REPORT, usage_kind());
+  kinds.add(LETTER, letter_kind());
   return kinds;
 }
 

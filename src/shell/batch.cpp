@@ -7,6 +7,7 @@
 #include "shell/batch_decl.h"
 #include "shell/batch_export.h"
 #include "shell/batch_import.h"
+#include "shell/batch_letter.h"
 #include "shell/batch_print.h"
 
 #include <unistd.h>
@@ -35,6 +36,10 @@ std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
 const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita"};
+// Commands whose first word is a subcommand (`import dec`), and those taking plain words after
+// it (`letter show NAME`).
+const std::set<std::string> kSubcommands = {"import", "backup", "letter"};
+const std::set<std::string> kPositional = {"letter"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -110,8 +115,12 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
 
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (i == 1 && (o.command == "import" || o.command == "backup") && !a.starts_with("--")) {
+    if (i == 1 && kSubcommands.count(o.command) && !a.starts_with("--")) {
       o.subcommand = a;
+      continue;
+    }
+    if (i > 1 && kPositional.count(o.command) && !a.starts_with("--")) {
+      o.arguments.push_back(a);
       continue;
     }
     if (!a.starts_with("--") || a.size() < 3) {
@@ -207,6 +216,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(import_command());
     all.push_back(print_command());
     all.push_back(backup_command());
+    all.push_back(letter_command());
     return all;
   }();
   return commands;

@@ -30,6 +30,7 @@ enum BatchExit : int { BATCH_OK = 0, BATCH_SOME_FAILED = 1, BATCH_CANNOT_RUN = 2
 struct BatchOptions {
   std::string command;
   std::string subcommand;  // `import dec`: the word after the command (only commands that take one)
+  std::vector<std::string> arguments;  // `letter show NAME`: the plain words after the subcommand
   std::string data_folder;
   std::optional<std::string> folder;  // absent: the terminal's current folder
   std::string terminal = "00";

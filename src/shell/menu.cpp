@@ -14,6 +14,7 @@
 #include "base/year.h"
 #include "check/utilities.h"
 #include "shell/colour_editor.h"
+#include "screens/print/letter_editor.h"
 #include "screens/print/print_menu.h"
 #include "browse/folders.h"
 #include "screens/export/menu_export.h"
@@ -402,6 +403,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 28: darf::CAD_UFIR(app.ui, app.s); break;
     case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51: case 52: case 54:
       if (print::print_command(app.ui, s, command, a)) draw_main_screen(app);
+      break;
+    case 53:  // "Edita Cartas"
+      print::EDITEXT(app.ui, s, "");
+      draw_main_screen(app);
       break;
     case 26: saving_mode(app, a); break;
     case 35: {

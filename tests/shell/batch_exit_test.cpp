@@ -172,6 +172,9 @@ const std::vector<Case>& cases() {
       b(r, cpf);
     };
   };
+  auto letter = [](CaseFolder& r, const std::string&) {
+    std::ofstream(r.data + "/CARTA.TXT", std::ios::binary) << "Caro \xAENome\xAF\r\n";
+  };
   auto staged = [](std::string cpf_or_empty) {
     return [cpf_or_empty](CaseFolder& r, const std::string& cpf) {
       r.file("folha.txt", folha_line(cpf_or_empty.empty() ? cpf : cpf_or_empty));
@@ -262,6 +265,10 @@ const std::vector<Case>& cases() {
       {"import aux", ALL_DONE, {"--data", "{data}", "--from", "{origin}"}, aux_table, BATCH_OK},
       {"import aux", OPEN_ELSEWHERE, {"--data", "{data}", "--from", "{origin}"},
        then(aux_table, [](CaseFolder& r, const std::string&) { r.hold("AUXFON.DBF"); }), BATCH_SOME_FAILED},
+      {"letter merge", ALL_DONE, {"--data", "{data}", "--letter", "CARTA", "--cpf", "{cpf}"}, letter, BATCH_OK},
+      {"letter merge", REFUSED_INPUT, {"--data", "{data}", "--letter", "CARTA", "--cpf", kUnregistered}, letter,
+       BATCH_SOME_FAILED},
+      {"letter show", CANNOT_RUN, {"NADA", "--data", "{data}"}, none, BATCH_CANNOT_RUN},
       // A group that does not exist: the command cannot run.
       {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "1", "--group", "ninguem", "--no-printer"}, none,
        BATCH_CANNOT_RUN},

@@ -18,6 +18,7 @@
 #include "screens/decl/registered.h"
 #include "screens/entry/choose.h"
 #include "screens/entry/darf_window.h"
+#include "screens/print/letter_editor.h"
 #include "screens/print/office_questions.h"
 #include "screens/print/print_menu.h"
 #include "screens/print/send.h"
@@ -473,6 +474,13 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
   const std::string printer(base::RTRIM(s.listaimp.NOMEIMP));
   settings.nao_dos = printer.empty() || printer == kNaoDos;
   settings.per_taxpayer_copy = base::ALLTRIM(s.config.mosCPF) == "S";
+
+  // PEGA_CARTA: the letter of a letter run, before whom to print.
+  if (sel.QUEIMP == LETTER) {
+    auto letter = PEGA_CARTA(ui, s);
+    if (!letter) return false;
+    settings.options["letter"] = *letter;
+  }
 
   Chosen whom;
   bool redraw = false;

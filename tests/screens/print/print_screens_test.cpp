@@ -92,7 +92,7 @@ TEST_F(PrintScreens, SelectionFollowsTheKindAndIsKeptForTheTerminal) {
       {41, 5, {5, 1, 1, 1}},                             // DARFs: one page choice
       {42, 3, {5, 3, 1, 1}},                             // pre-printed forms
       {41, 12, {12, 2, 1, 1}},                           // the register allows two sheets
-      {41, 8, {8, 1, 1, 1}},                             // letters: not built yet
+      {41, 8, {8, 1, 1, 1}},                             // letters
       {41, 2, {2, 1, 1, 1}},  {43, 12, {2, 1, 11, 1}},   // beyond the last page choice: the last
       {44, 5, {2, 1, 11, 5}},
   };
@@ -107,7 +107,7 @@ TEST_F(PrintScreens, SelectionFollowsTheKindAndIsKeptForTheTerminal) {
   }
   EXPECT_TRUE(boxed("Selecionado para imprimir: Darfes"));
   EXPECT_TRUE(boxed("Selecionado para imprimir: Cadastro"));
-  EXPECT_TRUE(boxed("Impressão não disponível nesta versão: carta Personalizada"));  // said, never "printed"
+  EXPECT_TRUE(boxed("Selecionado para imprimir: carta Personalizada"));
   // Kept in CONFIG for the terminal's next start.
   auto stored = store::find_config(s);
   ASSERT_TRUE(stored);
