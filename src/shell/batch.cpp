@@ -3,6 +3,7 @@
 #include "shell/batch_backup.h"
 #include "shell/batch_check.h"
 #include "shell/batch_transfer.h"
+#include "shell/batch_cashbook.h"
 #include "shell/batch_darf.h"
 #include "shell/batch_decl.h"
 #include "shell/batch_export.h"
@@ -110,7 +111,7 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
 
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (i == 1 && (o.command == "import" || o.command == "backup") && !a.starts_with("--")) {
+    if (i == 1 && (o.command == "import" || o.command == "backup" || o.command == "cashbook") && !a.starts_with("--")) {
       o.subcommand = a;
       continue;
     }
@@ -207,6 +208,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(import_command());
     all.push_back(print_command());
     all.push_back(backup_command());
+    all.push_back(cashbook_command());
     return all;
   }();
   return commands;
