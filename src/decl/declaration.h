@@ -35,6 +35,12 @@ struct Declaration {
   std::vector<store::imp18::Record> IMP18;
   std::vector<store::imp19::Record> IMP19;
   std::vector<store::imp20::Record> IMP20;  // estate: sharing among heirs, instalments
+
+  // The taxpayer's cash-book entries, carried only by a posting's save (`with_cash_book`): the
+  // entries and their posted marks then reach IMP13 in the same save, and redo, as the rows
+  // the posting wrote. Otherwise neither loaded nor saved.
+  std::vector<store::imp13::Record> IMP13;
+  bool with_cash_book = false;
 };
 
 // The variables of a taxpayer registered now (LIMPVAR): blanks and zeros everywhere, with

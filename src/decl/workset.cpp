@@ -35,6 +35,7 @@ using xbase::Table;
 constexpr int kRegister = 9;
 constexpr int kReturn = 1;
 constexpr int kNotes = 11;
+constexpr int kCashBook = 13;
 // The item tables of an open declaration, in the order they are loaded and saved.
 constexpr int kItemTables[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20};
 
@@ -56,6 +57,7 @@ void with_rows(Declaration& d, int n, F&& f) {
     case 10: f(d.IMP10); break;
     case 11: f(d.IMP11); break;
     case 12: f(d.IMP12); break;
+    case 13: f(d.IMP13); break;
     case 14: f(d.IMP14); break;
     case 15: f(d.IMP15); break;
     case 16: f(d.IMP16); break;
@@ -648,6 +650,11 @@ Status write_work_set(store::Session& s, Declaration& d, bool in_place = false) 
     with_rows(d, n, [&](auto& rows) { st = write_work_copy(s, n, rows, in_place); });
     if (!st) return st;
   }
+  // The cash-book entries only with a posting; an older posting's copy is dropped.
+  if (Status st = write_work_copy(s, kCashBook, d.with_cash_book ? d.IMP13 : std::vector<store::imp13::Record>{},
+                                  in_place);
+      !st)
+    return st;
   return write_state(s, d.vars.CPF, true, in_place);
 }
 
@@ -685,6 +692,7 @@ std::vector<int> tables_saved(const Declaration& d, bool every_rural_location) {
     if (every_rural_location && n == 19) continue;
     if (!is_rural(n) || uses_rural(d) || every_rural_location) out.push_back(n);
   }
+  if (d.with_cash_book) out.push_back(kCashBook);
   return out;
 }
 
@@ -794,7 +802,8 @@ bool marker_cleared(const std::string& text) { return text.empty() || text.start
 Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place, bool every_rural_location,
                    bool notes_only) {
   std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n" +
-                     (every_rural_location ? "RURAL=ALL\n" : "") + (notes_only ? "NOTES=S\n" : "");
+                     (every_rural_location ? "RURAL=ALL\n" : "") + (notes_only ? "NOTES=S\n" : "") +
+                     (d.with_cash_book ? "CASHBOOK=S\n" : "");
   return in_place ? write_small_file_in_place(s.env, marker_path(s), text, true)
                   : write_small_file(s.env, marker_path(s), text, true);
 }
@@ -1082,6 +1091,10 @@ Status recover_interrupted_save(store::Session& s) {
     if (Status st = read_work_copy(s, kNotes, d.IMP11); !st) return st;
   } else if (Status st = read_work_set(s, d); !st) {
     return st;
+  }
+  if (value_of(*marker, "CASHBOOK") == "S") {
+    d.with_cash_book = true;
+    if (Status st = read_work_copy(s, kCashBook, d.IMP13); !st) return st;
   }
   std::string current = s.folders.LOCARQ;
   s.folders.LOCARQ = folder;

@@ -3,6 +3,7 @@
 #include "shell/batch_backup.h"
 #include "shell/batch_check.h"
 #include "shell/batch_transfer.h"
+#include "shell/batch_cashbook.h"
 #include "shell/batch_darf.h"
 #include "shell/batch_decl.h"
 #include "shell/batch_export.h"
@@ -38,7 +39,7 @@ std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita"};
 // Commands whose first word is a subcommand (`import dec`), and those taking plain words after
 // it (`letter show NAME`).
-const std::set<std::string> kSubcommands = {"import", "backup", "letter"};
+const std::set<std::string> kSubcommands = {"import", "backup", "letter", "cashbook"};
 const std::set<std::string> kPositional = {"letter"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
@@ -217,6 +218,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(print_command());
     all.push_back(backup_command());
     all.push_back(letter_command());
+    all.push_back(cashbook_command());
     return all;
   }();
   return commands;
