@@ -262,8 +262,9 @@ const std::vector<Case>& cases() {
       {"import aux", ALL_DONE, {"--data", "{data}", "--from", "{origin}"}, aux_table, BATCH_OK},
       {"import aux", OPEN_ELSEWHERE, {"--data", "{data}", "--from", "{origin}"},
        then(aux_table, [](CaseFolder& r, const std::string&) { r.hold("AUXFON.DBF"); }), BATCH_SOME_FAILED},
-      // A printout not built into the program yet (rural activity): the command cannot run.
-      {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "3", "--all", "--no-printer"}, none, BATCH_CANNOT_RUN},
+      // A group that does not exist: the command cannot run.
+      {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "1", "--group", "ninguem", "--no-printer"}, none,
+       BATCH_CANNOT_RUN},
       {"backup copy", ALL_DONE, {"--data", "{data}", "--to", "{other}"}, none, BATCH_OK},
       {"backup copy", OPEN_ELSEWHERE, {"--data", "{data}", "--to", "{other}", "--wait", "0"},
        [](CaseFolder& r, const std::string&) { r.hold("IMP0419.DBF"); },
