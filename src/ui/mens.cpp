@@ -75,7 +75,9 @@ std::string Ui::MENS(const Mens& m) {
   }
   std::string text = m.text;
   const int lines = std::max(m.lines, 1);
-  int width = int(text.size()) + (kind == 4 ? input_width(m) : 0) + 1;
+  // The field as shown (a mask's punctuation included), and a caption given whole.
+  int width = int(text.size()) + (kind == 4 ? input_field(m, 0, 0).shown_width() : 0) + 1;
+  if (lines == 1 && !m.caption.empty()) width = std::max(width, int(m.caption.size()) + 4);
   if (lines > 1) {
     width = width / lines + 1;
     text = base::PADR(text, size_t(lines * width));

@@ -128,6 +128,29 @@ TEST_F(Boxes, MensInput) {
   EXPECT_EQ(checks, 2);
 }
 
+// A masked field is as wide as it is shown, punctuation included, and a caption given is whole:
+// the CPF "@R 999.999.999-99" (11 digits, 14 cells) ends inside the box's right border.
+TEST_F(Boxes, MensBoxHoldsAMaskedFieldAndItsCaption) {
+  Mens m;
+  m.mode = 14;
+  m.text = "CPF: ";
+  m.input_width = 11;
+  m.mask = "@R 999.999.999-99";
+  m.caption = "Impressão de Darfes"_cps;
+  h.type("12345678909");
+  h.when_idle([&](term::HeadlessBackend& hb) {
+    const std::string row = hb.shown().row_text(20);
+    const size_t field = row.find("123.456.789-09");
+    ASSERT_NE(field, std::string::npos) << row;
+    const size_t border = row.find(char(cp("│"_cp)), field);
+    EXPECT_NE(border, std::string::npos) << "the field runs over the border: " << row;
+    EXPECT_NE(hb.shown().row_text(19).find("Impressão de Darfes"_cps), std::string::npos) << hb.shown().row_text(19);
+    hb.when_idle(nullptr);
+    hb.keys("Enter");
+  });
+  EXPECT_EQ(base::ALLTRIM(ui.MENS(m)), "12345678909");
+}
+
 TEST_F(Boxes, AvisosnAnswers) {
   struct Case { int mode; const char* keys; const char* answer; } cases[] = {
       {base::BOX_INFO, "Enter", ""},         {base::BOX_INFO, "Esc", ""},
