@@ -216,6 +216,26 @@ TEST(CashBookPrint, RuralEntriesByPropertyShare) {
   EXPECT_FALSE(entries[0].expense);
   EXPECT_TRUE(entries[2].expense);
   EXPECT_TRUE(rural_book_entries(d, "N").empty());
+
+  // Printed: the shared amount, and the rural wording of the terms.
+  decl::Vars who;
+  decl::LIMPVAR(who);
+  who.NOMECONTR = "JOSE DA SILVA";
+  for (CashEntry& e : entries) e.date = Date(2018, 1, 15);
+  Report r;
+  LIVRO_CX(r, who, entries, CashBookOptions{}, true);
+  r.finish();
+  const auto pages = pages_of(r.text());
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(cut(pages[0], 6, 4, 8), "15/01/18");
+  EXPECT_EQ(cut(pages[0], 6, 52, 13), "       500,00");
+  EXPECT_EQ(cut(pages[0], 7, 52, 13), "     1.000,00");
+  EXPECT_EQ(cut(pages[0], 8, 66, 13), "     1.000,00");
+  EXPECT_EQ(cut(pages[0], 1, 70, 9), " Pag. 002");
+  EXPECT_EQ(cut(pages[1], 16, 5, 80), "servira para o lancar as receitas e despesas na atividade rural,");
+  EXPECT_EQ(cut(pages[2], 17, 5, 80), "serviu para o lancar as receitas e despesas na atividade rural,");
+  EXPECT_NE(pages[2][1].find("Pag. 003"), std::string::npos);
+
   d.IMP15[0].SO_TOTAL = true;
   EXPECT_TRUE(rural_book_entries(d, "S").empty());
 }
