@@ -130,7 +130,10 @@ TEST(CashBookPrint, RangeWithBalanceBroughtForward) {
   b.line("L", Date(2018, 2, 10), "DESPESA DE FEVEREIRO", "300.00");
   b.line("F", Date(2018, 1, 5), "RECEITA DE JANEIRO", "100.00");
   b.line("F", Date(2018, 4, 8), "CONSULTA", "50.00");
-  const auto pages = pages_of(b.print({{"months", "4-12"}, {"balance", "yes"}}));
+  b.line("F", Date(2018, 5, 20), "MATERIAL DE ESCRITORIO", "20.00", "D");
+  const std::string text = b.print({{"months", "4-12"}, {"balance", "yes"}});
+  EXPECT_EQ(text, golden("cash_book_range_balance.txt"));
+  const auto pages = pages_of(text);
   ASSERT_EQ(pages.size(), 1u);
   const Page& p = pages[0];
   EXPECT_EQ(cut(p, 1, 70, 9), " Pag. 001");
@@ -143,6 +146,7 @@ TEST(CashBookPrint, RangeWithBalanceBroughtForward) {
   const int acc = row_of(p, "Deficit Acumulado");
   ASSERT_GT(acc, 0);
   EXPECT_EQ(cut(p, acc, 66, 13), "       150,00");
+  EXPECT_EQ(row_of(p, "Pag. 002"), -1);
   // Without the option, no line and no balance brought forward.
   const auto plain = pages_of(b.print({{"months", "4-12"}}));
   EXPECT_EQ(row_of(plain[0], "Saldo Anterior"), -1);
