@@ -148,9 +148,15 @@ TEST(BatchPrint, WhatCannotRunExitsTwo) {
   }
   // The program's own command: a kind whose printout is not built yet.
   std::ostringstream o, e;
-  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "3", "--all", "--no-printer"}, env_of({}), o, e),
+  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "8", "--all", "--no-printer"}, env_of({}), o, e),
             BATCH_CANNOT_RUN);
-  EXPECT_NE(e.str().find("Atividade Rural"), std::string::npos) << e.str();
+  EXPECT_NE(e.str().find("carta Personalizada"), std::string::npos) << e.str();
+  // The cash book's months are checked before anything is printed.
+  std::ostringstream o2, e2;
+  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "10", "--all", "--no-printer", "--option", "months=13"},
+                      env_of({}), o2, e2),
+            BATCH_CANNOT_RUN);
+  EXPECT_NE(e2.str().find("months: all, M or M1-M2 within 1-12"), std::string::npos) << e2.str();
 }
 
 // The program's own printouts: the declaration of every taxpayer, and their quota DARFs with
