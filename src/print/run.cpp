@@ -9,6 +9,7 @@
 #include "base/progress.h"
 #include "base/xtext.h"
 #include "decl/folder_job.h"
+#include "print/cash_book_print.h"
 #include "print/darf_print.h"
 #include "print/declaration_print.h"
 #include "print/files.h"
@@ -42,6 +43,9 @@ Kinds built_kinds() {
   kinds.add(RURAL, rural_kind());
   kinds.add(GAINS, gains_kind());
   kinds.add(VARIABLE_INCOME, variable_income_kind());
+  // The cash books: the normal one of the dated carnê-leão entries and the rural one.
+  kinds.add(CASHBOOK, cash_book_kind(CASHBOOK));
+  kinds.add(RURAL_CASHBOOK, cash_book_kind(RURAL_CASHBOOK));
   kinds.add(NOTES, notes_kind());
   kinds.add(FEES, fees_kind());
   kinds.add(REGISTER, register_kind());
@@ -285,6 +289,7 @@ base::Result<RunReport> run_print(store::Session& s, const Kinds& kinds, const R
   const KindPrinter* kind = kinds.find(settings.sel.QUEIMP);
   if (!kind) return Status(Code::INVALID, missing_kind_message(settings.sel.QUEIMP));
   if (Status st = check_office_options(settings); !st) return st;
+  if (Status st = check_cash_book_options(settings); !st) return st;
 
   std::vector<std::string> group;
   if (settings.sel.QUECON == GROUP) {

@@ -179,6 +179,12 @@ TEST(BatchPrint, WhatCannotRunExitsTwo) {
     EXPECT_NE(e.str().find(std::string(base::ALLTRIM(base::cp850_to_utf8(print::kind_label(kind))))), std::string::npos) << e.str();
     break;
   }
+  // The cash book's months are checked before anything is printed.
+  std::ostringstream o2, e2;
+  EXPECT_EQ(run_batch({"print", "--data", office.dir.path(), "--kind", "10", "--all", "--no-printer", "--option", "months=13"},
+                      env_of({}), o2, e2),
+            BATCH_CANNOT_RUN);
+  EXPECT_NE(e2.str().find("months: all, M or M1-M2 within 1-12"), std::string::npos) << e2.str();
 }
 
 // The program's own printouts: the declaration of every taxpayer, and their quota DARFs with

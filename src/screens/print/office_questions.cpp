@@ -43,6 +43,27 @@ std::optional<std::vector<int>> numbers(ui::Ui& ui, const std::string& caption, 
   }
 }
 
+// ESCOLHE_MES: the box "Imprimir" and the months: "all", "M" or "M1-M2"; nullopt on Esc.
+std::optional<std::string> month_choice(ui::Ui& ui) {
+  base::Box b;
+  b.mode = base::BOX_BUTTONS;
+  b.caption = "Imprimir";
+  b.lines = {"Imprimir"};
+  b.buttons = {"Todos os meses", "Somente o Mês"_cps, "Faixa de meses"};
+  const std::string which = ui.AVISOSN(b);
+  if (which == "1") return "all";
+  if (which != "2" && which != "3") return std::nullopt;
+  const bool one = which == "2";
+  auto m = numbers(ui, "Imprimir", one ? std::vector<std::string>{"Somente o Mês"_cps} : std::vector<std::string>{"do mês"_cps, "ao    "},
+                   one ? std::vector<int>{1} : std::vector<int>{1, 12}, {}, [](const std::vector<int>& v) {
+                     for (int x : v)
+                       if (x < 1 || x > 12) return std::string("Informe um mês de 1 a 12"_cps);
+                     return v.size() == 2 && v[1] < v[0] ? "O mês final não pode ser menor que o inicial."_cps : std::string();
+                   });
+  if (!m) return std::nullopt;
+  return one ? std::to_string((*m)[0]) : std::to_string((*m)[0]) + "-" + std::to_string((*m)[1]);
+}
+
 // "Sim - Todos os Estatus" / "Não - Uma faixa de Estatus" and the range; false on Esc.
 bool status_question(ui::Ui& ui, RunSettings& r) {
   const std::string answer =
@@ -100,27 +121,9 @@ bool register_questions(ui::Ui& ui, store::Session& s, RunSettings& r) {
     if (!o || (*o)[0] == 0) return false;
     order = (*o)[0];
     if (order == BY_BIRTH_MONTH) {
-      base::Box b;
-      b.mode = base::BOX_BUTTONS;
-      b.caption = "Imprimir";
-      b.lines = {"Imprimir"};
-      b.buttons = {"Todos os meses", "Somente o Mês"_cps, "Faixa de meses"};
-      const std::string which = ui.AVISOSN(b);
-      if (which == "2" || which == "3") {
-        const bool one = which == "2";
-        auto m = numbers(ui, "Imprimir", one ? std::vector<std::string>{"Somente o Mês"_cps}
-                                             : std::vector<std::string>{"do mês"_cps, "ao    "},
-                         one ? std::vector<int>{1} : std::vector<int>{1, 12}, {}, [](const std::vector<int>& v) {
-                           for (int x : v)
-                             if (x < 1 || x > 12) return std::string("Informe um mês de 1 a 12"_cps);
-                           return v.size() == 2 && v[1] < v[0] ? "O mês final não pode ser menor que o inicial."_cps
-                                                               : std::string();
-                         });
-        if (!m) return false;
-        r.options["months"] = one ? std::to_string((*m)[0]) : std::to_string((*m)[0]) + "-" + std::to_string((*m)[1]);
-      } else if (which != "1") {
-        return false;
-      }
+      auto months = month_choice(ui);
+      if (!months) return false;
+      if (*months != "all") r.options["months"] = *months;
     }
   }
   r.options["order"] = std::to_string(order);
@@ -187,6 +190,23 @@ bool office_options(ui::Ui& ui, store::Session& s, RunSettings& r) {
     default:
       return true;
   }
+}
+
+bool cash_book_questions(ui::Ui& ui, RunSettings& r) {
+  if (r.sel.QUEIMP != CASHBOOK && r.sel.QUEIMP != RURAL_CASHBOOK) return true;
+  auto months = month_choice(ui);
+  if (!months) return false;
+  r.options["months"] = *months;
+  const bool one = *months != "all" && months->find('-') == std::string::npos;
+  const int first = *months == "all" ? 1 : std::stoi(*months);
+  auto yes = [&](const std::string& question) {
+    return ui.AVISOSN({question}, base::BOX_YES_NO) == "S" ? "yes" : "no";
+  };
+  // One month always has a page of its own; the balance brought forward needs earlier months.
+  r.options["page"] = one ? "yes" : yes("Avança página em cada mês ?"_cps);
+  r.options["balance"] = first > 1 ? yes("Calcula e Imprime saldo anterior ?") : "no";
+  r.options["summary"] = r.sel.QUEIMP == RURAL_CASHBOOK ? yes("Deseja imprimir o Resumo de Todos os meses?") : "no";
+  return true;
 }
 
 }  // namespace kardo::print

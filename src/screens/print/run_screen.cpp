@@ -530,6 +530,7 @@ bool print_selected(ui::Ui& ui, store::Session& s) {
     settings.options["gains"] = std::to_string(choice);
   }
   if (!office_options(ui, s, settings)) return true;
+  if (!cash_book_questions(ui, settings)) return true;
 
   base::Result<RunReport> run = run_print(s, kinds, settings, whom);
   if (!run) {

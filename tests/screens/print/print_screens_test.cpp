@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "base/codepage.h"
 #include "base/xtext.h"
@@ -460,6 +461,58 @@ TEST_F(PrintScreens, RegisterLabelsOnNaoDosAskTheGeometryAndKeepIt) {
   auto stored = store::find_config(s);
   ASSERT_TRUE(stored);
   EXPECT_EQ(int(stored->INIFOL.whole()), 1);
+}
+
+// The cash book asks its months ("Faixa de meses" April to December), the page per month and
+// the balance brought forward, and prints the book with them.
+TEST_F(PrintScreens, CashBookAsksItsMonths) {
+  decl::Declaration d = decl::make_demo_declaration(31, 0);
+  d.vars.CAL_AUTO = base::Decimal(3);
+  for (auto [month, text, amount] : {std::tuple{2u, "CONSULTA DE FEVEREIRO", 300}, std::tuple{5u, "CONSULTA DE MAIO", 80}}) {
+    store::imp02::Record r;
+    r.CPF = d.vars.CPF, r.I1_1 = "F", r.I1_11 = "S", r.I1_2 = text, r.I1_4 = base::Decimal(amount);
+    r.DT_LC = base::Date(2018, month, 10);
+    d.IMP02.push_back(r);
+  }
+  ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+  store::close_all_but_mark(s);
+  s.config.queimp = CASHBOOK;
+  s.config.quecon = ALL;
+  printer(kNoPrinter);
+  h.keys("Enter");  // CPF order
+  std::vector<std::string> asked;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    const std::string now = screen();
+    auto first_time = [&](const char* text) {
+      if (now.find(text) == std::string::npos || std::count(asked.begin(), asked.end(), text)) return false;
+      asked.push_back(text);
+      return true;
+    };
+    if (now.find("Texto a ser impresso") != std::string::npos) {
+      b.when_idle(nullptr);
+      b.keys("Esc");
+    } else if (first_time("do mês")) {
+      b.keys("4 Enter 1 2");
+    } else if (first_time("Faixa de meses")) {
+      b.keys("Right Right Enter");
+    } else if (first_time("Avança página") || first_time("saldo anterior")) {
+      b.keys("S");
+    } else {
+      b.when_idle(nullptr);
+      ADD_FAILURE() << now;
+      b.keys("Esc");
+    }
+  });
+  print_selected(ui, s);
+  EXPECT_EQ(asked.size(), 4u);
+  auto text = read_file(print_file());
+  ASSERT_TRUE(text);
+  // The start month's block comes first, empty, on a page of its own.
+  EXPECT_NE(text->find("Ref. Abr/2018 Pag. 001"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Ref. Mai/2018 Pag. 002"), std::string::npos);
+  EXPECT_NE(text->find("    01/05/18 Saldo Anterior"), std::string::npos);
+  EXPECT_NE(text->find("CONSULTA DE MAIO"), std::string::npos);
+  EXPECT_EQ(text->find("CONSULTA DE FEVEREIRO"), std::string::npos);
 }
 
 }  // namespace
