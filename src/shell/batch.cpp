@@ -21,6 +21,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/batch_init.h"
+#include "shell/batch_slips.h"
 #include "store/files.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -35,6 +36,9 @@ std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
 const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita"};
+
+// Commands whose first word is a subcommand: `import dec`, `slips generate`.
+const std::set<std::string> kSubcommands = {"import", "backup", "slips"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -110,7 +114,7 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
 
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (i == 1 && (o.command == "import" || o.command == "backup") && !a.starts_with("--")) {
+    if (i == 1 && kSubcommands.count(o.command) && !a.starts_with("--")) {
       o.subcommand = a;
       continue;
     }
@@ -207,6 +211,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(import_command());
     all.push_back(print_command());
     all.push_back(backup_command());
+    all.push_back(slips_command());
     return all;
   }();
   return commands;
