@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/codepage.h"
+#include "base/explain.h"
 #include "base/xtext.h"
 #include "base/year.h"
 #include "export/xml.h"
@@ -296,7 +297,7 @@ Result<std::string> generate_remittance(store::Session& s) {
   }
   if (slips.empty()) {
     reopen_shared();
-    return Status(Code::NOT_FOUND, "=Não existe boleto cadastrado para ser gerado o arquivo."_cps);
+    return Status(Code::INVALID, "=Não existe boleto cadastrado para ser gerado o arquivo."_cps);
   }
   std::map<std::string, bool> wanted;
   for (const Slip& k : slips) wanted[k.cpf] = true;
@@ -340,6 +341,11 @@ Result<std::string> generate_remittance(store::Session& s) {
   reopen_shared();
   if (!z) return Status(z.code(), "Arquivo " + path + " gerado, mas os boletos não foram apagados. (" + z.message() + ")");
   return path;
+}
+
+std::vector<std::string> failure_lines(const Status& st) {
+  if (st.code() == Code::INVALID || st.code() == Code::EXISTS || st.code() == Code::LOCKED) return {st.message()};
+  return base::explain("", st);
 }
 
 Status configure_issuer(store::Session& s, const IssuerSettings& v) {

@@ -80,6 +80,11 @@ std::string remittance_name(base::Date today, char letter);
 // the file stands. The path written.
 base::Result<std::string> generate_remittance(store::Session& s);
 
+// The lines that tell the operator about a failure of this file's jobs: a refusal (INVALID,
+// EXISTS, LOCKED) is the system's own message alone; anything else is explained as the
+// store explains its failures.
+std::vector<std::string> failure_lines(const base::Status& st);
+
 // The issuer's settings changed under DEFINE's record lock.
 struct IssuerSettings {
   std::string agency, account, name, cnpj, cpf, portfolio;

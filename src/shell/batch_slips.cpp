@@ -49,7 +49,10 @@ void print_slip(std::ostream& out, const comms::Slip& k) {
 }
 
 int fail(BatchContext& c, const Status& st) {
-  c.err << failure_line("", st) << "\n";
+  std::string line;
+  for (const std::string& l : comms::failure_lines(st))
+    if (!base::is_blank(l)) line += (line.empty() ? "" : " ") + std::string(base::ALLTRIM(l));
+  c.err << utf8(line) << "\n";
   return BATCH_SOME_FAILED;
 }
 

@@ -28,6 +28,26 @@ struct RegisterRow {
   bool marked = false;
 };
 
+// Adds a register row to the session's current folder, or to `folder`.
+inline void add_register_row(store::Session& s, const RegisterRow& row, const std::string& folder = "") {
+  const std::string keep = s.folders.LOCARQ;
+  if (!folder.empty()) s.folders.LOCARQ = folder + "/";
+  ASSERT_TRUE(store::ABERTURA(s, 9));
+  xbase::Table& reg = *s.table(9);
+  store::imp09::Record r;
+  auto cp = [](const std::string& v, size_t w) { return base::PADR(base::utf8_to_cp850(v), w); };
+  r.CPF = cp(row.cpf, 11), r.NOMECONTR = cp(row.name, 53), r.TIPOEND = cp(row.street_type, 11);
+  r.ENDERECO = cp(row.street, 37), r.NUMERO = cp(row.number, 6), r.BAIRRO = cp(row.district, 20);
+  r.CEP = cp(row.postcode, 9), r.MUNICIPIO = cp(row.city, 30), r.UF = cp(row.state, 2);
+  r.VALOREC = *base::Decimal::parse(row.fee);
+  r.IMPRE = row.marked ? "S" : " ";
+  ASSERT_TRUE(reg.begin_append());
+  ASSERT_TRUE(store::write_record(reg, r));
+  ASSERT_TRUE(reg.commit());
+  s.close_slot(9);
+  s.folders.LOCARQ = keep;
+}
+
 struct Office {
   ScratchDir data;
   std::string other;  // a second declaration folder on the terminal's list
@@ -44,25 +64,7 @@ struct Office {
     EXPECT_TRUE(list.flush());
   }
 
-  // Adds a register row to the current folder, or to `folder`.
-  void add(const RegisterRow& row, const std::string& folder = "") {
-    const std::string keep = t.s.folders.LOCARQ;
-    if (!folder.empty()) t.s.folders.LOCARQ = folder + "/";
-    ASSERT_TRUE(store::ABERTURA(t.s, 9));
-    xbase::Table& reg = *t.s.table(9);
-    store::imp09::Record r;
-    auto cp = [](const std::string& s, size_t w) { return base::PADR(base::utf8_to_cp850(s), w); };
-    r.CPF = cp(row.cpf, 11), r.NOMECONTR = cp(row.name, 53), r.TIPOEND = cp(row.street_type, 11);
-    r.ENDERECO = cp(row.street, 37), r.NUMERO = cp(row.number, 6), r.BAIRRO = cp(row.district, 20);
-    r.CEP = cp(row.postcode, 9), r.MUNICIPIO = cp(row.city, 30), r.UF = cp(row.state, 2);
-    r.VALOREC = *base::Decimal::parse(row.fee);
-    r.IMPRE = row.marked ? "S" : " ";
-    ASSERT_TRUE(reg.begin_append());
-    ASSERT_TRUE(store::write_record(reg, r));
-    ASSERT_TRUE(reg.commit());
-    t.s.close_slot(9);
-    t.s.folders.LOCARQ = keep;
-  }
+  void add(const RegisterRow& row, const std::string& folder = "") { add_register_row(t.s, row, folder); }
 
   void issuer(bool cnpj) {
     ASSERT_TRUE(store::update_define(t.s, [&](store::define::Record& d) {
