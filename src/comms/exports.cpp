@@ -260,8 +260,13 @@ Status export_asset_lists(store::Session& s, const std::string& origin, const st
     }
   }
   const std::string dest = store::with_slash(destination);
+  int written = 0;
+  auto flush = [&] { return written ? exporter::sync_file_system(store::without_slash(dest)) : Status(); };
   for (const auto& [cpf, name] : whom) {
-    if (stop && stop()) return Status(Code::CANCELLED, "Abandona a Criando ?");
+    if (stop && stop()) {
+      flush();
+      return Status(Code::CANCELLED, "Abandona a Criando ?");
+    }
     AssetExportItem item{cpf, name, "", 0, ""};
     std::vector<store::imp04::Record> items;
     const std::string key = base::PADR(cpf, 11);
@@ -281,12 +286,14 @@ Status export_asset_lists(store::Session& s, const std::string& origin, const st
       const bool xml = format == AssetFormat::XML;
       const std::string path = dest + asset_list_name(cpf, name, xml);
       const std::string text = xml ? asset_list_xml(items) : asset_list_txt(items, properties_only);
-      if (Status w = exporter::write_atomically(path, text); w) item.path = path;
+      // Each file whole under its name (temporary name, rename); the disk is flushed once for
+      // all of them at the end rather than once a file.
+      if (Status w = exporter::write_atomically(path, text, [] { return Status(); }); w) item.path = path, ++written;
       else item.why = w.message();
     }
     if (each) each(item);
   }
-  return {};
+  return flush();
 }
 
 }  // namespace kardo::comms

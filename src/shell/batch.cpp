@@ -21,6 +21,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/batch_init.h"
+#include "shell/batch_files.h"
 #include "shell/batch_slips.h"
 #include "store/files.h"
 #include "store/abertura.h"
@@ -35,10 +36,10 @@ namespace {
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
-const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita"};
+const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita", "properties-only"};
 
 // Commands whose first word is a subcommand: `import dec`, `slips generate`.
-const std::set<std::string> kSubcommands = {"import", "backup", "slips"};
+const std::set<std::string> kSubcommands = {"import", "backup", "slips", "files"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -212,6 +213,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(print_command());
     all.push_back(backup_command());
     all.push_back(slips_command());
+    all.push_back(files_command());
     return all;
   }();
   return commands;
