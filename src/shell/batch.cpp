@@ -21,6 +21,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/batch_init.h"
+#include "shell/batch_cep.h"
 #include "shell/batch_files.h"
 #include "shell/batch_slips.h"
 #include "store/files.h"
@@ -214,6 +215,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(backup_command());
     all.push_back(slips_command());
     all.push_back(files_command());
+    all.push_back(cep_command());
     return all;
   }();
   return commands;

@@ -10,6 +10,8 @@
 // Keys (store/README.md lists them too):
 //   URL_VERSAO  the address the version check asks (menu 35 and start-up),
 //               "http://host[:port]/path"; empty or missing: the build's default, if any.
+//   URL_CEP     the base address of the postcode web service ("http://host[:port]"); empty or
+//               missing: the postcode is looked up only in the local table TABCEP.
 //   DRIVE_<L>   the folder a backup drive letter stands for (asked and stored on first use).
 #pragma once
 
@@ -26,8 +28,9 @@
 namespace kardo::store {
 
 inline constexpr std::string_view kUrlVersao = "URL_VERSAO";
+inline constexpr std::string_view kUrlCep = "URL_CEP";
 // Every key the program reads: the ones the environment may override.
-inline constexpr std::string_view kKardoCfgKeys[] = {kUrlVersao};
+inline constexpr std::string_view kKardoCfgKeys[] = {kUrlVersao, kUrlCep};
 
 // The environment's value of a variable, nullopt when it is not set.
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
