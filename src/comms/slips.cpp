@@ -101,6 +101,7 @@ Payer payer_of(const store::imp09::Record& r, const std::string& folder) {
   p.name = trimmed(r.NOMECONTR);
   p.street_type = r.TIPOEND, p.street = r.ENDERECO, p.number = r.NUMERO, p.district = r.BAIRRO;
   p.postcode = r.CEP, p.city = r.MUNICIPIO, p.state = r.UF;
+  p.email = trimmed(r.EMAIL);
   p.fee = r.VALOREC;
   p.folder = folder;
   return p;

@@ -35,6 +35,7 @@ struct Slip {
 // The payer as the register holds it (code page 850, fields as stored).
 struct Payer {
   std::string cpf, name, street_type, street, number, district, postcode, city, state;
+  std::string email;   // EMAIL
   base::Decimal fee;  // VALOREC
   std::string folder;  // the folder whose register holds it
 };

@@ -23,6 +23,7 @@
 #include "shell/batch_init.h"
 #include "shell/batch_cep.h"
 #include "shell/batch_files.h"
+#include "shell/batch_mail.h"
 #include "shell/batch_slips.h"
 #include "store/files.h"
 #include "store/abertura.h"
@@ -37,10 +38,10 @@ namespace {
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
-const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita", "properties-only"};
+const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita", "properties-only", "pending"};
 
 // Commands whose first word is a subcommand: `import dec`, `slips generate`.
-const std::set<std::string> kSubcommands = {"import", "backup", "slips", "files"};
+const std::set<std::string> kSubcommands = {"import", "backup", "slips", "files", "mail"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -216,6 +217,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(slips_command());
     all.push_back(files_command());
     all.push_back(cep_command());
+    all.push_back(mail_command());
     return all;
   }();
   return commands;
