@@ -21,6 +21,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/batch_init.h"
+#include "shell/batch_agenda.h"
 #include "shell/batch_cep.h"
 #include "shell/batch_files.h"
 #include "shell/batch_mail.h"
@@ -41,7 +42,7 @@ std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita", "properties-only", "pending"};
 
 // Commands whose first word is a subcommand: `import dec`, `slips generate`.
-const std::set<std::string> kSubcommands = {"import", "backup", "slips", "files", "mail"};
+const std::set<std::string> kSubcommands = {"import", "backup", "slips", "files", "mail", "agenda"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
 
@@ -218,6 +219,7 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(files_command());
     all.push_back(cep_command());
     all.push_back(mail_command());
+    all.push_back(agenda_command());
     return all;
   }();
   return commands;
