@@ -23,6 +23,11 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "shell/batch_init.h"
+#include "shell/batch_agenda.h"
+#include "shell/batch_cep.h"
+#include "shell/batch_files.h"
+#include "shell/batch_mail.h"
+#include "shell/batch_slips.h"
 #include "store/files.h"
 #include "store/abertura.h"
 #include "store/configura.h"
@@ -36,10 +41,10 @@ namespace {
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
-const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita"};
-// Commands whose first word is a subcommand (`import dec`), and those taking plain words after
-// it (`letter show NAME`).
-const std::set<std::string> kSubcommands = {"import", "backup", "letter", "cashbook"};
+const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita", "properties-only", "pending"};
+// Commands whose first word is a subcommand (`import dec`, `slips generate`), and those taking
+// plain words after it (`letter show NAME`).
+const std::set<std::string> kSubcommands = {"import", "backup", "letter", "cashbook", "slips", "files", "mail", "agenda"};
 const std::set<std::string> kPositional = {"letter"};
 
 bool is_terminal_number(std::string_view s) { return !s.empty() && s.size() <= 2 && base::all_digits(s); }
@@ -219,6 +224,11 @@ const std::vector<BatchCommand>& batch_commands() {
     all.push_back(backup_command());
     all.push_back(letter_command());
     all.push_back(cashbook_command());
+    all.push_back(slips_command());
+    all.push_back(files_command());
+    all.push_back(cep_command());
+    all.push_back(mail_command());
+    all.push_back(agenda_command());
     return all;
   }();
   return commands;

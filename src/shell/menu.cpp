@@ -20,6 +20,8 @@
 #include "screens/export/menu_export.h"
 #include "screens/import/menu_import.h"
 #include "screens/backup/backup_menu.h"
+#include "screens/comms/exports_menu.h"
+#include "screens/comms/slips_menu.h"
 #include "screens/darf/selic_editor.h"
 #include "shell/bank_list.h"
 #include "shell/batch.h"
@@ -389,6 +391,14 @@ void MENUSELECT(App& app, int command, int a, int b) {
       break;
     }
     case 23: MODCOR(app, a); break;
+    case 32:
+      comms::exports_command(app.ui, s, a, b);
+      store::close_all_but_mark(s);
+      break;
+    case 33:
+      comms::slips_command(app.ui, s, a);
+      store::close_all_but_mark(s);
+      break;
     case 71: case 72: case 73: case 74: case 75: case 76: case 77:
       backup::BACKUP_MENU(app.ui, s, command, a, b);
       store::close_all_but_mark(s);

@@ -10,6 +10,11 @@
 // Keys (store/README.md lists them too):
 //   URL_VERSAO  the address the version check asks (menu 35 and start-up),
 //               "http://host[:port]/path"; empty or missing: the build's default, if any.
+//   URL_CEP     the base address of the postcode web service ("http://host[:port]"); empty or
+//               missing: the postcode is looked up only in the local table TABCEP.
+//   SMTP_TLS    the e-mail's TLS: STARTTLS (default), SMTPS, or NONE (a loopback server only).
+//   SMTP_CA     a CA file the e-mail server's certificate is checked against (CURL_CA_BUNDLE in
+//               the environment over it).
 //   DRIVE_<L>   the folder a backup drive letter stands for (asked and stored on first use).
 #pragma once
 
@@ -26,8 +31,11 @@
 namespace kardo::store {
 
 inline constexpr std::string_view kUrlVersao = "URL_VERSAO";
+inline constexpr std::string_view kUrlCep = "URL_CEP";
+inline constexpr std::string_view kSmtpTls = "SMTP_TLS";
+inline constexpr std::string_view kSmtpCa = "SMTP_CA";
 // Every key the program reads: the ones the environment may override.
-inline constexpr std::string_view kKardoCfgKeys[] = {kUrlVersao};
+inline constexpr std::string_view kKardoCfgKeys[] = {kUrlVersao, kUrlCep, kSmtpTls, kSmtpCa};
 
 // The environment's value of a variable, nullopt when it is not set.
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;

@@ -1,22 +1,18 @@
 #include "shell/version_check.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "base/codepage.h"
 #include "base/year.h"
 #include "shell/version.h"
 #include "store/configura.h"
 #include "store/store_test_util.h"
+#include "support/loopback_http.h"
 
 using namespace kardo;
 using namespace kardo::base::literals;
@@ -35,57 +31,7 @@ TEST(Version, OneVersionFromTheBuild) {
   EXPECT_EQ(shown.substr(shown.size() - base::VERSAO.size()), std::string(base::VERSAO));
 }
 
-// A one-connection HTTP server on loopback that records the request and sends `reply`
-// (or nothing at all, to test the time-out).
-class LoopbackServer {
- public:
-  explicit LoopbackServer(std::string reply, bool answer = true) : reply_(std::move(reply)), answer_(answer) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    ::listen(fd_, 1);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~LoopbackServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  int port() const { return port_; }
-  const std::string& request() const { return request_; }
-
- private:
-  void serve() {
-    int c = ::accept(fd_, nullptr, nullptr);
-    if (c < 0) return;
-    char buf[4096];
-    while (request_.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      request_.append(buf, size_t(n));
-    }
-    if (answer_) {
-      ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    }
-    ::close(c);
-  }
-  std::string reply_;
-  bool answer_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::string request_;
-  std::thread thread_;
-};
+using testing_support::LoopbackServer;
 
 std::string http(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +

@@ -25,85 +25,61 @@ bool directory_empty(store::Session& s) {
   return t && t->record_count() == 0;
 }
 
-std::string digits_of(std::string_view cep) {
-  std::string d;
-  for (char ch : cep)
-    if (std::isdigit(static_cast<unsigned char>(ch))) d += ch;
-  return d;
-}
-
-// The street up to its first "- de" ("Rua A - de 1 a 99" is "Rua A").
-std::string street_only(std::string street) {
-  if (size_t at = street.find("- de"); at != std::string::npos) street = street.substr(0, at);
-  return std::string(base::RTRIM(street));
-}
-
 }  // namespace
 
 std::optional<PostcodeAddress> find_postcode(store::Session& s, std::string_view cep) {
-  const std::string key = digits_of(cep);
-  if (key.size() != 8) return std::nullopt;
-  const int was = s.current;
-  const bool opened = bool(store::ABERTURA(s, kSlot));
-  s.current = was;
-  xbase::Table* t = opened ? s.table(kSlot) : nullptr;
-  if (!t || !t->set_order(1) || !t->seek(key) || !t->found()) return std::nullopt;
-  auto text = [t](const char* field) {
-    const int i = t->field_index(field);
-    return i < 0 ? std::string() : std::string(base::ALLTRIM(t->text(i)));
-  };
-  PostcodeAddress a;
-  a.uf = text("UF");
-  a.city = text("CIDADE");
-  a.street_type = text("TIPOLOGR");
-  a.street = street_only(text("LOGRADOURO"));
-  a.district = text("BAIRRO");
-  a.whole_town = a.street.empty();
-  if (a.whole_town) a.street_type.clear(), a.district.clear();
-  return a;
+  return comms::find_in_table(s, cep);
 }
 
 std::optional<PostcodeAddress> BUSCA_CEP(decl::ScreenContext& c, std::string_view cep, std::string_view district) {
-  if (!c.s.LBUSCACEP || base::RTRIM(c.s.define.VER_ATUAL) == "N" || base::ALLTRIM(cep).empty()) return std::nullopt;
-  if (digits_of(cep).size() != 8) {
-    c.ui.AVISOSN({"CEP incompleto!"}, base::BOX_ERROR);
-    return std::nullopt;
-  }
-  // An empty directory (as shipped) has nothing to give: said once on the message line, and the
-  // typing goes on without a box.
-  if (directory_empty(c.s)) {
-    if (!c.s.told_postcode_empty) {
-      c.s.told_postcode_empty = true;
-      c.ui.message_line("A tabela de CEP (TABCEP) está vazia: o endereço não é buscado pelo CEP."_cps);
+  static comms::PostcodeRun run;  // the program serves one terminal a process: one run
+  comms::PostcodeLookup r = comms::lookup_postcode(c.s, cep, run);
+  switch (r.source) {
+    case comms::PostcodeLookup::OFF: return std::nullopt;
+    case comms::PostcodeLookup::INCOMPLETE:
+      c.ui.AVISOSN(r.box, base::BOX_ERROR);
+      return std::nullopt;
+    case comms::PostcodeLookup::NONE: {
+      if (!r.line.empty() && r.line.starts_with("Erro ")) c.ui.message_line(r.line);
+      // An empty directory (as shipped) has nothing to give: said once on the message line, and
+      // the typing goes on without a box.
+      if (directory_empty(c.s)) {
+        if (!c.s.told_postcode_empty) {
+          c.s.told_postcode_empty = true;
+          c.ui.message_line("A tabela de CEP (TABCEP) está vazia: o endereço não é buscado pelo CEP."_cps);
+        }
+        return std::nullopt;
+      }
+      // Said on the message line every time, in a box the first time in the run.
+      if (!c.s.told_postcode_missing) {
+        c.s.told_postcode_missing = true;
+        c.ui.AVISOSN({"CEP não encontrado na tabela de CEP (TABCEP) da pasta de dados."_cps,
+                      "O endereço fica como digitado."_cps},
+                     base::BOX_INFO);
+      }
+      c.ui.message_line("CEP não encontrado na tabela de CEP (TABCEP): o endereço fica como digitado."_cps);
+      return std::nullopt;
     }
+    case comms::PostcodeLookup::WEB:
+    case comms::PostcodeLookup::TABLE: break;
+  }
+  if (!r.line.empty()) c.ui.message_line(r.line);
+  if (!r.address) {
+    if (!r.box.empty()) c.ui.AVISOSN(r.box, r.error ? base::BOX_ERROR : base::BOX_INFO);
     return std::nullopt;
   }
-  std::optional<PostcodeAddress> a = find_postcode(c.s, cep);
-  if (!a) {
-    // Said on the message line every time, in a box the first time in the run.
-    const std::string line = "CEP não encontrado na tabela de CEP (TABCEP): o endereço fica como digitado."_cps;
-    if (!c.s.told_postcode_missing) {
-      c.s.told_postcode_missing = true;
-      c.ui.AVISOSN({"CEP não encontrado na tabela de CEP (TABCEP) da pasta de dados."_cps,
-                    "O endereço fica como digitado."_cps},
-                   base::BOX_INFO);
-    }
-    c.ui.message_line(line);
-    return std::nullopt;
-  }
-  if (a->uf.empty() || a->city.empty()) {
-    c.ui.AVISOSN({"Problemas na busca do CEP!"}, base::BOX_ERROR);
-    return std::nullopt;
-  }
+  std::optional<PostcodeAddress> a = r.address;
   if (a->whole_town) {
     c.ui.AVISOSN({"       Cep único !!         "_cps, "Somente localizada a cidade e UF."_cps, "Mantido o endereço anterior"_cps});
     return a;
   }
+  // The district is asked about only when one was found that differs from the one typed.
   const std::string current(base::ALLTRIM(district));
-  if (!current.empty() && current != a->district &&
+  if (!a->district.empty() && !current.empty() && current != a->district &&
       c.ui.AVISOSN({"O bairro achado "_cps + a->district + " está diferente do"_cps, "do atual " + current + ". Atualiza?"},
                    base::BOX_YES_NO) != "S")
     a->district = current;
+  if (a->district.empty()) a->district = current;
   return a;
 }
 

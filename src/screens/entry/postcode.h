@@ -1,22 +1,20 @@
-// BUSCA_CEP: the address of a postcode, looked up in the data folder's postcode directory
-// (TABCEP) when a CEP field is left. The directory ships empty and the office fills it; a
-// postcode it lacks leaves the address as typed, and the operator is told so.
+// BUSCA_CEP: the address of a postcode when a CEP field is left, through comms/postcode.h: the
+// web service of the office's URL_CEP, else the data folder's postcode directory (TABCEP,
+// shipped empty, the office fills it); a postcode neither has leaves the address as typed, and
+// the operator is told so.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "comms/postcode.h"
 #include "screens/decl/screens.h"
 #include "store/municipality.h"
 
 namespace kardo::entry {
 
-// What the directory gives for a postcode, in the program's code page, trimmed.
-struct PostcodeAddress {
-  std::string uf, city, street_type, street, district;
-  bool whole_town = false;  // one postcode for the whole town: only state and city are known
-};
+using PostcodeAddress = comms::PostcodeAddress;
 
 // The directory's row for postcode `cep` (its eight digits; punctuation ignored). nullopt when
 // the CEP is not eight digits, the directory cannot be opened or lacks it.
@@ -26,8 +24,9 @@ std::optional<PostcodeAddress> find_postcode(store::Session& s, std::string_view
 // nothing when the look-up is switched off for the run (the session's `LBUSCACEP`) or by the office (VER_ATUAL "N"), or
 // the field is empty;
 // "CEP incompleto!" for fewer than eight digits; a postcode for a whole town says so and gives
-// state and city only; a district other than `district` (when one is typed) is taken only if
-// the operator agrees ("N" keeps `district`). A postcode the directory lacks: the message line
+// state and city only; a district found that differs from `district` (when one is typed) is
+// taken only if the operator agrees ("N" keeps `district`). The message line says whether the
+// web or the table answered; a failed connection to the web is said once a run. A postcode the directory lacks: the message line
 // says the address stays as typed (the first time in a run also in a box). An empty directory
 // (as shipped) is said once in the run on the message line, never in a box. nullopt: fill
 // nothing.
