@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string table_path = make_table();
   const std::string cdx = fuzz::scratch() + "/X.CDX";
   fuzz::write_file(cdx, std::string_view(reinterpret_cast<const char*>(data), size));
-  auto t = xbase::Table::open(xbase::Env::posix(), table_path, xbase::Share::SHARED, true);
+  // Exclusive (still read-only): a shared open reads an index that looks damaged again for
+  // half a second, in case another process is half-way through writing it.
+  auto t = xbase::Table::open(xbase::Env::posix(), table_path, xbase::Share::EXCLUSIVE, true);
   if (!t) throw std::runtime_error("the fixed table does not open: " + t.status().message());
   xbase::Table& table = **t;
   if (!table.attach_index(cdx)) return 0;

@@ -20,16 +20,17 @@
 
 namespace kardo::fuzz {
 
-// A folder under $TMPDIR for this process alone, removed when the process ends normally.
+// A folder under $TMPDIR for this process alone, removed when the process ends normally (the
+// path is never destroyed, so the removal at exit can still read it).
 inline const std::string& scratch() {
-  static const std::string dir = [] {
+  static const std::string& dir = *[] {
     std::string pattern = (std::filesystem::temp_directory_path() / "kardo-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder under $TMPDIR");
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(scratch(), ec);
     });
-    return pattern;
+    return new std::string(pattern);
   }();
   return dir;
 }
