@@ -6,11 +6,13 @@
 
 namespace kardo::base {
 namespace {
+// Digits into `out`; false for anything else or a value past any date part (which would
+// overflow the int on a long run of digits).
 bool read_digits(std::string_view s, int& out) {
   if (s.empty()) return false;
   out = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9' || out > 99999999) return false;
     out = out * 10 + (c - '0');
   }
   return true;

@@ -507,7 +507,7 @@ struct CdxIndex::Impl {
       if (ours) {
         bool whole_trail = trail == tmask || trail == kl || k[kl - trail - 1] != fill_byte;
         size_t limit = std::min(kl - trail, size_t(dmask));
-        bool whole_dup = i == 0 || dup == limit || k[dup] != k[dup - kl];
+        bool whole_dup = i == 0 || dup == limit || k[dup] != (k - kl)[dup];
         ours = whole_trail && whole_dup;
       }
     }

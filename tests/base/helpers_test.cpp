@@ -129,7 +129,9 @@ TEST(Dates, ParseWindowAndRefusals) {
   };
   for (const Case& c : good) EXPECT_EQ(Date::parse(c.text), Date(c.y, c.m, c.d)) << c.text;
   for (const char* bad : {"29/02/2019", "31/04/2018", "32/01/2018", "00/01/2018", "15/13/2018",
-                          "ab/12/2018", "31/12/953", "31122018"})
+                          "ab/12/2018", "31/12/953", "31122018",
+                          // digit runs past an int: 2^32 + 2018 and 2^32 + 5 must not wrap into a date
+                          "05/03/4294969314", "4294967301/03/2018", "05/03/212391357818"})
     EXPECT_FALSE(Date::parse(bad)) << bad;
   EXPECT_EQ(Date::parse("  /  /    "), Date());
   EXPECT_EQ(Date::parse(""), Date());
