@@ -47,6 +47,7 @@ std::map<std::string, std::string> parse_kardo_cfg(std::string_view text) {
     size_t nl = text.find('\n', at);
     std::string_view line = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
     at = nl == std::string_view::npos ? text.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a file saved with CR LF lines
     const std::string key = key_of(line);
     if (key.empty()) continue;
     out[key] = std::string(base::ALLTRIM(line.substr(line.find('=') + 1)));

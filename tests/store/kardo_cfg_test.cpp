@@ -12,8 +12,9 @@ namespace {
 using namespace testing;
 
 TEST(KardoCfg, LinesAndOverrides) {
-  auto keys = parse_kardo_cfg("# comentario\r\n url_versao = http://a/b \r\n; outro\nsem igual\n=vazio\nTLS=\nURL_VERSAO=http://c/\n");
-  EXPECT_EQ(keys, (std::map<std::string, std::string>{{"TLS", ""}, {"URL_VERSAO", "http://c/"}}));
+  auto keys = parse_kardo_cfg(
+      "# comentario\r\n url_versao = http://a/b \r\n; outro\nsem igual\n=vazio\nTLS=\nURL_VERSAO=http://c/\nFILA=MATRICIAL\r\n");
+  EXPECT_EQ(keys, (std::map<std::string, std::string>{{"FILA", "MATRICIAL"}, {"TLS", ""}, {"URL_VERSAO", "http://c/"}}));
   EXPECT_FALSE(setting(keys, "TLS"));  // empty is not set
 
   ScratchDir dir;
