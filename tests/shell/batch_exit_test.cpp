@@ -269,6 +269,13 @@ const std::vector<Case>& cases() {
       {"letter merge", REFUSED_INPUT, {"--data", "{data}", "--letter", "CARTA", "--cpf", kUnregistered}, letter,
        BATCH_SOME_FAILED},
       {"letter show", CANNOT_RUN, {"NADA", "--data", "{data}"}, none, BATCH_CANNOT_RUN},
+      {"cashbook list", ALL_DONE, {"--data", "{data}", "--cpf", "{cpf}"}, none, BATCH_OK},
+      {"cashbook post", OPEN_ELSEWHERE, {"--data", "{data}", "--cpf", "{cpf}"}, open, BATCH_SOME_FAILED},
+      {"slips list", ALL_DONE, {"--data", "{data}"}, none, BATCH_OK},
+      {"files table", ALL_DONE, {"--data", "{data}", "--name", "bens"}, none, BATCH_OK},
+      {"cep", CANNOT_RUN, {"--data", "{data}"}, none, BATCH_CANNOT_RUN},
+      {"mail send", CANNOT_RUN, {"--data", "{data}"}, none, BATCH_CANNOT_RUN},  // no --cpf
+      {"agenda month", ALL_DONE, {"--data", "{data}", "--month", "03", "--year", "2019"}, none, BATCH_OK},
       // A group that does not exist: the command cannot run.
       {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "1", "--group", "ninguem", "--no-printer"}, none,
        BATCH_CANNOT_RUN},
