@@ -109,7 +109,8 @@ TEST(Mail, SentOverStartTlsWithAuthAndReadBack) {
   LocalSmtp server;
   ASSERT_GT(server.port, 0);
   ScratchDir files;
-  const std::string pdf = std::string("%PDF-1.4\n\x01\x02\xff binary", 22);
+  static const char kPdf[] = "%PDF-1.4\n\x01\x02\xff binary";
+  const std::string pdf(kPdf, sizeof kPdf - 1);
   spit(files / "declaracao.pdf", pdf);
   MailSettings m = settings("127.0.0.1:" + std::to_string(server.port));
   m.ca_file = server.dir / "cert.pem";
