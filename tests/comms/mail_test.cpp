@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "comms/comms_fixture.h"
@@ -106,19 +107,29 @@ struct LocalSmtp {
 TEST(Mail, SentOverStartTlsWithAuthAndReadBack) {
   if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null") != 0)
     GTEST_SKIP() << "python3-aiosmtpd is not installed (scripts/setup-deps installs it)";
-  LocalSmtp server;
-  ASSERT_GT(server.port, 0);
   ScratchDir files;
   static const char kPdf[] = "%PDF-1.4\n\x01\x02\xff binary";
   const std::string pdf(kPdf, sizeof kPdf - 1);
   spit(files / "declaracao.pdf", pdf);
-  MailSettings m = settings("127.0.0.1:" + std::to_string(server.port));
-  m.ca_file = server.dir / "cert.pem";
-
   Mail text{"cliente@example.com", base::utf8_to_cp850("Declaração 2019"), base::utf8_to_cp850("Olá, João.\r\nPendências: nenhuma."), ""};
-  ASSERT_TRUE(check_mail(m, text));
-  base::Status st = send_mail(m, text);
+  // The Python server now and then drops the first connection it takes right after starting;
+  // such a start is retried with a new server (at most three), as nothing was stored by it.
+  std::unique_ptr<LocalSmtp> started;
+  MailSettings m;
+  base::Status st;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    started = std::make_unique<LocalSmtp>();
+    ASSERT_GT(started->port, 0);
+    m = settings("127.0.0.1:" + std::to_string(started->port));
+    m.ca_file = started->dir / "cert.pem";
+    ASSERT_TRUE(check_mail(m, text));
+    st = send_mail(m, text);
+    const bool dropped = st.message().find("Connection reset") != std::string::npos ||
+                         st.message().find("response reading failed") != std::string::npos;
+    if (st || !dropped) break;
+  }
   ASSERT_TRUE(st) << st.message();
+  LocalSmtp& server = *started;
   Mail attached{"cliente@example.com", "Arquivo", "", files / "declaracao.pdf"};
   ASSERT_TRUE(check_mail(m, attached));
   ASSERT_TRUE(send_mail(m, attached));
