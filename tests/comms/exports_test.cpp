@@ -221,7 +221,7 @@ TEST(TableExports, DelimitedRowsReadByAStrictReader) {
   auto f = strict_csv(lines[0]);
   ASSERT_TRUE(f) << lines[0];
   size_t columns = 0;
-  for (const auto& spec : store::imp09::kFields) columns += spec.type != 'M';
+  for (const auto& field : store::imp09::kFields) columns += field.type != 'M';
   EXPECT_EQ(f->size(), columns);
   EXPECT_EQ((*f)[0], "11144477735");
   EXPECT_EQ((*f)[2], base::utf8_to_cp850("Maria \"Mary\" da Conceição"));  // code page 850 kept
