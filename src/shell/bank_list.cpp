@@ -10,6 +10,7 @@
 #include "browse/grid.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
+#include "store/locked_delete.h"
 
 namespace kardo::shell {
 
@@ -77,14 +78,7 @@ class BankGrid final : public browse::GridModel {
   bool remove(ui::Ui& ui, size_t row) override {
     if (row >= rows_.size()) return false;
     if (ui.AVISOSN({"Confirma a Exclusão dessa linha?"_cps}, base::BOX_YES_NO) != "S") return false;
-    s_.current = kSlot;
-    Status st = t_.go_to(rows_[row]);
-    if (st) st = store::REC_LOCK(s_, 5);
-    if (st) {
-      st = t_.delete_record();
-      Status u = t_.unlock();
-      if (st) st = u;
-    }
+    const Status st = store::delete_locked_record(s_, t_, kSlot, rows_[row]);
     if (!st) {
       ui.AVISOSN(base::explain("A linha não foi excluída."_cps, st), base::BOX_ERROR);
       return false;

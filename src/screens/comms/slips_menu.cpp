@@ -7,6 +7,7 @@
 #include "browse/select.h"
 #include "comms/slips.h"
 #include "store/abertura.h"
+#include "store/locked_delete.h"
 #include "store/records.h"
 #include "term/keys.h"
 #include "ui/field.h"
@@ -187,14 +188,7 @@ class SlipGrid final : public browse::GridModel {
   bool remove(ui::Ui& ui, size_t row) override {
     if (row >= rows_.size()) return false;
     if (ui.AVISOSN({"Confirma a Exclusão dessa linha?"_cps}, base::BOX_YES_NO) != "S") return false;
-    s_.current = kSlips;
-    Status st = t_.go_to(rows_[row]);
-    if (st) st = store::REC_LOCK(s_, 5);
-    if (st) {
-      st = t_.delete_record();
-      Status u = t_.unlock();
-      if (st) st = u;
-    }
+    const Status st = store::delete_locked_record(s_, t_, kSlips, rows_[row]);
     if (!st) {
       ui.AVISOSN(base::explain("O boleto não foi excluído."_cps, st), base::BOX_ERROR);
       return false;
