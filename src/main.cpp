@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
     std::vector<std::string> args(argv + 2, argv + argc);
-    return kardo::shell::run_batch(args, kardo::shell::process_environment(), std::cout, std::cerr);
+    return kardo::shell::run_batch(args, kardo::store::process_env_lookup(), std::cout, std::cerr);
   }
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(stderr, "kardo: usage: kardo [NN] | kardo --version | kardo --batch COMMAND [options]\n");
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   }
   kardo::shell::StartArgs start;
   start.args.assign(argv + 1, argv + argc);
-  start.env = kardo::shell::process_environment();
+  start.env = kardo::store::process_env_lookup();
   std::error_code ec;
   start.current_folder = std::filesystem::current_path(ec).string();
   try {

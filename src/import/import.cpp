@@ -12,6 +12,7 @@
 #include "base/year.h"
 #include "check/check.h"
 #include "decl/folder_job.h"
+#include "import/plain_text.h"
 #include "store/abertura.h"
 #include "store/municipality.h"
 #include "store/files.h"
@@ -153,27 +154,13 @@ Scan LEIA_DISCO(const std::string& origin, int option, const std::function<void(
 }
 
 std::optional<std::string> folder_registered_in(store::Session& s, const std::string& cpf) {
-  if (!s.table(50) && !store::ABERTURA(s, 50)) return std::nullopt;
-  xbase::Table* list = s.table(50);
-  const int fd = list->field_index("DIRETOR");
-  if (fd < 0) return std::nullopt;
-  std::vector<std::string> folders;
-  for (Status st = list->go_top(); st && !list->eof(); st = list->skip())
-    folders.push_back(store::with_slash(store::folder_in_use(s.folders.ARQDEF, list->text(fd))));
-  const std::string register_file = "IMP09" + std::string(base::CANOATUAL) + ".DBF";
-  std::error_code ec;
-  for (const std::string& folder : folders) {
-    if (base::is_blank(folder) || std::filesystem::equivalent(folder, s.folders.LOCARQ, ec)) continue;
-    const std::string path = s.env.resolve_case(folder + register_file);
-    if (!s.env.exists(path)) continue;
-    auto reg = xbase::Table::open(s.env, path, xbase::Share::SHARED, true);
-    if (!reg) continue;
-    int f = (*reg)->field_index("CPF");
-    if (f < 0) continue;
-    for (Status st = (*reg)->go_top(); st && !(*reg)->eof(); st = (*reg)->skip())
-      if ((*reg)->raw(f) == cpf && !(*reg)->deleted()) return folder;
-  }
-  return std::nullopt;
+  std::optional<std::string> found;
+  for_each_other_folder_register(s, [&](const std::string& c, const std::string& folder) {
+    if (c != cpf) return true;
+    found = folder;
+    return false;
+  });
+  return found;
 }
 
 namespace {

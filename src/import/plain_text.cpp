@@ -9,6 +9,7 @@
 #include "base/xtext.h"
 #include "base/year.h"
 #include "import/official_file.h"
+#include "store/abertura.h"
 #include "store/files.h"
 #include "xbase/table.h"
 
@@ -106,12 +107,12 @@ std::vector<std::string> files_matching(const std::string& folder, std::string_v
   return out;
 }
 
-std::map<std::string, std::string> registered_in_other_folders(store::Session& s) {
-  std::map<std::string, std::string> out;
+void for_each_other_folder_register(store::Session& s,
+                                    const std::function<bool(const std::string& cpf, const std::string& folder)>& each) {
+  if (!s.table(50) && !store::ABERTURA(s, 50)) return;
   xbase::Table* list = s.table(50);
-  if (!list) return out;
   const int fd = list->field_index("DIRETOR");
-  if (fd < 0) return out;
+  if (fd < 0) return;
   std::vector<std::string> folders;
   for (Status st = list->go_top(); st && !list->eof(); st = list->skip())
     folders.push_back(store::with_slash(store::folder_in_use(s.folders.ARQDEF, list->text(fd))));
@@ -126,8 +127,16 @@ std::map<std::string, std::string> registered_in_other_folders(store::Session& s
     const int f = (*reg)->field_index("CPF");
     if (f < 0) continue;
     for (Status st = (*reg)->go_top(); st && !(*reg)->eof(); st = (*reg)->skip())
-      out.emplace(std::string((*reg)->raw(f)), folder);
+      if (!(*reg)->deleted() && !each(std::string((*reg)->raw(f)), folder)) return;
   }
+}
+
+std::map<std::string, std::string> registered_in_other_folders(store::Session& s) {
+  std::map<std::string, std::string> out;
+  for_each_other_folder_register(s, [&out](const std::string& cpf, const std::string& folder) {
+    out.emplace(cpf, folder);
+    return true;
+  });
   return out;
 }
 

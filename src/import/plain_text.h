@@ -4,6 +4,7 @@
 // whatever the case of their names, and the registers of the terminal's other folders.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ std::optional<base::Decimal> implied_cents(std::string_view text);
 // The files of `folder` whose names begin with `prefix` and end with `suffix`, letter case
 // ignored, sorted by name.
 std::vector<std::string> files_matching(const std::string& folder, std::string_view prefix, std::string_view suffix);
+
+// Calls `each(cpf, folder)` for every live register row of the terminal's listed folders other
+// than the current one (the folder list, slot 50), folders in list order; stops when it says false.
+void for_each_other_folder_register(store::Session& s,
+                                    const std::function<bool(const std::string& cpf, const std::string& folder)>& each);
 
 // CPF → folder (with a slash) for every taxpayer registered in the terminal's listed folders
 // other than the current one (the folder list, slot 50); the first folder listed wins.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "store/kardo_cfg.h"
 
 namespace kardo::print {
 
@@ -23,7 +24,7 @@ inline constexpr const char* kNoPrinter = "Sem Impressora";
 std::string pdf_file_choice();  // "Arquivo PDF": the PDF beside the print file, nothing sent
 
 // The environment as the printing reads it (PRINTER); tests pass their own.
-using Getenv = std::function<std::optional<std::string>(const std::string&)>;
+using Getenv = store::EnvLookup;
 
 struct Printers {
   std::vector<std::string> installed;  // CUPS queues, in lpstat's order

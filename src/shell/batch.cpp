@@ -98,14 +98,6 @@ std::string failure_line(std::string_view headline, const base::Status& st) {
   return utf8(text);
 }
 
-Getenv process_environment() {
-  return [](const std::string& name) -> std::optional<std::string> {
-    const char* v = std::getenv(name.c_str());
-    if (!v) return std::nullopt;
-    return std::string(v);
-  };
-}
-
 std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>& args, const Getenv& env,
                                                   const std::string& current_folder, std::ostream& err) {
   BatchOptions o;

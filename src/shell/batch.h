@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/operator.h"
+#include "store/kardo_cfg.h"
 #include "store/session.h"
 
 namespace kardo::shell {
@@ -39,9 +40,9 @@ struct BatchOptions {
   std::map<std::string, std::vector<std::string>> repeated;  // every value of each option, in order
 };
 
-// The process environment as the batch reads it; tests pass their own.
-using Getenv = std::function<std::optional<std::string>(const std::string&)>;
-Getenv process_environment();
+// The environment as the batch reads it: store::process_env_lookup() in the program, tests pass
+// their own.
+using Getenv = store::EnvLookup;
 
 // Parses the arguments after --batch. On a usage error returns nullopt and writes why to err.
 std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>& args, const Getenv& env,

@@ -124,7 +124,7 @@ int run_print(BatchContext& c, const print::Kinds& kinds) {
 
   std::string queue = printer;
   if (queue == print::kNaoDos || queue == print::pdf_file_choice())
-    queue = print::installed_printers(process_environment()).default_printer;
+    queue = print::installed_printers(store::process_env_lookup()).default_printer;
   if (queue.empty()) {
     c.out << "sent\t" << utf8(printer) << "\tfailed\t" << utf8(print::print_failed_message()) << "\n";
     return BATCH_SOME_FAILED;

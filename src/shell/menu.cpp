@@ -422,7 +422,7 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 35: {
       ui::ScreenOperator op(app.ui);
       std::vector<std::string> why;
-      std::optional<VersionServer> server = VersionServer::of_installation(s, process_environment(), &why);
+      std::optional<VersionServer> server = VersionServer::of_installation(s, store::process_env_lookup(), &why);
       if (!server)
         app.ui.AVISOSN(why, base::BOX_ERROR);
       else if (server->host.empty())

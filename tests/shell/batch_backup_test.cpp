@@ -34,26 +34,8 @@ std::map<std::string, std::string> dbfs_of(const std::string& folder) {
   return out;
 }
 
-struct BatchOffice {
-  ScratchDir data;
-  BatchOffice() {
-    std::ostringstream o, e;
-    EXPECT_EQ(run_batch({"init", "--data", data.path()}, env_of({}), o, e), BATCH_OK) << e.str();
-    EXPECT_EQ(run_batch({"demo", "--data", data.path(), "--taxpayers", "3"}, env_of({}), o, e), BATCH_OK) << e.str();
-  }
-  int run(std::vector<std::string> args, std::string* out, std::string* err = nullptr) {
-    args.insert(args.begin(), "backup");
-    args.insert(args.begin() + 2, {"--data", data.path()});
-    std::ostringstream o, e;
-    int rc = run_batch(args, env_of({}), o, e);
-    *out = o.str();
-    if (err) *err = e.str();
-    return rc;
-  }
-};
-
 TEST(BatchBackup, CopyAndRestoreOneFolder) {
-  BatchOffice office;
+  testing_util::DemoOffice office("backup", 3);
   ScratchDir bk, other;
   std::string out, err;
   ASSERT_EQ(office.run({"copy", "--to", bk / "copia"}, &out, &err), BATCH_OK) << err;
@@ -79,7 +61,7 @@ TEST(BatchBackup, CopyAndRestoreOneFolder) {
 TEST(BatchBackup, ArchiveEveryFolderOntoARootThenADamagedArchiveChangesNothing) {
   const char* path = std::getenv("PATH");
   if (backup::find_archiver(path ? path : "").empty()) GTEST_SKIP() << "7zz (package 7zip) not on PATH";
-  BatchOffice office;
+  testing_util::DemoOffice office("backup", 3);
   ScratchDir root;
   std::string out, err;
   ASSERT_EQ(office.run({"archive", "--all", "--root", root.path()}, &out, &err), BATCH_OK) << err;

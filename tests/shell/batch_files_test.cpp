@@ -17,25 +17,6 @@ using store::testing::slurp;
 using testing_util::env_of;
 using testing_util::registered_cpfs;
 
-struct FilesOffice {
-  ScratchDir data;
-  std::vector<std::string> cpfs;
-  FilesOffice() {
-    std::ostringstream o, e;
-    EXPECT_EQ(run_batch({"init", "--data", data.path()}, env_of({}), o, e), BATCH_OK) << e.str();
-    EXPECT_EQ(run_batch({"demo", "--data", data.path(), "--taxpayers", "3"}, env_of({}), o, e), BATCH_OK) << e.str();
-    cpfs = registered_cpfs(data.path());
-  }
-  int run(std::vector<std::string> args, std::string* out, std::string* err) {
-    args.insert(args.begin(), "files");
-    args.insert(args.begin() + 2, {"--data", data.path()});
-    std::ostringstream o, e;
-    int rc = run_batch(args, env_of({}), o, e);
-    *out = o.str(), *err = e.str();
-    return rc;
-  }
-};
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -44,7 +25,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(BatchFiles, TableAndAssetListsReadBack) {
-  FilesOffice office;
+  testing_util::DemoOffice office("files", 3);
   std::string out, err;
   ASSERT_EQ(office.run({"table", "--name", "cadastro"}, &out, &err), BATCH_OK) << err;
   ASSERT_EQ(lines_of(out).size(), 1u);

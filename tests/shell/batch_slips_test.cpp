@@ -19,28 +19,8 @@ using store::testing::slurp;
 using testing_util::env_of;
 using testing_util::registered_cpfs;
 
-struct SlipOffice {
-  ScratchDir data;
-  std::vector<std::string> cpfs;
-  SlipOffice() {
-    std::ostringstream o, e;
-    EXPECT_EQ(run_batch({"init", "--data", data.path()}, env_of({}), o, e), BATCH_OK) << e.str();
-    EXPECT_EQ(run_batch({"demo", "--data", data.path(), "--taxpayers", "3"}, env_of({}), o, e), BATCH_OK) << e.str();
-    cpfs = registered_cpfs(data.path());
-  }
-  int run(std::vector<std::string> args, std::string* out, std::string* err = nullptr) {
-    args.insert(args.begin(), "slips");
-    args.insert(args.begin() + 2, {"--data", data.path()});
-    std::ostringstream o, e;
-    int rc = run_batch(args, env_of({}), o, e);
-    *out = o.str();
-    if (err) *err = e.str();
-    return rc;
-  }
-};
-
 TEST(BatchSlips, AddListGenerateAndRefusals) {
-  SlipOffice office;
+  testing_util::DemoOffice office("slips", 3);
   ASSERT_EQ(office.cpfs.size(), 3u);
   std::string out, err;
   // No issuer yet: the file is refused naming what is missing, the slips stay.
@@ -89,7 +69,7 @@ TEST(BatchSlips, AddListGenerateAndRefusals) {
 }
 
 TEST(BatchSlips, AddMarkedCountsTheSlipsMade) {
-  SlipOffice office;
+  testing_util::DemoOffice office("slips", 3);
   std::string out, err;
   // The demo marks none: no slip.
   ASSERT_EQ(office.run({"add-marked", "--doc", "1", "--ref", "1"}, &out, &err), BATCH_OK) << err;
