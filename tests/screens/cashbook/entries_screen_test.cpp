@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "cashbook/cashbook_test_util.h"
 #include "decl/open_marks.h"
 #include "decl/workset.h"
@@ -145,6 +147,24 @@ TEST_F(EntryScreens, ChartEditedInPlaceAndADuplicateCodeRefused) {
   EXPECT_EQ(chart->size(), chart_rows().size());
   EXPECT_TRUE(chart->at("1004").cpf);
   EXPECT_FALSE(chart->at("1005").cpf);
+}
+
+// The screen never loads over a declaration of this taxpayer left unfinished here, and a
+// taxpayer whose tables cannot be read is not entered silently.
+TEST_F(EntryScreens, OpeningRefusedWithItsReason) {
+  decl::Declaration unfinished;
+  ASSERT_TRUE(decl::INIC_VAR(s, unfinished, kHolder, {}));  // opened here, never saved nor left
+  h.keys("Enter");
+  LANCAMEN(ui, s, kHolder, "CONTRIBUINTE DE TESTE");
+  EXPECT_TRUE(boxed("A declaração desse contribuinte não terminou corretamente."));
+  ASSERT_TRUE(decl::clear_open_mark(s, kHolder));
+
+  std::ofstream(dir.path() + "/IMP0219.DBF", std::ios::binary | std::ios::trunc) << "not a table";
+  h.keys("Enter");
+  LANCAMEN(ui, s, kHolder, "CONTRIBUINTE DE TESTE");
+  EXPECT_TRUE(boxed("Os lançamentos não puderam ser abertos."));
+  EXPECT_EQ(h.boxes().size(), 2u);  // no menu shown
+  EXPECT_TRUE(decl::unsaved_work_set(s)->cpf.empty());
 }
 
 TEST_F(EntryScreens, ASecondTerminalIsToldAndNeitherAddsNorPosts) {
