@@ -149,6 +149,21 @@ TEST_F(EntryScreens, ChartEditedInPlaceAndADuplicateCodeRefused) {
   EXPECT_FALSE(chart->at("1005").cpf);
 }
 
+TEST_F(EntryScreens, CommandChoosesTheTaxpayerThenShowsItsMenu) {
+  std::string shown;
+  h.type("11144477735").keys("Enter");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    for (int r = 0; r < 25; ++r) shown += u8(b.shown().row_text(r)) + "\n";
+    b.when_idle(nullptr);
+    b.keys("S");
+  });
+  cashbook_command(ui, s);
+  EXPECT_NE(shown.find("Lancamentos para CONTRIBUINTE DE TESTE"), std::string::npos) << shown;
+  for (const char* item : {" Lancar ", " Transferir ", " Visualizar ", " Modificar ", " Sair "})
+    EXPECT_NE(shown.find(item), std::string::npos) << item << "\n" << shown;
+  EXPECT_TRUE(decl::unsaved_work_set(s)->cpf.empty());
+}
+
 // The screen never loads over a declaration of this taxpayer left unfinished here, and a
 // taxpayer whose tables cannot be read is not entered silently.
 TEST_F(EntryScreens, OpeningRefusedWithItsReason) {
