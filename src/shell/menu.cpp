@@ -22,6 +22,7 @@
 #include "screens/backup/backup_menu.h"
 #include "screens/comms/exports_menu.h"
 #include "screens/comms/slips_menu.h"
+#include "screens/cashbook/entries_screen.h"
 #include "screens/darf/selic_editor.h"
 #include "shell/bank_list.h"
 #include "shell/batch.h"
@@ -348,6 +349,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
       app.LESTOUNADECL = true;
       app.open_declaration(app);
       app.LESTOUNADECL = false;
+      break;
+    case 12:
+      cashbook::cashbook_command(app.ui, s);
+      store::close_all_but_mark(s);
       break;
     case 13: check_declaration(app); break;
     case 16: {
