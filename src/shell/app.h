@@ -45,8 +45,6 @@ std::string official_program_folder(const store::config::Record& config);
 bool backup_due(const base::Date& today, const base::Date& last_backup, int* days = nullptr);
 
 using Reminder = store::Reminder;
-// Today's entries of `operator_name` marked to remind whose time is later than now.
-std::vector<Reminder> collect_reminders(store::Session& s, const std::string& operator_name);
 // Shows every reminder whose minute has come (a minute late included: the list is looked at
 // after each key and on the timer tick) and removes it from the list.
 void fire_reminders(ui::Ui& ui, std::vector<Reminder>& list);

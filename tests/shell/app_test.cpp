@@ -787,32 +787,6 @@ TEST_F(DispatchTest, ColourEditorLimitsAndChoicesThatLast) {
   EXPECT_EQ(base::RTRIM(s_->cores.COR_1_CLI), ui::ACHACOR(31));
 }
 
-TEST_F(DispatchTest, TodaysRemindersOfTheOperator) {
-  ASSERT_TRUE(store::ABERTURA(*s_, 72));
-  xbase::Table& t = *s_->table(72);
-  struct Row { const char* who; const char* when; base::Date day; bool remind; } rows[] = {
-      {"ANA", "1430", {2019, 6, 10}, true},   // later today: kept
-      {"ANA", "0930", {2019, 6, 10}, true},   // already past
-      {"ANA", "1500", {2019, 6, 11}, true},   // another day
-      {"ANA", "1600", {2019, 6, 10}, false},  // not marked
-      {"RUI", "1700", {2019, 6, 10}, true},   // another operator
-  };
-  for (const Row& r : rows) {
-    ASSERT_TRUE(t.append_blank());
-    ASSERT_TRUE(t.set_text(t.field_index("NOMEAG"), r.who));
-    ASSERT_TRUE(t.set_text(t.field_index("HORAG"), r.when));
-    ASSERT_TRUE(t.set_text(t.field_index("ANOTAG"), std::string("nota ") + r.when));
-    ASSERT_TRUE(t.set_date(t.field_index("DATAG"), r.day));
-    ASSERT_TRUE(t.set_logical(t.field_index("AVISAG"), r.remind));
-    ASSERT_TRUE(t.commit());
-  }
-  ASSERT_TRUE(t.unlock());
-  std::vector<Reminder> list = collect_reminders(*s_, "ANA");
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].hhmm, 1430);
-  EXPECT_EQ(list[0].note, "nota 1430");
-}
-
 }  // namespace
 }  // namespace kardo::shell
 
