@@ -126,6 +126,10 @@ Result<std::vector<Entry>> entries(store::Session& s, std::string_view who, std:
     std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
       return base::PADR(a.time, 5) + a.day.DTOC() < base::PADR(b.time, 5) + b.day.DTOC();
     });
+  else if (order == Order::DAY_THEN_TIME)
+    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+      return a.day.DTOS() + a.time < b.day.DTOS() + b.time;
+    });
   return out;
 }
 

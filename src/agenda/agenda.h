@@ -35,8 +35,9 @@ struct Entry {
 // characters; blank gives "USUARIO DO TERMINAL " + the terminal number.
 std::string operator_name(const store::Session& s, std::string_view typed);
 
-// Orders of the list: as stored, by note (order 3), by time and then the day as text (order 2).
-enum class Order { STORED, NOTE, TIME_THEN_DAY };
+// Orders of the list: as stored, by note (order 3), by time and then the day as text (order 2),
+// by day and time (the batch list).
+enum class Order { STORED, NOTE, TIME_THEN_DAY, DAY_THEN_TIME };
 
 // The entries of operator `who` (all days, or only `day`), in `order`.
 base::Result<std::vector<Entry>> entries(store::Session& s, std::string_view who,
