@@ -1,6 +1,7 @@
 #include "agenda/agenda.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -70,12 +71,6 @@ Status walk(xbase::Table& t, std::string_view who, Visit visit) {
   return st;
 }
 
-// HORAG: four digits of a real time of day ("0000" … "2359").
-bool valid_time(std::string_view hhmm) {
-  if (hhmm.size() != 4 || !base::all_digits(hhmm)) return false;
-  return std::stoi(std::string(hhmm.substr(0, 2))) < 24 && std::stoi(std::string(hhmm.substr(2))) < 60;
-}
-
 // Appends a filled row: the blank row is appended and locked (each attempt waits half a second
 // for the append lock; `retries` more after a pause, silently: the caller counts what it
 // skips), then filled, then committed as the lock goes. LOCKED when the lock never came.
@@ -100,7 +95,50 @@ std::string register_path(store::Session& s, const std::string& folder) {
   return s.env.resolve_case(store::with_slash(folder) + "IMP09" + std::string(base::CANOATUAL) + ".DBF");
 }
 
+// Positions on row `recno` and locks it; the caller changes it and unlocks.
+Status lock_row(store::Session& s, xbase::Table& t, uint32_t recno) {
+  if (Status st = t.go_to(recno); !st) return st;
+  if (t.eof() || t.deleted()) return Status(Code::NOT_FOUND, t.path() + ": the entry is gone");
+  return store::REC_LOCK(s, 5);
+}
+
+Status change_row(store::Session& s, uint32_t recno, const std::function<Status(xbase::Table&, const Fields&)>& change) {
+  auto t = open_agenda(s);
+  if (!t) return t.status();
+  if (Status st = lock_row(s, **t, recno); !st) return st;
+  Status st = change(**t, Fields(**t));
+  Status u = (*t)->unlock();
+  return st ? u : st;
+}
+
 }  // namespace
+
+bool valid_time(std::string_view hhmm) {
+  if (hhmm.size() != 4 || !base::all_digits(hhmm)) return false;
+  return std::stoi(std::string(hhmm.substr(0, 2))) < 24 && std::stoi(std::string(hhmm.substr(2))) < 60;
+}
+
+Result<uint32_t> new_row(store::Session& s, std::string_view who, Date day, std::string_view time, bool remind) {
+  auto t = open_agenda(s);
+  if (!t) return t.status();
+  Entry e;
+  e.who = operator_name(s, who), e.day = day, e.time = trimmed(time), e.remind = remind;
+  if (Status st = append_row(s, **t, e, 4); !st) return st;
+  return (*t)->recno();
+}
+
+Status set_time(store::Session& s, uint32_t recno, std::string_view hhmm) {
+  if (!base::is_blank(hhmm) && !valid_time(hhmm)) return Status(Code::INVALID, "Hora inválida: "_cps + std::string(hhmm));
+  return change_row(s, recno, [&](xbase::Table& t, const Fields& f) { return t.set_text(f.time, trimmed(hhmm)); });
+}
+
+Status set_note(store::Session& s, uint32_t recno, std::string_view note) {
+  return change_row(s, recno, [&](xbase::Table& t, const Fields& f) { return t.set_text(f.note, note); });
+}
+
+Status remove_row(store::Session& s, uint32_t recno) {
+  return change_row(s, recno, [](xbase::Table& t, const Fields&) { return t.delete_record(); });
+}
 
 std::string operator_name(const store::Session& s, std::string_view typed) {
   std::string name = who_key(typed);

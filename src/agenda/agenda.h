@@ -47,6 +47,18 @@ base::Result<std::vector<Entry>> entries(store::Session& s, std::string_view who
 // digits of a real hour and minute; the day is required. INVALID says what is wrong.
 base::Result<Entry> add_entry(store::Session& s, Entry e);
 
+// HORAG as typed: four digits of a real time of day, "0000" … "2359".
+bool valid_time(std::string_view hhmm);
+
+// The rows of the agenda grids, one at a time, each under its record lock: a new row of `who`
+// on `day` at `time` (blank in the timed grid until typed) with an empty note, reminding or
+// not; its record number. Then the time or the note of a row changed, or the row deleted.
+base::Result<uint32_t> new_row(store::Session& s, std::string_view who, base::Date day, std::string_view time,
+                               bool remind);
+base::Status set_time(store::Session& s, uint32_t recno, std::string_view hhmm);
+base::Status set_note(store::Session& s, uint32_t recno, std::string_view note);
+base::Status remove_row(store::Session& s, uint32_t recno);
+
 // Deletes every entry of `who` dated before `day` (that day and later stay) under the table
 // lock; the count deleted. A table lock that is not obtained deletes nothing (LOCKED).
 base::Result<int> purge_before(store::Session& s, std::string_view who, base::Date day);

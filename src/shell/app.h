@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/agenda/agenda_screens.h"
 #include "shell/batch.h"
 #include "store/session.h"
 #include "ui/ui.h"
@@ -59,6 +60,8 @@ struct App {
   bool leaving = false;
   // Opening a declaration (command 11 and Alt I); replaced by the declaration screens.
   std::function<void(App&)> open_declaration;
+  // The agenda's selected day and the calendar's reference day, kept for the whole run.
+  agenda::AgendaDays agenda_days = {};
 };
 
 // Draws the main background screen and the menu bar.

@@ -323,7 +323,7 @@ TEST_F(DispatchTest, ClosedScreensPutBackWhatWasUnder) {
   };
   struct Case {
     int command, a, b;
-  } cases[] = {{16, 1, 1}, {16, 2, 1}, {16, 3, 0}, {27, 1, 0}, {27, 2, 0}, {62, 0, 0}};
+  } cases[] = {{16, 1, 1}, {16, 2, 1}, {16, 3, 0}, {27, 1, 0}, {27, 2, 0}, {62, 0, 0}, {14, 0, 0}};
   for (const Case& k : cases) {
     // The main screen: a background a leftover would show on, and a message of its own.
     ui_->screen().fill({1, 0, 24, 79}, 0xB1, 0x17);
