@@ -344,11 +344,11 @@ void AGENDE(ui::Ui& ui, store::Session& s, AgendaDays& days) {
                2 + kWidth + 2, 2);
     w.ABREJAN(kWindow);
     for (int i = 0; i < kLast; ++i) {
-      const std::string text = kItems[i] ? " "_cps + base::utf8_to_cp850(kItems[i]) : std::string(size_t(kWidth - 1), char(0xC4));
-      w.ESCRLCOL(kWindow, i + 2, 2, base::PADR(text, size_t(kWidth - 1)));
+      const std::string text = kItems[i] ? " "_cps + base::utf8_to_cp850(kItems[i]) : std::string(size_t(kWidth + 1), char(0xC4));
+      w.ESCRLCOL(kWindow, i + 2, 2, base::PADR(text, size_t(kWidth + 1)));
     }
     ui.message_line("");
-    const int chosen = ui.ESC_OPCAO(kWindow, kLast, 2, kWidth - 1, 1, false, false, chooser);
+    const int chosen = ui.ESC_OPCAO(kWindow, kLast, 2, kWidth + 1, 1, false, false, chooser);
     w.FECHAJAN(kWindow);
     if (chosen == 0 || chosen == kLast) break;  // Esc, or "Sair" (an Esc for the window)
     if (chosen == 6) continue;                  // the separator

@@ -90,6 +90,28 @@ TEST_F(AgendaScreens, NotesOfTheDayThenTheCalendarThenAnotherDay) {
   EXPECT_TRUE(s.reminders.empty());  // grid 48 never reminds
 }
 
+TEST_F(AgendaScreens, F2InTheDaysGridAddsTheMonthsBirthdays) {
+  ASSERT_TRUE(store::ABERTURA(s, 9));
+  store::imp09::Record r;
+  r.NOMECONTR = base::PADR("JOSE DA SILVA", 53);
+  r.NASCIMENTO = Date(1970, 3, 11);
+  ASSERT_TRUE(s.table(9)->begin_append() && store::write_record(*s.table(9), r) && s.table(9)->commit());
+  s.close_slot(9);
+  int step = 0;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    if (step == 0) b.keys("F2 Enter");  // the count's box answered
+    else if (step == 1) {
+      // Still in the grid, the day's new entry listed.
+      EXPECT_NE(row(4).find("Aniversario de JOSE DA SILVA"), std::string::npos) << row(4);
+      b.keys("Esc");
+    }
+    ++step;
+  });
+  MARCAEVENTO(ui, s, days, 1);
+  EXPECT_TRUE(boxed("  1 contribuinte faz aniversário nesse mês"));
+  EXPECT_EQ(notes(), std::vector<std::string>{"11/03/2019 0000 Aniversario de JOSE DA SILVA"});
+}
+
 TEST_F(AgendaScreens, CalendarPageColoursAndKeys) {
   days.DATCALEN = Date(2019, 3, 3);  // a Sunday
   int step = 0;
