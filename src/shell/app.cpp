@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "agenda/agenda.h"
 #include "backup/backup.h"
 #include "base/codepage.h"
 #include "check/maintenance.h"
@@ -199,28 +200,6 @@ bool backup_due(const base::Date& today, const base::Date& last_backup, int* day
   return today.year() == base::NANOATUAL && today.month() < 5 && n >= 4;
 }
 
-std::vector<Reminder> collect_reminders(store::Session& s, const std::string& operator_name) {
-  std::vector<Reminder> list;
-  if (!store::ABERTURA(s, 72)) return list;
-  xbase::Table& t = *s.table(72);
-  const base::Date today = s.clock().today();
-  const long now = s.clock().seconds_of_day();
-  const int hhmm_now = int(now / 3600) * 100 + int(now / 60 % 60);
-  const std::string who = base::UPPER(base::RTRIM(operator_name));
-  const int fn = t.field_index("NOMEAG"), fh = t.field_index("HORAG"), fa = t.field_index("ANOTAG"),
-            fd = t.field_index("DATAG"), fv = t.field_index("AVISAG");
-  for (base::Status st = t.go_top(); st && !t.eof(); st = t.skip()) {
-    if (!t.logical(fv) || t.date(fd) != today) continue;
-    if (base::UPPER(base::RTRIM(t.text(fn))) != who) continue;
-    std::string h = trimmed(t.text(fh));
-    h.erase(std::remove(h.begin(), h.end(), ':'), h.end());
-    if (!base::all_digits(h)) continue;
-    int when = std::stoi(h);
-    if (when > hhmm_now) list.push_back({when, trimmed(t.text(fa))});
-  }
-  return list;
-}
-
 void fire_reminders(ui::Ui& ui, std::vector<Reminder>& list) {
   const long now = ui.clock().seconds_of_day();
   const int hhmm = int(now / 3600) * 100 + int(now / 60 % 60);
@@ -333,7 +312,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   if (!store::CONFIGURA(s)) return 1;
   if (base::is_blank(s.config.NOMEAG)) s.config.NOMEAG = base::PADR("USUARIO DO TERMINAL " + s.NUSU, 22);
 
-  App app{ui, s, false, 0, 1, false, {}};
+  App app{ui, s, false, 0, 1, false, {}, {}};
   app.open_declaration = open_declaration;
   draw_background(app);
   if (!store::load_define(s)) {
@@ -397,7 +376,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
     return 1;
   }
   store::select_folder_row(s);
-  app.s.reminders = collect_reminders(s, s.config.NOMEAG);
+  agenda::ENCHEAG(s, s.config.NOMEAG);
   store::close_all_but_mark(s);
   store::check_layouts(s);
   backup_reminder(app);

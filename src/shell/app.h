@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/agenda/agenda_screens.h"
 #include "shell/batch.h"
 #include "store/session.h"
 #include "ui/ui.h"
@@ -45,8 +46,6 @@ std::string official_program_folder(const store::config::Record& config);
 bool backup_due(const base::Date& today, const base::Date& last_backup, int* days = nullptr);
 
 using Reminder = store::Reminder;
-// Today's entries of `operator_name` marked to remind whose time is later than now.
-std::vector<Reminder> collect_reminders(store::Session& s, const std::string& operator_name);
 // Shows every reminder whose minute has come (a minute late included: the list is looked at
 // after each key and on the timer tick) and removes it from the list.
 void fire_reminders(ui::Ui& ui, std::vector<Reminder>& list);
@@ -61,6 +60,8 @@ struct App {
   bool leaving = false;
   // Opening a declaration (command 11 and Alt I); replaced by the declaration screens.
   std::function<void(App&)> open_declaration;
+  // The agenda's selected day and the calendar's reference day, kept for the whole run.
+  agenda::AgendaDays agenda_days = {};
 };
 
 // Draws the main background screen and the menu bar.

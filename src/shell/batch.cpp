@@ -41,7 +41,7 @@ namespace {
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // Options that take no value.
-const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita", "properties-only", "pending"};
+const std::set<std::string> kFlags = {"copy", "rural-only", "no-printer", "marked", "all", "all-folders", "receita", "properties-only", "pending", "remind"};
 // Commands whose first word is a subcommand (`import dec`, `slips generate`), and those taking
 // plain words after it (`letter show NAME`).
 const std::set<std::string> kSubcommands = {"import", "backup", "letter", "cashbook", "slips", "files", "mail", "agenda"};

@@ -1,5 +1,6 @@
-// `kardo --batch agenda month --month MM --year YYYY`: the calendar's month page, through
-// agenda/calendar.h.
+// `kardo --batch agenda`: an operator's entries listed, added and purged before a day, the
+// month's birthdays of the listed folders added, and the calendar's month page; through
+// agenda/agenda.h and agenda/calendar.h.
 #pragma once
 
 #include "shell/batch.h"

@@ -22,6 +22,7 @@
 #include "screens/backup/backup_menu.h"
 #include "screens/comms/exports_menu.h"
 #include "screens/comms/slips_menu.h"
+#include "screens/agenda/agenda_screens.h"
 #include "screens/cashbook/entries_screen.h"
 #include "screens/darf/selic_editor.h"
 #include "shell/bank_list.h"
@@ -398,6 +399,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
     case 23: MODCOR(app, a); break;
     case 32:
       comms::exports_command(app.ui, s, a, b);
+      store::close_all_but_mark(s);
+      break;
+    case 14:
+      agenda::AGENDE(app.ui, s, app.agenda_days);
       store::close_all_but_mark(s);
       break;
     case 33:

@@ -323,7 +323,7 @@ TEST_F(DispatchTest, ClosedScreensPutBackWhatWasUnder) {
   };
   struct Case {
     int command, a, b;
-  } cases[] = {{16, 1, 1}, {16, 2, 1}, {16, 3, 0}, {27, 1, 0}, {27, 2, 0}, {62, 0, 0}};
+  } cases[] = {{16, 1, 1}, {16, 2, 1}, {16, 3, 0}, {27, 1, 0}, {27, 2, 0}, {62, 0, 0}, {14, 0, 0}};
   for (const Case& k : cases) {
     // The main screen: a background a leftover would show on, and a message of its own.
     ui_->screen().fill({1, 0, 24, 79}, 0xB1, 0x17);
@@ -785,32 +785,6 @@ TEST_F(DispatchTest, ColourEditorLimitsAndChoicesThatLast) {
   EXPECT_EQ(s_->cores.COR_TEL1, 31);
   EXPECT_EQ(s_->cores.COR_MENS, 96);
   EXPECT_EQ(base::RTRIM(s_->cores.COR_1_CLI), ui::ACHACOR(31));
-}
-
-TEST_F(DispatchTest, TodaysRemindersOfTheOperator) {
-  ASSERT_TRUE(store::ABERTURA(*s_, 72));
-  xbase::Table& t = *s_->table(72);
-  struct Row { const char* who; const char* when; base::Date day; bool remind; } rows[] = {
-      {"ANA", "1430", {2019, 6, 10}, true},   // later today: kept
-      {"ANA", "0930", {2019, 6, 10}, true},   // already past
-      {"ANA", "1500", {2019, 6, 11}, true},   // another day
-      {"ANA", "1600", {2019, 6, 10}, false},  // not marked
-      {"RUI", "1700", {2019, 6, 10}, true},   // another operator
-  };
-  for (const Row& r : rows) {
-    ASSERT_TRUE(t.append_blank());
-    ASSERT_TRUE(t.set_text(t.field_index("NOMEAG"), r.who));
-    ASSERT_TRUE(t.set_text(t.field_index("HORAG"), r.when));
-    ASSERT_TRUE(t.set_text(t.field_index("ANOTAG"), std::string("nota ") + r.when));
-    ASSERT_TRUE(t.set_date(t.field_index("DATAG"), r.day));
-    ASSERT_TRUE(t.set_logical(t.field_index("AVISAG"), r.remind));
-    ASSERT_TRUE(t.commit());
-  }
-  ASSERT_TRUE(t.unlock());
-  std::vector<Reminder> list = collect_reminders(*s_, "ANA");
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].hhmm, 1430);
-  EXPECT_EQ(list[0].note, "nota 1430");
 }
 
 }  // namespace

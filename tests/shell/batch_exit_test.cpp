@@ -276,6 +276,21 @@ const std::vector<Case>& cases() {
       {"cep", CANNOT_RUN, {"--data", "{data}"}, none, BATCH_CANNOT_RUN},
       {"mail send", CANNOT_RUN, {"--data", "{data}"}, none, BATCH_CANNOT_RUN},  // no --cpf
       {"agenda month", ALL_DONE, {"--data", "{data}", "--month", "03", "--year", "2019"}, none, BATCH_OK},
+      {"agenda birthdays", ALL_DONE, {"--data", "{data}", "--operator", "ANA", "--month", "03", "--year", "2019"}, none,
+       BATCH_OK},
+      // Another terminal holds the agenda's table lock: nothing is deleted.
+      {"agenda purge", OPEN_ELSEWHERE, {"--data", "{data}", "--operator", "ANA", "--before", "11/03/2019", "--wait", "0"},
+       [](CaseFolder& r, const std::string&) {
+         std::ostringstream o, e;
+         ASSERT_EQ(run_batch({"agenda", "add", "--data", r.data, "--operator", "ANA", "--day", "10/03/2019", "--note", "x"},
+                             env_of({}), o, e),
+                   BATCH_OK)
+             << e.str();
+         r.hold("AGENDA.DBF");
+         ASSERT_TRUE(r.held.back()->lock_file());
+       },
+       BATCH_SOME_FAILED},
+      {"agenda add", CANNOT_RUN, {"--data", "{data}", "--operator", "ANA", "--note", "sem dia"}, none, BATCH_CANNOT_RUN},
       // A group that does not exist: the command cannot run.
       {"print", CANNOT_RUN, {"--data", "{data}", "--kind", "1", "--group", "ninguem", "--no-printer"}, none,
        BATCH_CANNOT_RUN},
