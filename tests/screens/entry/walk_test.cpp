@@ -80,6 +80,15 @@ TEST_F(WalkTest, TheRuralGridsHintGoesWithIt) {
   expect_hint_goes_with_its_form("F12", "<Esc> Tela inicial <Tab> Faturamento", "Alt+F3");
 }
 
+TEST_F(WalkTest, TheGainsListsHintGoesWithIt) {
+  store::imp07::Record gain;  // a sale of real estate, so that F8 opens on the list
+  gain.CPF = gain.CPFALIEN = o.d.vars.CPF;
+  gain.BEM_NRO = base::Decimal(1), gain.TIPO_BEM = base::Decimal(1), gain.BEMBRASIL = "S";
+  gain.VAL_ALI = base::Decimal(100000), gain.DATA_ALI = base::Date(2018, 3, 1);
+  o.d.IMP07.push_back(gain);
+  expect_hint_goes_with_its_form("F8", "[ESC] Volta p/ Declaração", "F3");
+}
+
 TEST_F(WalkTest, EveryFormAfterEveryGridAndFormShowsItsOwn) {
   o.d.vars.TEMRURAL = "S";  // the rural forms too
   const int options[] = {11, 21, 31, 32, 41, 43, 51, 52, 54, 61, 62, 71, 72, 101, 102, 103, 104, 105, 106};
