@@ -166,14 +166,43 @@ void cash_months(Gain& g) {
   if (carries_credit(g)) *mo.IMP_LEI[m] = g.VAL_PARTE;
 }
 
+// The asset abroad's share of the cost paid with money earned in Brazil, in percent to 2
+// decimals; the rest was paid with money earned abroad.
+Decimal national_share(const Gain& g) {
+  const Decimal sum = g.AQUI_BR + g.AQUI_US;
+  return sum.is_zero() ? Decimal() : (g.AQUI_BR / sum * Decimal(100)).truncated(2);
+}
+
+// One month of an asset abroad sold in instalments (FX_GANHO): `rus` US$ received at `rate`.
+struct AbroadMonth {
+  Decimal national_us, foreign_us;        // the US$ received split by the cost percentages
+  Decimal cost_national, cost_foreign;    // the cost of the share received, US$
+  Decimal national_reais, cost_reais;     // the national part and its cost in reais
+  Decimal gain_national, gain_foreign_us; // the national gain (R$), the foreign one (US$)
+  Decimal gain_foreign;                   // the foreign gain in reais, not cut to cents
+  Decimal taxable;
+};
+AbroadMonth abroad_month(const Gain& g, Decimal rus, Decimal rate) {
+  AbroadMonth m;
+  const Decimal b = national_share(g);
+  const Decimal q = g.VALALIUS.is_zero() ? Decimal() : (rus / g.VALALIUS).truncated(8);
+  m.national_us = rus * pct(b);
+  m.foreign_us = rus * pct(Decimal(100) - b);
+  m.cost_national = (g.AQUI_BR * q).rounded(2);
+  m.cost_foreign = base::min((g.AQUI_US * q).rounded(2), g.AQUI_US);
+  m.national_reais = trunc2(m.national_us * rate);
+  m.cost_reais = trunc2(m.cost_national * g.DOLARAQU);
+  m.gain_national = m.national_reais - m.cost_reais;
+  m.gain_foreign_us = m.foreign_us - m.cost_foreign;
+  m.gain_foreign = m.gain_foreign_us * rate;
+  m.taxable = trunc2(base::max(m.gain_national + m.gain_foreign, Decimal()));
+  return m;
+}
+
 // Instalments (FX_GANHO for each month, then the totals read back).
 void instalment_months(Gain& g, Notices* notices) {
   store::GainMonths mo(g);
   const bool exempt = small_value(g);
-  const Decimal b = abroad(g) && !(g.AQUI_BR + g.AQUI_US).is_zero()
-                        ? (g.AQUI_BR / (g.AQUI_BR + g.AQUI_US) * Decimal(100)).truncated(2)
-                        : Decimal();
-  const Decimal u = Decimal(100) - b;
   Decimal taxable_sum, due_sum, received, received_us, paid, credit;
   int last_month = 0;
   for (size_t i = 0; i < 12; ++i) {
@@ -182,12 +211,7 @@ void instalment_months(Gain& g, Notices* notices) {
     Decimal taxable, due;
     if (!exempt && (r > Decimal() || *mo.REC_USA[i] > Decimal())) {
       if (abroad(g)) {
-        const Decimal rus = *mo.REC_USA[i], rate = *mo.VAL_USA[i];
-        const Decimal q = g.VALALIUS.is_zero() ? Decimal() : (rus / g.VALALIUS).truncated(8);
-        const Decimal cost_us = base::min((g.AQUI_US * q).rounded(2), g.AQUI_US);
-        const Decimal gain_br = trunc2(rus * pct(b) * rate) - trunc2((g.AQUI_BR * q).rounded(2) * g.DOLARAQU);
-        const Decimal gain_us = (rus * pct(u) - cost_us) * rate;
-        taxable = trunc2(base::max(gain_br + gain_us, Decimal()));
+        taxable = abroad_month(g, *mo.REC_USA[i], *mo.VAL_USA[i]).taxable;
         const Rate rt = VALIMP(g, taxable);
         due = base::max(trunc2(taxable * pct(rt.percent)) - *mo.IMP_LEI[i], Decimal());
       } else {
@@ -216,10 +240,16 @@ void instalment_months(Gain& g, Notices* notices) {
   if (carries_credit(g)) g.VAL_PARTE = credit;
   if (kind_of(g) == 1) g.GAN_TRIP = taxable_sum;
 
-  // Completion: received in full, the last receipt's day and month of the year.
+  // Completion: received in full, the last receipt's day and month of the year. An asset
+  // abroad counts its dollars: the deferred amount of an earlier-year sale, else the sale in
+  // US$ net of brokerage or, as its cash sale records it, the whole VALALIUS.
   const Decimal whole = earlier_sale(g) ? g.VAL_DIFE : g.VAL_ALI - g.VAL_CORR;
+  bool in_full = received == whole;
+  if (abroad(g))
+    in_full = earlier_sale(g) ? received_us == g.VAL_DIFE
+                              : received_us == g.VALALIUS - g.VAL_CORR || received_us == g.VALALIUS;
   g.DATA_PAR = Date();
-  if (last_month && !abroad(g) && received == whole) {
+  if (last_month && in_full) {
     const int day = int(mo.DIA_REC[size_t(last_month - 1)]->whole());
     if (day == 0)
       notice(notices, "Falta colocar o dia da última parcela"_cps);
@@ -341,6 +371,36 @@ Decimal RESUL_I(const Gain& g) {
   return base::max(g.VAL_ALI - cost - g.VAL_CORR, Decimal());
 }
 
+ReceivedAbroad received_abroad(const Gain& g) {
+  ReceivedAbroad r;
+  if (!abroad(g)) return r;
+  store::GainMonths mo(g);
+  for (size_t i = 0; i < 12; ++i) {
+    const Decimal rus = *mo.REC_USA[i], rate = *mo.VAL_USA[i];
+    if (!(rus > Decimal())) continue;
+    const AbroadMonth m = abroad_month(g, rus, rate);
+    // The national part cut to cents, the foreign one the rest: the parts add up to the month.
+    const Decimal national_us = trunc2(m.national_us);
+    r.received_us[0] += national_us;
+    r.received_us[1] += rus - national_us;
+    r.received_reais[0] += m.national_reais;
+    r.received_reais[1] += trunc2(m.foreign_us * rate);
+    r.cost_us[0] += m.cost_national;
+    r.cost_us[1] += m.cost_foreign;
+    r.cost_reais += m.cost_reais;
+    r.gain_reais[0] += m.gain_national;
+    r.gain_dollars += trunc2(m.gain_foreign_us);
+    r.gain_reais[1] += trunc2(m.gain_foreign);
+    if (small_value(g)) continue;
+    const Decimal tax = trunc2(m.taxable * pct(VALIMP(g, m.taxable).percent));
+    r.tax += tax;
+    r.credit += tax - base::max(tax - *mo.IMP_LEI[i], Decimal());
+  }
+  if (g.VAL_TRIBU > Decimal())
+    r.average_rate = base::max((r.tax / g.VAL_TRIBU * Decimal(100)).rounded(6), Decimal(15));
+  return r;
+}
+
 std::array<DeferralRow, 4> deferral_rows(const Gain& g) {
   std::array<DeferralRow, 4> rows{};
   const bool credit = carries_credit(g);
@@ -429,8 +489,7 @@ void compute(Gain& g, std::vector<Lot*> lots, bool lives_abroad, Notices* notice
   // 2. Gross gain; the asset abroad has its own split.
   Decimal gross;
   if (abroad(g)) {
-    const Decimal sum = g.AQUI_BR + g.AQUI_US;
-    const Decimal b = sum.is_zero() ? Decimal() : (g.AQUI_BR / sum * Decimal(100)).truncated(2);
+    const Decimal b = national_share(g);
     const Decimal u = Decimal(100) - b;
     const Decimal net = g.VALALIUS - g.VAL_CORR;
     g.ALIE_BR = trunc2(net * pct(b));

@@ -93,6 +93,24 @@ struct DeferralRow {
 };
 std::array<DeferralRow, 4> deferral_rows(const Gain& g);
 
+// An asset abroad sold in instalments: what the months received carry of each origin of the
+// money ([0] national, bought with money earned in Brazil; [1] foreign, with money earned
+// abroad), summed over the months exactly as they are taxed: the US$ received split by the
+// cost percentages, those parts in reais at the month's dollar rate, the cost of the share
+// received (the month's US$ ÷ VALALIUS of AQUI_BR and AQUI_US) in US$ and, national, in reais
+// at the acquisition rate, and the gain (foreign also in dollars). The tax of the months
+// before the tax paid abroad is set off is `tax`; `credit` is what was set off (in each month
+// at most that month's tax), so tax − credit = VAL_IMPOSP. `average_rate` is tax ÷ VAL_TRIBU
+// × 100 to 6 decimals, at least 15.
+struct ReceivedAbroad {
+  base::Decimal received_us[2], received_reais[2], cost_us[2];
+  base::Decimal cost_reais;    // of the national part
+  base::Decimal gain_dollars;  // of the foreign part
+  base::Decimal gain_reais[2];
+  base::Decimal tax, credit, average_rate;
+};
+ReceivedAbroad received_abroad(const Gain& g);
+
 // FCALGAN → FCUS_TOT → CALC_LUCRO and the months: recomputes gain `g` and its lots (the
 // rows of `lots` with its BEM_NRO, in their order). `lives_abroad`: the taxpayer's EXTERIOR.
 void compute(Gain& g, std::vector<Lot*> lots, bool lives_abroad, Notices* notices = nullptr);

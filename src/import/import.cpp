@@ -375,8 +375,8 @@ Status FAZCONV_files(store::Session& s, const std::vector<Listed>& chosen, const
           elsewhere.push_back({&l, std::move(*file), year, cpf, *other});
         } else {
           const std::string what = carne_leao ? "o livro caixa" : "o número do recibo"_cps;
-          o.notice = {"O contribuinte " + l.name, "não foi localizado em nenhum das pastas logo "_cps,
-                      "não será  possível gravar "_cps + what};
+          o.name = l.name;
+          o.unsaved = what;
           finish(Outcome::NOT_IMPORTED, "não foi localizado em nenhum das pastas logo não será  possível gravar "_cps + what);
         }
         continue;

@@ -54,9 +54,10 @@ struct Outcome {
   std::vector<std::string> notes;  // notes written with the taxpayer
   std::string folder;              // imported into a folder other than the current one: that folder
   std::string open_on;             // not imported because the declaration is open on this terminal
-  // The system's own box for this outcome, when it has one (the screen shows it as the file
-  // is passed over): options 3 and 10 for a taxpayer found in no folder.
-  std::vector<std::string> notice;
+  // Options 3 and 10, a taxpayer found in no folder: its name and what could not be saved
+  // ("o número do recibo", "o livro caixa"), for the run's closing box; empty otherwise.
+  std::string name;
+  std::string unsaved;
 };
 
 struct ImportSettings {

@@ -361,7 +361,10 @@ Status LIVRO_CAIXA(PageJob& j, int report) {
     LIVRO_CX(j.report, j.d.vars, normal_book_entries(j.d), *o, false);
     return Status();
   }
-  if (base::ALLTRIM(j.d.vars.TEMRURAL) != "S") return Status();
+  if (base::ALLTRIM(j.d.vars.TEMRURAL) != "S") {
+    j.nothing = "Sem atividade rural para o Livro caixa";
+    return Status();
+  }
   const std::string loaded = base::ALLTRIM(j.d.vars.ATV_BRASIL) == "N" ? "N" : "S";
   for (const std::string atv : {"S", "N"}) {
     // The declaration holds one location; the other is read from the stored tables.

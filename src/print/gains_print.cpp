@@ -54,7 +54,6 @@ std::string piece(std::string_view s, size_t at, size_t count) {
 }
 std::string trim(std::string_view s) { return std::string(base::ALLTRIM(s)); }
 std::string yes_no(bool yes) { return yes ? "Sim" : "Nao"; }
-Decimal pct(Decimal v) { return v / Decimal(100); }
 bool has_digit(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -658,31 +657,39 @@ class Statement {
     if (ext) received_abroad();
   }
 
-  // An asset abroad: what the instalments received carry of each origin.
+  // An asset abroad: what the instalments received carry of each origin, as the months were
+  // taxed; once the last instalment is in, the adjustment of the tax ("AJUSTES").
   void received_abroad() {
-    const Decimal b = national_share(), u = Decimal(100) - b;
-    const Decimal q = g_.VALALIUS.is_zero() ? Decimal() : (g_.VAL_RECUS / g_.VALALIUS).truncated(8);
-    const Decimal cost_br = (g_.AQUI_BR * q).rounded(2), cost_us = base::min((g_.AQUI_US * q).rounded(2), g_.AQUI_US);
-    fits(9);
+    const gains::ReceivedAbroad r = gains::received_abroad(g_);
+    const Origin o = origin();
+    // A line of the origins the asset was bought with: two columns for both, else one amount.
+    auto by_origin = [&](std::string_view label, std::optional<Decimal> national, std::optional<Decimal> foreign) {
+      if (o == BOTH) two(label, national, foreign);
+      else if (const std::optional<Decimal> v = o == NATIONAL ? national : foreign) amount(label, *v);
+    };
+    fits(11);
     line("APURACAO (relativa as parcelas recebidas)");
-    put(40, "Moeda Nacional    Moeda Estrangeira"), nl();
-    two("Recebido em US$", base::DESPREZA(g_.VAL_RECUS * pct(b)), base::DESPREZA(g_.VAL_RECUS * pct(u)));
-    amount("Recebido em R$", g_.VAL_RECOL);
-    two("Custo proporcional em R$", reais(cost_br, g_.DOLARAQU), {});
-    two("Custo proporcional em US$", cost_br, cost_us);
-    amount("Ganho de capital em Reais", g_.VAL_TRIBU);
+    if (o == BOTH) put(40, "Moeda Nacional    Moeda Estrangeira"), nl();
+    by_origin("Recebido em US$", r.received_us[0], r.received_us[1]);
+    by_origin("Recebido em R$", r.received_reais[0], r.received_reais[1]);
+    by_origin("Custo proporcional em US$", r.cost_us[0], r.cost_us[1]);
+    by_origin("Custo proporcional em R$", r.cost_reais, {});
+    by_origin("Ganho de capital em Dolar", {}, r.gain_dollars);
+    if (o == BOTH) {
+      two("Ganho de capital em Reais", r.gain_reais[0], r.gain_reais[1]);
+      amount("Ganho de capital total em Reais", g_.VAL_TRIBU);
+    } else {
+      amount("Ganho de capital em Reais", g_.VAL_TRIBU);
+    }
     divider();
     if (g_.DATA_PAR.empty()) return;
-    store::GainMonths m(g_);
-    Decimal abroad_paid;
-    for (const Decimal* v : m.IMP_LEI) abroad_paid += *v;
-    const Decimal last = *m.IMP_DEV[g_.DATA_PAR.month() - 1];
-    fits(9);
+    const Decimal last = *store::GainMonths(g_).IMP_DEV[g_.DATA_PAR.month() - 1];
+    fits(10);
     line("AJUSTES");
     amount("Ganho de capital total", g_.VAL_TRIBU);
-    amount("Aliquota media", base::max(g_.PERIMP, Decimal(15)));
-    amount("Imposto total devido", g_.VAL_IMPOSP + abroad_paid);
-    amount("Imposto pago no exterior passivel de compensacao", abroad_paid);
+    put(0, "Aliquota media"), put(kValue + 4, r.average_rate, "@Ez 99.999999"), r_.append("%"), nl();
+    amount("Imposto total devido", r.tax);
+    amount("Imposto pago no exterior passivel de compensacao", r.credit);
     amount("Imposto total devido no Brasil", g_.VAL_IMPOSP);
     amount("      Imposto devido as parcelas anteriores", g_.VAL_IMPOSP - last);
     amount("      Imposto devido na ultima parcela", last);

@@ -200,6 +200,7 @@ class Run {
     const int copies = range.first == 0 ? 1 : settings_.copies;
     const int per_copy = range.last - range.first + 1;
     int n = 0, darfs = 0;
+    std::string nothing;
     for (int page : page_sequence(range, copies)) {
       PageJob pj{s_, d, report, settings_, page, 1 + n++ / per_copy};
       pj.calc = engines.calc();
@@ -208,6 +209,7 @@ class Run {
         return Status();  // what this taxpayer wrote is not kept
       }
       darfs += pj.darfs;
+      if (nothing.empty()) nothing = pj.nothing;
     }
     if (report.pages() > 0 && settings_.sel.QUEIMP != NOTES) report.eject();
     report.finish();
@@ -215,7 +217,7 @@ class Run {
     if (Status st = store_text(t, text); !st) return st;
     out_.darfs += darfs;
     if (text.empty())
-      out_.outcomes.push_back({t.cpf, name, Outcome::SKIPPED, 0, "Nada para imprimir"});
+      out_.outcomes.push_back({t.cpf, name, Outcome::SKIPPED, 0, nothing.empty() ? "Nada para imprimir" : nothing});
     else
       out_.outcomes.push_back({t.cpf, name, Outcome::PRINTED, count_pages(text), ""});
     return Status();

@@ -58,6 +58,9 @@ struct PageJob {
   int page = 0;  // FOLHA's page number; 0 for kinds printed without pages (DARF, register)
   int copy = 1;  // 1 … copies
   int darfs = 0; // DARFs the writer printed (not copies), for "Feitos … Darfes"
+  // A writer that has nothing to print for this taxpayer may say why (code page 850); the
+  // run gives it as the reason the taxpayer was not printed, instead of "Nada para imprimir".
+  std::string nothing = {};
   // The computation of the declaration's last recomputation (summary, cash-flow check);
   // nullptr when none ran.
   const tax::Calc* calc = nullptr;

@@ -376,7 +376,10 @@ void FAZ_RURAL2(Report& r, const RuralHeader& h, const RuralLocation& loc) {
 }
 
 base::Status print_rural(PageJob& j, bool page1, bool page2) {
-  if (base::ALLTRIM(j.d.vars.TEMRURAL) != "S") return Status();
+  if (base::ALLTRIM(j.d.vars.TEMRURAL) != "S") {
+    j.nothing = "Contribuinte sem atividade rural";
+    return Status();
+  }
   exporter::Lookups lookups(j.s);
   RuralHeader h{std::string(base::RTRIM(j.d.vars.NOMECONTR)), std::string(base::ALLTRIM(j.d.vars.CPF)),
                 [&lookups](std::string_view code) { return lookups.country(code); }};

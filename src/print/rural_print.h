@@ -56,7 +56,8 @@ void FAZ_RURAL2(Report& r, const RuralHeader& h, const RuralLocation& loc);
 
 // The rural pages of the taxpayer of `j`, location by location (Brazil, then abroad): page 1
 // and/or page 2 of each. The location the declaration does not hold is read from the stored
-// tables. A taxpayer without rural activity prints nothing.
+// tables. A taxpayer without rural activity prints nothing and says so in `j.nothing`
+// ("Contribuinte sem atividade rural").
 base::Status print_rural(PageJob& j, bool page1, bool page2);
 
 // The rural kind of the print run (QUEIMP 3): "Todas páginas" prints pages 1 and 2 of Brazil

@@ -217,6 +217,88 @@ TEST(Instalments, MonthsAndTheLastReceiptsDay) {
   }
 }
 
+// An asset abroad bought half with money earned in Brazil (US$ 10,000 at R$ 2) and half
+// with money earned abroad, sold for US$ 30,000 in two instalments at different dollar rates.
+Gain abroad_in_instalments() {
+  Gain g = sale(1, 2, "0", {2018, 3, 10});
+  g.BEMBRASIL = "N";
+  g.VEN_PRAZO = "S";
+  g.AQUI_BR = dec("10000"), g.AQUI_US = dec("10000");
+  g.DOLARAQU = dec("2"), g.DOLARVEN = dec("4");
+  g.VALALIUS = dec("30000");
+  g.CODEXTE = "607";
+  store::GainMonths m(g);
+  *m.REC_USA[2] = dec("10000"), *m.VAL_USA[2] = dec("3.5"), *m.DIA_REC[2] = Decimal(10);
+  *m.REC_USA[6] = dec("20000"), *m.VAL_USA[6] = dec("4"), *m.DIA_REC[6] = Decimal(20);
+  *m.IMP_LEI[2] = dec("100");   // tax paid abroad, below the month's tax
+  *m.IMP_LEI[6] = dec("7000");  // above it: only the month's tax is set off
+  return g;
+}
+
+TEST(Abroad, InstalmentsByOriginAndTheLastOne) {
+  Gain g = abroad_in_instalments();
+  compute(g, {}, false);
+  store::GainMonths m(g);
+  // March: a third received; national 5,000 × 3.5 − 3,333.33 × 2 = 10,833.34, foreign
+  // (5,000 − 3,333.33) × 3.5 = 5,833.345, taxable 16,666.68 at 15 % = 2,500.00 less 100.
+  EXPECT_EQ(*m.VAL_TRI[2], dec("16666.68"));
+  EXPECT_EQ(*m.IMP_DEV[2], dec("2400"));
+  // July: national 40,000 − 6,666.67 × 2 = 26,666.66, foreign 3,333.33 × 4 = 13,333.32;
+  // tax 5,999.99 all set off by the 7,000 paid abroad.
+  EXPECT_EQ(*m.VAL_TRI[6], dec("39999.98"));
+  EXPECT_EQ(*m.IMP_DEV[6], dec("0"));
+  EXPECT_EQ(g.VAL_TRIBU, dec("56666.66"));
+  EXPECT_EQ(g.VAL_IMPOSP, dec("2400"));
+  EXPECT_EQ(g.VAL_RECUS, dec("30000"));
+  EXPECT_EQ(g.VAL_RECOL, dec("115000"));
+  EXPECT_EQ(g.DATA_PAR, Date(2018, 7, 20));
+
+  const ReceivedAbroad r = received_abroad(g);
+  EXPECT_EQ(r.received_us[0], dec("15000"));
+  EXPECT_EQ(r.received_us[1], dec("15000"));
+  EXPECT_EQ(r.received_reais[0], dec("57500"));
+  EXPECT_EQ(r.received_reais[1], dec("57500"));
+  EXPECT_EQ(r.cost_us[0], dec("10000"));
+  EXPECT_EQ(r.cost_us[1], dec("10000"));
+  EXPECT_EQ(r.cost_reais, dec("20000"));
+  EXPECT_EQ(r.gain_reais[0], dec("37500"));
+  EXPECT_EQ(r.gain_dollars, dec("5000"));
+  EXPECT_EQ(r.gain_reais[1], dec("19166.66"));
+  EXPECT_EQ(r.gain_reais[0] + r.gain_reais[1], g.VAL_TRIBU);
+  EXPECT_EQ(r.tax, dec("8499.99"));
+  EXPECT_EQ(r.credit, dec("6099.99"));
+  EXPECT_EQ(r.tax - r.credit, g.VAL_IMPOSP);
+  EXPECT_EQ(r.average_rate, dec("15"));  // 14.999982 %, at least 15
+  EXPECT_EQ(received_abroad(sale(2, 2, "1000", {2018, 3, 1})).tax, Decimal());  // not abroad
+}
+
+// The last instalment of an asset abroad: the dollars received, against the sale net of
+// brokerage or the whole sale, or against the deferred amount of an earlier-year sale.
+TEST(Abroad, LastInstalmentWhenTheDollarsAreReceived) {
+  struct Case { const char* brokerage; const char* july; bool earlier; bool last; } cases[] = {
+      {"0", "20000", false, true},
+      {"0", "19999.99", false, false},
+      {"0", "20000.01", false, false},
+      {"300", "19700", false, true},   // net of the brokerage
+      {"300", "20000", false, true},   // the whole sale, as a cash sale records it
+      {"300", "19800", false, false},
+      {"0", "20000", true, false},     // deferred 25,000: 30,000 is more
+      {"0", "15000", true, true},
+  };
+  for (const Case& c : cases) {
+    Gain g = abroad_in_instalments();
+    g.VAL_CORR = dec(c.brokerage);
+    if (c.earlier) {
+      g.VENDAANT = "S";
+      g.DATA_ALI = Date(2016, 5, 1);
+      g.VAL_ANTE = dec("30000"), g.VAL_DIFE = dec("25000"), g.PER_TRI = dec("50");
+    }
+    *store::GainMonths(g).REC_USA[6] = dec(c.july);
+    compute(g, {}, false);
+    EXPECT_EQ(g.DATA_PAR, c.last ? Date(2018, 7, 20) : Date()) << c.brokerage << " " << c.july << " " << c.earlier;
+  }
+}
+
 TEST(Totals, CarriedIntoTheDeclarationAndTheRegistryKeepsTheLaterSale) {
   decl::Declaration d;
   Gain small = sale(1, 1, "30000", {2018, 2, 1});  // small value: exempt line

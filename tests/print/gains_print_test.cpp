@@ -438,5 +438,68 @@ TEST(GainsStatement, AssetAbroadBoughtWithBothMoneys) {
   EXPECT_EQ(amount_of(l, "Rendimento sujeiro a tributacao definitiva"), amount(s.VAL_TRIBU));
 }
 
+// An asset abroad bought half with money earned in Brazil and half abroad, sold for US$
+// 30,000 in two instalments at different dollar rates with tax paid abroad, the last received
+// on 20/07: the instalments, what they carry of each origin and the adjustment of the tax.
+void abroad_in_instalments(Gains& x) {
+  Gain& g = x.sale(1, 2, "0", {2018, 3, 10});
+  g.BEMBRASIL = "N";
+  g.VEN_PRAZO = "S";
+  g.ESPC_BEM = "APARTAMENTO EM LISBOA";
+  g.NATUOPER = "Compra e venda";
+  g.DATA_ADQ = Date(2010, 2, 1);
+  g.AQUI_BR = dec("10000"), g.AQUI_US = dec("10000");
+  g.DOLARAQU = dec("2"), g.DOLARVEN = dec("4");
+  g.VALALIUS = dec("30000");
+  g.CODEXTE = "607";
+  g.CPFADQ = "98765432100", g.NOME_ADQ = "MARIA SOUZA";
+  store::GainMonths m(g);
+  *m.REC_USA[2] = dec("10000"), *m.VAL_USA[2] = dec("3.5"), *m.DIA_REC[2] = Decimal(10);
+  *m.REC_USA[6] = dec("20000"), *m.VAL_USA[6] = dec("4"), *m.DIA_REC[6] = Decimal(20);
+  *m.IMP_PAG[2] = dec("2400");
+  *m.IMP_LEI[2] = dec("100");   // paid abroad, below the month's tax
+  *m.IMP_LEI[6] = dec("7000");  // above it: the month's tax is all set off
+}
+
+TEST(GainsStatement, AssetAbroadInInstalmentsByOriginAndTheAdjustment) {
+  Gains x;
+  abroad_in_instalments(x);
+  EXPECT_EQ(x.print(), golden("gains_abroad_instalments.txt"));
+}
+
+// Bought with one money only: one column of amounts; before the last instalment no
+// adjustment.
+TEST(GainsStatement, AssetAbroadInInstalmentsOfOneOrigin) {
+  struct Case { const char* national; const char* foreign; const char* july; const char* only; const char* never; };
+  const Case cases[] = {
+      {"0", "20000", "20000", "Ganho de capital em Dolar", "Custo proporcional em R$"},
+      {"20000", "0", "20000", "Custo proporcional em R$", "Ganho de capital em Dolar"},
+      {"10000", "10000", "19000", "Moeda Nacional    Moeda Estrangeira", "AJUSTES"},
+  };
+  for (const Case& c : cases) {
+    Gains x;
+    abroad_in_instalments(x);
+    Gain& g = x.d.IMP07.front();
+    g.AQUI_BR = dec(c.national), g.AQUI_US = dec(c.foreign);
+    *store::GainMonths(g).REC_USA[6] = dec(c.july);
+    const std::string text = x.print();
+    SCOPED_TRACE(std::string(c.national) + "/" + c.foreign + " " + c.july);
+    const size_t received = text.find("APURACAO (relativa as parcelas recebidas)");
+    ASSERT_NE(received, std::string::npos);
+    const auto l = lines_of(text.substr(received));  // the instalments' part of the statement
+    const Gain& s = x.gain(1);
+    EXPECT_NE(text.find(c.only, received), std::string::npos);
+    EXPECT_EQ(text.find(c.never, received), std::string::npos);
+    EXPECT_EQ(amount_of(l, s.AQUI_BR.is_zero() || s.AQUI_US.is_zero() ? "Ganho de capital em Reais"
+                                                                     : "Ganho de capital total em Reais"),
+              amount(s.VAL_TRIBU));
+    if (!s.DATA_PAR.empty()) {
+      EXPECT_EQ(amount_of(l, "Ganho de capital total"), amount(s.VAL_TRIBU));
+      EXPECT_EQ(amount_of(l, "Imposto total devido no Brasil"), amount(s.VAL_IMPOSP));
+      EXPECT_EQ(amount_of(l, "Imposto total pago no Brasil"), amount(s.IMPPAGO));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kardo::print

@@ -113,5 +113,37 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
   EXPECT_LT(text.find("ATIVIDADE RURAL - BRASIL"), text.find("ATIVIDADE RURAL - EXTERIOR"));
 }
 
+// A taxpayer chosen alone for a printout that has nothing of theirs is told why.
+TEST(StatementsRun, ATaxpayerWithoutWhatTheKindPrintsIsSkippedWithTheReason) {
+  store::testing::ScratchDir dir;
+  store::testing::Terminal t(dir.path());
+  decl::Declaration d = decl::make_demo_declaration(31, 0);
+  d.vars.TEMRURAL = "N";
+  d.IMP15.clear(), d.IMP16.clear(), d.IMP17.clear(), d.IMP18.clear(), d.IMP19.clear();
+  d.IMP07.clear(), d.IMP08.clear();
+  ASSERT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+  store::close_all_but_mark(t.s);
+  struct Case {
+    int kind;
+    const char* reason;
+  } cases[] = {
+      {RURAL, "Contribuinte sem atividade rural"},
+      {RURAL_CASHBOOK, "Sem atividade rural para o Livro caixa"},
+      {GAINS, "Nada para imprimir"},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.sel = {c.kind, 1, 1, INDIVIDUAL};
+    Chosen whom;
+    whom.cpfs = {d.vars.CPF};
+    auto run = run_print(t.s, built_kinds(), settings, whom);
+    ASSERT_TRUE(run.is_ok()) << c.kind << ": " << run.status().message();
+    ASSERT_EQ(run->outcomes.size(), 1u) << c.kind;
+    EXPECT_EQ(run->outcomes[0].state, Outcome::SKIPPED) << c.kind;
+    EXPECT_EQ(run->outcomes[0].reason, c.reason) << c.kind;
+    EXPECT_EQ(*read_file(run->file), "") << c.kind;
+  }
+}
+
 }  // namespace
 }  // namespace kardo::print

@@ -2,6 +2,7 @@
 // import with its questions and counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -97,7 +98,7 @@ TEST_F(ImportMenuTest, NothingMarkedAndMissingOrigin) {
 
 // Nro. Recibo: a taxpayer registered only in another folder of the list gets the receipts in
 // that folder (the closing box says where), the current folder stays current and unchanged;
-// one in no folder shows the three-line notice and is counted as not imported.
+// one in no folder is counted and named in the closing box, with no box of its own.
 TEST_F(ImportMenuTest, ReceiptsIntoTheFolderTheTaxpayerIsIn) {
   const std::string other = other_folder_with("11144477735");
   import::testing::DecFile there, nowhere;
@@ -108,15 +109,15 @@ TEST_F(ImportMenuTest, ReceiptsIntoTheFolderTheTaxpayerIsIn) {
   nowhere.write((dir_ / "origem" / "B.DEC").string());
   s_->config.ROTAREANT = base::PADR((dir_ / "origem").string(), 80);
   const std::string current = s_->folders.LOCARQ, stored_current = s_->config.ROTADOANO;
-  // The third item; both folders as proposed; both files marked; the notice, the counts.
-  script({"Down Down Enter", "Enter", "Enter", "S", "S", "Esc", "Enter", "Enter", "Esc"});
+  // The third item; both folders as proposed; both files marked; the counts.
+  script({"Down Down Enter", "Enter", "Enter", "S", "S", "Esc", "Enter", "Esc"});
   MENUSELECT(*app_, 17);
-  EXPECT_EQ(box_starting("O contribuinte "),
-            (std::vector<std::string>{"O contribuinte Bruno Lima", "não foi localizado em nenhum das pastas logo ",
-                                      "não será  possível gravar o número do recibo"}));
-  EXPECT_TRUE(showed("Importados: 1"));
-  EXPECT_TRUE(showed("Não importados: 1"));
-  EXPECT_TRUE(showed("A.DEC: importado na pasta " + other + "/"));
+  EXPECT_TRUE(box_starting("O contribuinte ").empty());
+  EXPECT_EQ(box_starting("Importados: "),
+            (std::vector<std::string>{"Importados: 1", "Não importados: 1", "Com erro: 0",
+                                      "Não localizados em nenhuma das pastas: 1",
+                                      "  529.982.247-25 Bruno Lima: não será possível gravar o número do recibo",
+                                      "A.DEC: importado na pasta " + other + "/"}));
   EXPECT_EQ(s_->folders.LOCARQ, current);
   EXPECT_EQ(s_->config.ROTADOANO, stored_current);
   store::close_all_but_mark(*s_);
@@ -133,22 +134,29 @@ TEST_F(ImportMenuTest, ReceiptsIntoTheFolderTheTaxpayerIsIn) {
   EXPECT_TRUE(registered(dir_.string()).empty());
 }
 
-// Carne Leão: the export of a taxpayer in no folder shows the notice as the file is passed
-// over.
-TEST_F(ImportMenuTest, CarneLeaoOfATaxpayerInNoFolder) {
-  import::testing::DecFile f;
-  f.t9 = false;
-  f.header = import::testing::Line("01CLEAO2");
-  f.header.put(11, "2019").put(21, "52998224725").text_at(32, "Bruno Lima");
-  for (int m = 1; m <= 12; ++m) f.add("02");
-  f.write((dir_ / "origem" / "52998224725-CARNELEAO-2018-EXPORTA-IRPF2019.DEC").string());
+// Carne Leão: the exports of taxpayers in no folder are passed over without stopping the run,
+// all of them counted and named in the closing box.
+TEST_F(ImportMenuTest, CarneLeaoOfTaxpayersInNoFolder) {
+  const std::pair<const char*, const char*> taxpayers[] = {{"52998224725", "Bruno Lima"}, {"11144477735", "Ana Souza"}};
+  for (const auto& [cpf, name] : taxpayers) {
+    import::testing::DecFile f;
+    f.t9 = false;
+    f.header = import::testing::Line("01CLEAO2");
+    f.header.put(11, "2019").put(21, cpf).text_at(32, name);
+    for (int m = 1; m <= 12; ++m) f.add("02");
+    f.write((dir_ / "origem" / (std::string(cpf) + "-CARNELEAO-2018-EXPORTA-IRPF2019.DEC")).string());
+  }
   s_->config.ROTAREANT = base::PADR((dir_ / "origem").string(), 80);
-  script({"Down Down Down Down Down Down Enter", "Enter", "Enter", "S", "Esc", "Enter", "Enter", "Esc"});
+  script({"Down Down Down Down Down Down Enter", "Enter", "Enter", "S S", "Esc", "Enter", "Esc"});
   MENUSELECT(*app_, 17);
-  EXPECT_EQ(box_starting("O contribuinte "),
-            (std::vector<std::string>{"O contribuinte Bruno Lima", "não foi localizado em nenhum das pastas logo ",
-                                      "não será  possível gravar o livro caixa"}));
-  EXPECT_TRUE(showed("Não importados: 1"));
+  EXPECT_TRUE(box_starting("O contribuinte ").empty());
+  std::vector<std::string> closing = box_starting("Importados: ");
+  ASSERT_EQ(closing.size(), 6u) << last_box();
+  EXPECT_EQ(closing[1], "Não importados: 2");
+  EXPECT_EQ(closing[3], "Não localizados em nenhuma das pastas: 2");
+  std::sort(closing.begin() + 4, closing.end());
+  EXPECT_EQ(closing[4], "  111.444.777-35 Ana Souza: não será possível gravar o livro caixa");
+  EXPECT_EQ(closing[5], "  529.982.247-25 Bruno Lima: não será possível gravar o livro caixa");
 }
 
 // The closing box lists every file not imported with its whole reason, however long and

@@ -463,6 +463,8 @@ bool run_open_declaration(ScreenContext& c, OpenDeclaration& o) {
         c.giro(c, o);
       else
         c.ui.not_available();
+      // The bar has the keyboard again: the hints of the forms and grids left go with them.
+      c.ui.message_line("");
       auto_save(c, o);
       draw_frame(c, o);
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/codepage.h"
+#include "base/mask.h"
 #include "base/progress.h"
 #include "base/xtext.h"
 #include "base/year.h"
@@ -131,13 +132,17 @@ void import_files(ui::Ui& ui, store::Session& s, int option) {
     return !progress->next(l.cpf + " " + l.name);
   };
   int imported = 0, not_imported = 0, failed = 0;
-  std::vector<std::string> problems, elsewhere;
+  std::vector<std::string> problems, elsewhere, nowhere;
+  static const base::Mask cpf_mask = base::Mask::parse("@R 999.999.999-99");
   Status st = import::FAZCONV_files(s, chosen, settings, [&](const import::Outcome& o) {
     if (o.kind == import::Outcome::IMPORTED) ++imported;
     else if (o.kind == import::Outcome::NOT_IMPORTED) ++not_imported;
     else ++failed;
-    if (o.kind != import::Outcome::IMPORTED) problems.push_back(o.file + ": " + o.why);
-    if (!o.notice.empty()) ui.AVISOSN(o.notice);
+    // A taxpayer in no folder goes into the closing box, not a box of its own that stops the run.
+    if (!o.unsaved.empty())
+      nowhere.push_back("  " + cpf_mask.format(o.cpf) + " " + o.name + ": não será possível gravar "_cps + o.unsaved);
+    else if (o.kind != import::Outcome::IMPORTED)
+      problems.push_back(o.file + ": " + o.why);
     if (!o.folder.empty()) elsewhere.push_back(o.file + ": importado na pasta " + o.folder);
   });
   store::close_all_but_mark(s);
@@ -154,6 +159,10 @@ void import_files(ui::Ui& ui, store::Session& s, int option) {
   if (stopped)
     lines.push_back("Interrompido pelo operador depois de "_cps + std::to_string(begun) + " de " +
                     std::to_string(chosen.size()) + ".");
+  if (!nowhere.empty()) {
+    lines.push_back("Não localizados em nenhuma das pastas: "_cps + std::to_string(nowhere.size()));
+    lines.insert(lines.end(), nowhere.begin(), nowhere.end());
+  }
   // Where a taxpayer of another folder went, and every reason whole: the box wraps a long line
   // and scrolls when they are many.
   lines.insert(lines.end(), elsewhere.begin(), elsewhere.end());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/xtext.h"
+#include "screens/decl/screens.h"
 #include "screens/entry/forms_fixture.h"
 
 namespace kardo::entry {
@@ -50,7 +51,43 @@ class WalkTest : public FormsTest {
     h.when_idle(nullptr);
     return seen;
   }
+  // In the open declaration: `first` reaches a form that shows `hint` on the message line;
+  // after Esc the bar has the keyboard and after `second` the next form: neither shows it.
+  void expect_hint_goes_with_its_form(const std::string& first, const std::string& hint, const std::string& second) {
+    std::vector<std::string> said;  // the message line at each wait
+    h.keys("Esc " + first);         // Esc: the bar's first menu closed
+    h.when_idle([&](term::HeadlessBackend& b) {
+      said.push_back(base::cp850_to_utf8(b.shown().status()));
+      const char* next[] = {"Esc", second.c_str(), "Alt+T"};  // Alt+T leaves without saving
+      if (said.size() > 3) throw std::runtime_error("the declaration is not left:\n" + b.shown().dump());
+      b.keys(next[said.size() - 1]);
+    });
+    decl::run_open_declaration(c, o);
+    h.when_idle(nullptr);
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_NE(said[0].find(hint), std::string::npos) << said[0];
+    EXPECT_EQ(said[1].find(hint), std::string::npos) << "after Esc: " << said[1];
+    EXPECT_EQ(said[2].find(hint), std::string::npos) << "after " << second << ": " << said[2];
+  }
 };
+
+TEST_F(WalkTest, TheIncomeFormsHintGoesWithIt) {
+  expect_hint_goes_with_its_form("F2", "Alt A muda o modo", "F3");
+}
+
+TEST_F(WalkTest, TheRuralGridsHintGoesWithIt) {
+  o.d.vars.TEMRURAL = "S";
+  expect_hint_goes_with_its_form("F12", "<Esc> Tela inicial <Tab> Faturamento", "Alt+F3");
+}
+
+TEST_F(WalkTest, TheGainsListsHintGoesWithIt) {
+  store::imp07::Record gain;  // a sale of real estate, so that F8 opens on the list
+  gain.CPF = gain.CPFALIEN = o.d.vars.CPF;
+  gain.BEM_NRO = base::Decimal(1), gain.TIPO_BEM = base::Decimal(1), gain.BEMBRASIL = "S";
+  gain.VAL_ALI = base::Decimal(100000), gain.DATA_ALI = base::Date(2018, 3, 1);
+  o.d.IMP07.push_back(gain);
+  expect_hint_goes_with_its_form("F8", "[ESC] Volta p/ Declaração", "F3");
+}
 
 TEST_F(WalkTest, EveryFormAfterEveryGridAndFormShowsItsOwn) {
   o.d.vars.TEMRURAL = "S";  // the rural forms too
