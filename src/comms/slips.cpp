@@ -104,6 +104,7 @@ Payer payer_of(const store::imp09::Record& r, const std::string& folder) {
   p.email = trimmed(r.EMAIL);
   p.fee = r.VALOREC;
   p.folder = folder;
+  p.record = r;
   return p;
 }
 

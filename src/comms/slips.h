@@ -38,6 +38,7 @@ struct Payer {
   std::string email;   // EMAIL
   base::Decimal fee;  // VALOREC
   std::string folder;  // the folder whose register holds it
+  store::imp09::Record record;  // the register record as stored (the letter merge reads it)
 };
 
 // The payer with this CPF: the current folder's register first, then the registers of the
