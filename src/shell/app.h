@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/comms/mail_menu.h"
 #include "shell/batch.h"
 #include "store/session.h"
 #include "ui/ui.h"
@@ -61,6 +62,8 @@ struct App {
   bool leaving = false;
   // Opening a declaration (command 11 and Alt I); replaced by the declaration screens.
   std::function<void(App&)> open_declaration;
+  // The e-mail "Prepara o Email" filled, for "Envia o Email".
+  comms::MailDraft mail = {};
 };
 
 // Draws the main background screen and the menu bar.
