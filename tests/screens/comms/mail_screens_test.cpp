@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <set>
 
@@ -168,15 +167,7 @@ TEST_F(MailScreens, PreparedAndSentToALocalServer) {
       warm);
   ASSERT_TRUE(server);
   ASSERT_TRUE(warm) << warm.message();
-  // The client trusts the server's CA through CURL_CA_BUNDLE, as the curl tool reads it.
-  struct Bundle {
-    std::optional<std::string> old;
-    explicit Bundle(const std::string& path) {
-      if (const char* v = std::getenv("CURL_CA_BUNDLE")) old = v;
-      ::setenv("CURL_CA_BUNDLE", path.c_str(), 1);
-    }
-    ~Bundle() { old ? ::setenv("CURL_CA_BUNDLE", old->c_str(), 1) : ::unsetenv("CURL_CA_BUNDLE"); }
-  } bundle(server->ca_file);
+  testing_support::ScopedEnv bundle("CURL_CA_BUNDLE", server->ca_file);
   configure(server->address(), false);
 
   // "Prepara o Email": the CPF brings the register's e-mail; the pending items; sent now with
