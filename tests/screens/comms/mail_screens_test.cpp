@@ -2,6 +2,7 @@
 // memorised, the warning), the checks of "Envia o Email" in their order, and messages prepared
 // and sent to a real local SMTP server (STARTTLS, AUTH) whose stored copies are read back: the
 // pending items, a letter after them, an attachment, the password asked when not memorised,
+// one taxpayer after another (F1, another folder's register),
 // and Esc while sending.
 #include "screens/comms/mail_menu.h"
 
@@ -47,13 +48,15 @@ class MailScreens : public ::testing::Test {
     s.close_slot(11);
   }
   // Plays `steps` one per wait of the screen (a step is key names, or "'" + text typed), then
-  // Enter for every further wait; records what the message line and the screen showed.
+  // Enter for a few further waits; records what the message line and the screen showed.
   void play(std::vector<std::string> steps) {
     steps_ = std::move(steps), next_ = 0;
     h.when_idle([this](term::HeadlessBackend& hb) {  // the backend calls a copy: the state stays here
       messages.insert(u8(ui.message()));
       for (int r = 0; r < term::Screen::ROWS; ++r) screens += u8(hb.shown().row_text(r)) + "\n";
-      const std::string step = next_ < steps_.size() ? steps_[next_++] : "Enter";
+      if (next_ >= steps_.size() + 20) return;  // a screen that keeps asking: the script ends
+      const std::string step = next_ < steps_.size() ? steps_[next_] : "Enter";
+      ++next_;
       if (!step.empty() && step[0] == '\'') hb.type(step.substr(1));
       else hb.keys(step);
     });
@@ -152,6 +155,34 @@ TEST_F(MailScreens, SendingChecksInOrder) {
     EXPECT_EQ(u8(h.boxes().back().lines.at(0)), c.first_line) << c.what;
   }
   EXPECT_EQ(u8(h.boxes()[4].lines.at(1)), "Para enviar as pendências ele deve estar na pasta atual");
+}
+
+// "Prepara o Email" for one taxpayer after another: the CPF brings the e-mail of whichever
+// listed folder holds the taxpayer, the next form starts without CPF and recipient but keeps
+// the subject and the answers, F1 picks from the current folder's register; nothing is sent
+// when "N" is answered.
+TEST_F(MailScreens, PreparedForOneTaxpayerAfterAnother) {
+  configure("smtp.example.com", false);
+  std::vector<std::string> asked_letter_for;  // the recipient when the letter is asked for
+  pick = [&](ui::Ui&, store::Session&) -> std::optional<std::string> {
+    asked_letter_for.push_back(draft.to);
+    return std::nullopt;  // no letter given: nothing is sent
+  };
+  h.type("52998224725").keys("Enter").type("Sua declaração").keys("Enter Enter N S");  // a full CPF goes on
+  h.keys("S S");  // send now (the letter is asked for); another taxpayer
+  h.keys("F1 Enter Enter Enter Enter Enter Enter Enter");  // the register's list; the rest as it stands
+  h.keys("N N");
+  mail_command(ui, s, 2, draft, pick);
+  EXPECT_EQ(asked_letter_for, std::vector<std::string>{"ana@example.com"});
+  EXPECT_EQ(draft.cpf, "11144477735");
+  EXPECT_EQ(draft.to, "jose@example.com");
+  EXPECT_EQ(u8(draft.subject), "Sua declaração");
+  EXPECT_FALSE(draft.pending);
+  EXPECT_TRUE(draft.letter);
+  std::vector<std::string> asked;
+  for (const auto& b : h.boxes()) asked.push_back(u8(b.lines.at(0)) + " " + b.answer);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Envia agora o Email? S", "Envia Email para outro contribuinte? S",
+                                             "Envia agora o Email? N", "Envia Email para outro contribuinte? N"}));
 }
 
 TEST_F(MailScreens, PreparedAndSentToALocalServer) {
