@@ -2,8 +2,7 @@
 // memorised, the warning), the checks of "Envia o Email" in their order, and messages prepared
 // and sent to a real local SMTP server (STARTTLS, AUTH) whose stored copies are read back: the
 // pending items, a letter after them, an attachment, the password asked when not memorised,
-// one taxpayer after another (F1, another folder's register),
-// and Esc while sending.
+// and Esc while sending; one taxpayer after another (F1, another folder's register).
 #include "screens/comms/mail_menu.h"
 
 #include <gtest/gtest.h>
