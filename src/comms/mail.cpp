@@ -182,9 +182,9 @@ base::Result<std::string> pending_items(store::Session& s, const std::string& cp
 base::Result<std::string> letter_body(store::Session& s, const std::string& cpf, const std::string& path) {
   auto letter = print::read_letter(s.env, path);
   if (!letter) return letter.status();
-  const auto payer = find_payer(s, cpf);
-  if (!payer) return Status(Code::NOT_FOUND, "O contribuinte " + cpf + " não foi localizado em nenhuma das pastas"_cps);
-  return print::merge_letter(letter->text, {payer->record, s.define});
+  const auto reg = find_registered(s, cpf);
+  if (!reg) return Status(Code::NOT_FOUND, "O contribuinte " + cpf + " não foi localizado em nenhuma das pastas"_cps);
+  return print::merge_letter(letter->text, {*reg, s.define});
 }
 
 std::string mail_body(std::string_view pending, std::string_view letter) {

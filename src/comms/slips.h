@@ -38,12 +38,13 @@ struct Payer {
   std::string email;   // EMAIL
   base::Decimal fee;  // VALOREC
   std::string folder;  // the folder whose register holds it
-  store::imp09::Record record;  // the register record as stored (the letter merge reads it)
 };
 
 // The payer with this CPF: the current folder's register first, then the registers of the
 // other folders of the terminal's list, each read without making its folder current.
 std::optional<Payer> find_payer(store::Session& s, const std::string& cpf);
+// The taxpayer's whole register record, found the same way (the letter merge reads it).
+std::optional<store::imp09::Record> find_registered(store::Session& s, const std::string& cpf);
 
 // The checks of a new slip, in the order the operator is told: CPF, value, due date (empty or
 // before today), document number, bank reference; then numbers too long for their fields are
