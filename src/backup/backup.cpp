@@ -366,11 +366,11 @@ Status copy_folder(store::Session& s, const std::string& origin, const std::stri
       if (!free) return free.status();
       if (need <= *free + size_of(target)) break;
       base::Box b;
-      b.lines = {"Espaço insuficente na Mídia. (T)roque ou (A)bandona"_cps};
+      b.lines = {"Espaço insuficiente na Mídia. (T)roque ou (A)bandona"_cps};
       b.mode = base::BOX_BUTTONS;
       b.buttons = {"T", "A"};
       b.caption = "Erro na mídia"_cps;
-      if (s.op.AVISOSN(b) != "1") return Status(Code::CANCELLED, "Espaço insuficente na Mídia"_cps);
+      if (s.op.AVISOSN(b) != "1") return Status(Code::CANCELLED, "Espaço insuficiente na Mídia"_cps);
     }
     s.op.message_line("Copiando para " + destination + " o arquivo " + name);
     uint64_t rows = 0;

@@ -85,7 +85,7 @@ std::vector<std::string> copy_report_lines(const RunTotals& t);
 // written to the same names in `destination` (created when missing). The register is read
 // under its file lock, the others opened exclusively ("… está sendo usado em algum terminal.
 // Aguarde?"; No: "Cópia encerrada sem terminar.", CANCELLED). A table is copied only when its
-// size fits the free space plus the size of the copy it replaces ("Espaço insuficente na
+// size fits the free space plus the size of the copy it replaces ("Espaço insuficiente na
 // Mídia. (T)roque ou (A)bandona"). Sets ULTBACK when every table was copied.
 base::Status FAZ_COPIA(store::Session& s, const std::string& origin, const std::string& destination,
                        const Options& o);

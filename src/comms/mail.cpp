@@ -6,8 +6,11 @@
 
 #include "base/codepage.h"
 #include "base/xtext.h"
+#include "comms/slips.h"
 #include "export/files.h"
+#include "print/letters.h"
 #include "store/abertura.h"
+#include "store/configura.h"
 
 namespace kardo::comms {
 
@@ -59,9 +62,9 @@ std::string base64(std::string_view in) {
   return out;
 }
 
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* stop = static_cast<const std::function<bool()>*>(user);
-  return *stop && (*stop)() ? 1 : 0;
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  const auto* report = static_cast<const std::function<bool(long long)>*>(user);
+  return *report && (*report)(static_cast<long long>(sent)) ? 1 : 0;
 }
 
 }  // namespace
@@ -108,7 +111,7 @@ std::string encoded_subject(std::string_view cp850) {
   return "=?UTF-8?B?" + base64(u) + "?=";
 }
 
-Status send_mail(const MailSettings& m, const Mail& mail, const std::function<bool()>& stop) {
+Status send_mail(const MailSettings& m, const Mail& mail, const std::function<bool(long long)>& report) {
   CURL* curl = curl_easy_init();
   if (!curl) return {Code::IO, "Error: libcurl"};
   const std::string url = (m.tls == TlsMode::SMTPS ? "smtps://" : "smtp://") + m.server;
@@ -129,7 +132,7 @@ Status send_mail(const MailSettings& m, const Mail& mail, const std::function<bo
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &report);
 
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, ("From: " + from).c_str());
@@ -174,6 +177,45 @@ base::Result<std::string> pending_items(store::Session& s, const std::string& cp
       out += std::string(base::RTRIM(notes.raw(fo))) + "\r\n";
   s.close_slot(11);
   return out;
+}
+
+base::Result<std::string> letter_body(store::Session& s, const std::string& cpf, const std::string& path) {
+  auto letter = print::read_letter(s.env, path);
+  if (!letter) return letter.status();
+  const auto reg = find_registered(s, cpf);
+  if (!reg) return Status(Code::NOT_FOUND, "O contribuinte " + cpf + " não foi localizado em nenhuma das pastas"_cps);
+  return print::merge_letter(letter->text, {*reg, s.define});
+}
+
+std::string mail_body(std::string_view pending, std::string_view letter) {
+  if (base::is_blank(pending)) return std::string(letter);
+  std::string out(pending);
+  while (!out.empty() && std::strchr(" \r\n", out.back())) out.pop_back();
+  if (!base::is_blank(letter)) out += "\r\n\r\n" + std::string(letter);
+  return out;
+}
+
+Status configure_mail(store::Session& s, const MailConfig& c) {
+  struct Value {
+    std::string text;
+    size_t width;
+    const char* label;
+  } values[] = {{c.server, 47, "servidor SMTP"},
+                {c.user, 40, "nome do usuário"},
+                {c.sender, 40, "email de quem envia"},
+                {c.memorise ? c.password : std::string(), 19, "senha"}};
+  for (const Value& v : values) {
+    if (has_line_break(v.text)) return Status(Code::INVALID, "Quebra de linha em: "_cps + base::utf8_to_cp850(v.label));
+    if (v.text.size() > v.width)
+      return Status(Code::INVALID, base::utf8_to_cp850(v.label) + " acima de " + std::to_string(v.width) + " caracteres"_cps);
+  }
+  return store::update_define(s, [&](store::define::Record& d) {
+    d.SER_SMTP = base::PADR(c.server, 47);
+    d.NOM_USUA = base::PADR(c.user, 40);
+    d.EMA_USUA = base::PADR(c.sender, 40);
+    d.MEMORIZ.assign(1, c.memorise ? 'S' : 'N');
+    d.SEN_USUA = base::PADR(c.memorise ? c.password : "", 19);
+  });
 }
 
 }  // namespace kardo::comms

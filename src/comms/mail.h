@@ -51,11 +51,33 @@ base::Status check_mail(const MailSettings& m, Mail& mail);
 std::string encoded_subject(std::string_view cp850);
 
 // Sends a checked message (text/plain UTF-8 body, the attachment in base64 with its file
-// name). `stop` is asked while sending (Esc). OK, or IO with "Error: " + the client's text.
-base::Status send_mail(const MailSettings& m, const Mail& mail, const std::function<bool()>& stop = {});
+// name). `progress` is called while sending with the bytes sent so far; true stops it (Esc).
+// OK, CANCELLED when stopped, or IO, each with "Error: " + the client's text.
+base::Status send_mail(const MailSettings& m, const Mail& mail,
+                       const std::function<bool(long long sent)>& progress = {});
 
 // The taxpayer's pending items: the notes of IMP11 without an error code, one a line;
 // NOT_FOUND when the taxpayer is not in the current folder's register.
 base::Result<std::string> pending_items(store::Session& s, const std::string& cpf);
+
+// The letter at `path` merged with the register record of the taxpayer (the current folder's
+// register first, then the listed folders'): its text without the format header. NOT_FOUND
+// when the taxpayer is in no register.
+base::Result<std::string> letter_body(store::Session& s, const std::string& cpf, const std::string& path);
+
+// The body of a message with both: the pending items first, a blank line, then the letter.
+std::string mail_body(std::string_view pending, std::string_view letter);
+
+// What "Configura o Email" stores (code page 850).
+struct MailConfig {
+  std::string server, user, sender;
+  bool memorise = false;
+  std::string password;  // stored only when memorised
+};
+
+// Stores the e-mail settings into DEFINE under its record lock: SER_SMTP, NOM_USUA, EMA_USUA,
+// MEMORIZ "S"/"N" and SEN_USUA, the password when memorised, else 19 blanks. A value longer
+// than its field or holding a line break is refused, never cut; nothing is then stored.
+base::Status configure_mail(store::Session& s, const MailConfig& c);
 
 }  // namespace kardo::comms

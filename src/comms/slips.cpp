@@ -1,7 +1,9 @@
 #include "comms/slips.h"
 
 #include <cctype>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "base/codepage.h"
 #include "base/explain.h"
@@ -112,9 +114,10 @@ std::string register_path(store::Session& s, const std::string& folder) {
 }
 
 // Every taxpayer of the listed folders' registers whose CPF is wanted (empty: all), the
-// first folder listed (the current one first) winning.
-std::map<std::string, Payer> payers_of(store::Session& s, const std::map<std::string, bool>& wanted) {
-  std::map<std::string, Payer> out;
+// first folder listed (the current one first) winning: `take(cpf, record, folder)` once each.
+void each_registered(store::Session& s, const std::map<std::string, bool>& wanted,
+                     const std::function<void(const std::string&, const store::imp09::Record&, const std::string&)>& take) {
+  std::set<std::string> seen;
   for (const std::string& folder : store::listed_folders(s)) {
     const std::string path = register_path(s, folder);
     if (!s.env.exists(path)) continue;
@@ -126,11 +129,20 @@ std::map<std::string, Payer> payers_of(store::Session& s, const std::map<std::st
     for (Status st = t.go_top(); st && !t.eof(); st = t.skip()) {
       if (t.deleted()) continue;
       const std::string cpf = trimmed(t.raw(f));
-      if ((!wanted.empty() && !wanted.count(cpf)) || out.count(cpf)) continue;
+      if ((!wanted.empty() && !wanted.count(cpf)) || seen.count(cpf)) continue;
       store::imp09::Record r;
-      if (store::read_record(t, r)) out.emplace(cpf, payer_of(r, store::with_slash(folder)));
+      if (!store::read_record(t, r)) continue;
+      seen.insert(cpf);
+      take(cpf, r, store::with_slash(folder));
     }
   }
+}
+
+std::map<std::string, Payer> payers_of(store::Session& s, const std::map<std::string, bool>& wanted) {
+  std::map<std::string, Payer> out;
+  each_registered(s, wanted, [&](const std::string& cpf, const store::imp09::Record& r, const std::string& folder) {
+    out.emplace(cpf, payer_of(r, folder));
+  });
   return out;
 }
 
@@ -183,6 +195,14 @@ std::optional<Payer> find_payer(store::Session& s, const std::string& cpf) {
   auto it = found.find(key);
   if (it == found.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<store::imp09::Record> find_registered(store::Session& s, const std::string& cpf) {
+  const std::string key = trimmed(cpf);
+  if (key.empty()) return std::nullopt;
+  std::optional<store::imp09::Record> found;
+  each_registered(s, {{key, true}}, [&](const std::string&, const store::imp09::Record& r, const std::string&) { found = r; });
+  return found;
 }
 
 Status check_slip(const Slip& k, Date today) {

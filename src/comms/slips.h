@@ -43,6 +43,8 @@ struct Payer {
 // The payer with this CPF: the current folder's register first, then the registers of the
 // other folders of the terminal's list, each read without making its folder current.
 std::optional<Payer> find_payer(store::Session& s, const std::string& cpf);
+// The taxpayer's whole register record, found the same way (the letter merge reads it).
+std::optional<store::imp09::Record> find_registered(store::Session& s, const std::string& cpf);
 
 // The checks of a new slip, in the order the operator is told: CPF, value, due date (empty or
 // before today), document number, bank reference; then numbers too long for their fields are

@@ -312,7 +312,7 @@ int run_program(ui::Ui& ui, store::Session& s, const StartArgs& args) {
   if (!store::CONFIGURA(s)) return 1;
   if (base::is_blank(s.config.NOMEAG)) s.config.NOMEAG = base::PADR("USUARIO DO TERMINAL " + s.NUSU, 22);
 
-  App app{ui, s, false, 0, 1, false, {}, {}};
+  App app{ui, s, false, 0, 1, false, {}, {}, {}};
   app.open_declaration = open_declaration;
   draw_background(app);
   if (!store::load_define(s)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screens/agenda/agenda_screens.h"
+#include "screens/comms/mail_menu.h"
 #include "shell/batch.h"
 #include "store/session.h"
 #include "ui/ui.h"
@@ -62,6 +63,8 @@ struct App {
   std::function<void(App&)> open_declaration;
   // The agenda's selected day and the calendar's reference day, kept for the whole run.
   agenda::AgendaDays agenda_days = {};
+  // The e-mail "Prepara o Email" filled, for "Envia o Email".
+  comms::MailDraft mail = {};
 };
 
 // Draws the main background screen and the menu bar.

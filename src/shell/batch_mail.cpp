@@ -6,6 +6,7 @@
 #include "base/xtext.h"
 #include "comms/mail.h"
 #include "comms/slips.h"
+#include "print/letters.h"
 #include "store/abertura.h"
 #include "store/configura.h"
 
@@ -22,7 +23,8 @@ constexpr const char* kUsage =
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
 // The message for the taxpayer: the recipient from the register unless --to, the pending items
-// of the current folder, the attachment; "Email enviado" or "Error: …". The password comes
+// of the current folder, then the letter of the folder merged with the taxpayer's register
+// data, the attachment; "Email enviado" or "Error: …". The password comes
 // from the settings when memorised, else from the variable --password-env names; it is never
 // taken from the command line nor printed.
 int run_mail(BatchContext& c) {
@@ -32,10 +34,6 @@ int run_mail(BatchContext& c) {
   };
   if (c.options.subcommand != "send" || opt("cpf").empty()) {
     c.err << kUsage;
-    return BATCH_CANNOT_RUN;
-  }
-  if (!opt("letter").empty()) {
-    c.err << "kardo --batch mail: --letter needs the letters and mail merge (the letters issue), not in this build\n";
     return BATCH_CANNOT_RUN;
   }
   if (Status d = store::load_define(c.session); !d) {
@@ -62,6 +60,19 @@ int run_mail(BatchContext& c) {
       return BATCH_SOME_FAILED;
     }
     mail.body = *pending;
+  }
+  if (!opt("letter").empty()) {
+    auto path = print::find_letter(c.session.env, c.session.folders.LOCARQ, base::utf8_to_cp850(opt("letter")));
+    if (!path) {
+      c.err << utf8(path.status().message()) << "\n";
+      return BATCH_CANNOT_RUN;
+    }
+    auto letter = comms::letter_body(c.session, cpf, *path);
+    if (!letter) {
+      c.err << utf8(letter.status().message()) << "\n";
+      return BATCH_SOME_FAILED;
+    }
+    mail.body = comms::mail_body(mail.body, *letter);
   }
   if (Status ok = comms::check_mail(m, mail); !ok) {
     c.err << utf8(ok.message()) << "\n";

@@ -21,6 +21,7 @@
 #include "screens/import/menu_import.h"
 #include "screens/backup/backup_menu.h"
 #include "screens/comms/exports_menu.h"
+#include "screens/comms/mail_menu.h"
 #include "screens/comms/slips_menu.h"
 #include "screens/agenda/agenda_screens.h"
 #include "screens/cashbook/entries_screen.h"
@@ -407,6 +408,10 @@ void MENUSELECT(App& app, int command, int a, int b) {
       break;
     case 33:
       comms::slips_command(app.ui, s, a);
+      store::close_all_but_mark(s);
+      break;
+    case 34:
+      comms::mail_command(app.ui, s, a, app.mail, [](ui::Ui& u, store::Session& ss) { return print::PEGA_CARTA(u, ss); });
       store::close_all_but_mark(s);
       break;
     case 71: case 72: case 73: case 74: case 75: case 76: case 77:

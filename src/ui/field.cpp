@@ -62,6 +62,18 @@ Field Field::Logical(int row, int col, bool value, std::string_view mask) {
   return f;
 }
 
+Field Field::Hidden(int row, int col, std::string value, int width) {
+  Field f = Text(row, col, std::move(value), width);
+  f.hidden = true;
+  return f;
+}
+
+std::string Field::on_screen(std::string_view shown) const {
+  if (!hidden) return std::string(shown);
+  const size_t typed = base::RTRIM(shown).size();
+  return std::string(typed, '*') + std::string(shown.size() - typed, ' ');
+}
+
 std::string Field::display() const {
   switch (kind) {
     case Kind::TEXT: return mask.format(text);
@@ -231,7 +243,7 @@ void Reader::show(size_t index, bool active) {
     text = f.display();
   }
   int width = f.shown_width();
-  text = base::PADR(text.substr(std::min(size_t(offset), text.size())), size_t(width));
+  text = base::PADR(f.on_screen(text).substr(std::min(size_t(offset), text.size())), size_t(width));
   ui_.screen().write(f.row, f.col, text, active ? active_colour_ : normal_colour_);
 }
 
@@ -502,6 +514,10 @@ int Reader::read() {
       return k;
     }
     if (k == key::ctrl('C')) {
+      if (fields_[size_t(current_)].hidden) {
+        ui_.refuse();
+        continue;
+      }
       commit();
       ui_.terminal().backend().set_clipboard(base::ALLTRIM(fields_[size_t(current_)].display()));
       continue;

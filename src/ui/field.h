@@ -22,6 +22,10 @@
 // its old value; no check runs) and on any exit key (function keys, PgUp, PgDn, Tab,
 // Shift+Tab, Ctrl+W and Alt combinations, after the check). A mouse click moves to the field
 // clicked. Ctrl+C copies the field to the clipboard, Alt+V and a paste type text into it.
+//
+// Hidden fields (a password): the screen shows one '*' per position up to the last character
+// typed, never the characters; Ctrl+C does not copy them (refusal tone). The value is only in
+// `text`, for the caller.
 #pragma once
 
 #include <functional>
@@ -44,6 +48,8 @@ struct Field {
   static Field Number(int row, int col, base::Decimal value, int width, int decimals, std::string_view mask = {});
   static Field DateField(int row, int col, base::Date value, std::string_view mask = "@D");
   static Field Logical(int row, int col, bool value, std::string_view mask = {});
+  // A text field whose characters are never shown (a password).
+  static Field Hidden(int row, int col, std::string value, int width);
 
   Kind kind = Kind::TEXT;
   int row = 0, col = 0;
@@ -51,6 +57,7 @@ struct Field {
   int decimals = 0;  // number
   std::string mask_text;
   base::Mask mask;
+  bool hidden = false;  // TEXT: shown as '*'
 
   std::string text;     // TEXT, code page 850, exactly `width` bytes
   base::Decimal number; // NUMBER
@@ -66,6 +73,9 @@ struct Field {
   std::function<bool(const Field&)> when;
 
   std::string display() const;  // the value through the mask, as the whole edit buffer
+  // What the screen shows for an edit buffer or a display(): itself, or for a hidden field one
+  // '*' per position up to its last non-blank character, blanks after.
+  std::string on_screen(std::string_view shown) const;
   int shown_width() const;      // cells taken on the screen (the S<n> window when there is one)
 };
 

@@ -136,7 +136,7 @@ TEST(PlainCopy, SpaceCheck) {
     Status st = FAZ_COPIA(office.t.s, a.path(), bk.path(), o);
     EXPECT_EQ(office.t.op.pending_answers(), 0u);
     EXPECT_EQ(measured, c.free.size());
-    EXPECT_EQ(office.t.op.showed("Espaço insuficente na Mídia. (T)roque ou (A)bandona"_cps), !c.answers.empty());
+    EXPECT_EQ(office.t.op.showed("Espaço insuficiente na Mídia. (T)roque ou (A)bandona"_cps), !c.answers.empty());
     if (c.copied) {
       EXPECT_TRUE(st) << st.message();
       EXPECT_EQ(live_rows(bk / "IMP0919.DBF"), 3u);

@@ -26,6 +26,7 @@ struct RegisterRow {
   std::string street_type, street, number, district, postcode, city, state;
   std::string fee = "0";
   bool marked = false;
+  std::string email = "";
 };
 
 // Adds a register row to the session's current folder, or to `folder`.
@@ -41,6 +42,7 @@ inline void add_register_row(store::Session& s, const RegisterRow& row, const st
   r.CEP = cp(row.postcode, 9), r.MUNICIPIO = cp(row.city, 30), r.UF = cp(row.state, 2);
   r.VALOREC = *base::Decimal::parse(row.fee);
   r.IMPRE = row.marked ? "S" : " ";
+  r.EMAIL = cp(row.email, 40);
   ASSERT_TRUE(reg.begin_append());
   ASSERT_TRUE(store::write_record(reg, r));
   ASSERT_TRUE(reg.commit());

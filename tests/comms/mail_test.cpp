@@ -1,18 +1,20 @@
 // E-mail: the checks in their order, the header injection refused, and the sending against a
 // real local server (python3-aiosmtpd with STARTTLS and AUTH, its CA given through
 // CURL_CA_BUNDLE) whose stored messages are read back; a scripted server for the refusals.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <tuple>
 #include <thread>
 
 #include "comms/comms_fixture.h"
 #include "comms/mail.h"
-#include "support/loopback_http.h"
+#include "support/local_smtp.h"
 
 namespace kardo::comms {
 namespace {
@@ -20,6 +22,7 @@ namespace {
 using testing::ScratchDir;
 using testing::slurp;
 using testing::spit;
+using testing_support::LocalSmtp;
 
 MailSettings settings(const std::string& server, TlsMode tls = TlsMode::STARTTLS) {
   MailSettings m;
@@ -57,77 +60,24 @@ TEST(Mail, ChecksInOrderAndNoHeaderInjection) {
   EXPECT_EQ(encoded_subject(base::utf8_to_cp850("Declaração")), "=?UTF-8?B?RGVjbGFyYcOnw6Nv?=");
 }
 
-// The python server, its port, and its stdin: closing it stops the server.
-struct LocalSmtp {
-  ScratchDir dir;
-  std::string out = dir / "mensagens";
-  pid_t pid = -1;
-  int to_server = -1;
-  int port = 0;
-  LocalSmtp() {
-    std::filesystem::create_directories(out);
-    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir / "key.pem" + " -out " +
-                            dir / "cert.pem" + " -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return;
-    int in[2], outp[2];
-    if (::pipe(in) != 0 || ::pipe(outp) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(outp[1], 1);
-      const std::string log = dir / "server.log";  // the server's own tracebacks (a refused handshake)
-      if (FILE* f = std::fopen(log.c_str(), "w")) ::dup2(fileno(f), 2);
-      ::close(in[1]);
-      ::close(outp[0]);
-      const std::string script = std::string(KARDO_SOURCE_DIR) + "/tests/comms/fixtures/smtp_server.py";
-      const std::string cert = dir / "cert.pem", key = dir / "key.pem";
-      ::execl("/usr/bin/python3", "python3", script.c_str(), cert.c_str(), key.c_str(), out.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(outp[1]);
-    to_server = in[1];
-    char buf[32] = {};
-    ssize_t n = ::read(outp[0], buf, sizeof buf - 1);
-    ::close(outp[0]);
-    if (n > 0) port = std::atoi(buf);
-  }
-  ~LocalSmtp() {
-    if (to_server >= 0) ::close(to_server);
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
-  }
-  std::string stored(int n, const std::string& name) const { return slurp(out + "/" + std::to_string(n) + "/" + name); }
-  size_t count() const {
-    size_t c = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(out)) ++c;
-    return c;
-  }
-};
-
 TEST(Mail, SentOverStartTlsWithAuthAndReadBack) {
-  if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null") != 0)
-    GTEST_SKIP() << "python3-aiosmtpd is not installed (scripts/setup-deps installs it)";
+  if (!LocalSmtp::available()) GTEST_SKIP() << "python3-aiosmtpd is not installed (scripts/setup-deps installs it)";
   ScratchDir files;
   static const char kPdf[] = "%PDF-1.4\n\x01\x02\xff binary";
   const std::string pdf(kPdf, sizeof kPdf - 1);
   spit(files / "declaracao.pdf", pdf);
   Mail text{"cliente@example.com", base::utf8_to_cp850("Declaração 2019"), base::utf8_to_cp850("Olá, João.\r\nPendências: nenhuma."), ""};
-  // The Python server now and then drops the first connection it takes right after starting;
-  // such a start is retried with a new server (at most three), as nothing was stored by it.
-  std::unique_ptr<LocalSmtp> started;
   MailSettings m;
   base::Status st;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    started = std::make_unique<LocalSmtp>();
-    ASSERT_GT(started->port, 0);
-    m = settings("127.0.0.1:" + std::to_string(started->port));
-    m.ca_file = started->dir / "cert.pem";
-    ASSERT_TRUE(check_mail(m, text));
-    st = send_mail(m, text);
-    const bool dropped = st.message().find("Connection reset") != std::string::npos ||
-                         st.message().find("response reading failed") != std::string::npos;
-    if (st || !dropped) break;
-  }
+  auto started = LocalSmtp::start(
+      [&](LocalSmtp& server) {
+        m = settings(server.address());
+        m.ca_file = server.ca_file;
+        if (base::Status c = check_mail(m, text); !c) return c;
+        return send_mail(m, text);
+      },
+      st);
+  ASSERT_TRUE(started);
   ASSERT_TRUE(st) << st.message();
   LocalSmtp& server = *started;
   Mail attached{"cliente@example.com", "Arquivo", "", files / "declaracao.pdf"};
@@ -149,6 +99,45 @@ TEST(Mail, SentOverStartTlsWithAuthAndReadBack) {
   untrusted.ca_file = files / "declaracao.pdf";
   EXPECT_FALSE(send_mail(untrusted, text));
   EXPECT_EQ(server.count(), 2u);
+}
+
+// "Configura o Email" stored: the password only when memorised (else 19 blanks), a value too
+// long for its field or with a line break refused with nothing stored; the letter merged with
+// the register of whichever listed folder holds the taxpayer; pending items before the letter.
+TEST(Mail, SettingsStoredAndTheBodyPieces) {
+  testing::Office o;
+  store::Session& s = o.t.s;
+  ASSERT_TRUE(configure_mail(s, {"smtp.example.com:587", "escritorio", "escritorio@example.com", false, "segredo"}));
+  EXPECT_EQ(s.define.SEN_USUA, std::string(19, ' '));
+  EXPECT_EQ(s.define.MEMORIZ, "N");
+  EXPECT_EQ(mail_settings(s).password, "");
+  ASSERT_TRUE(configure_mail(s, {"smtp.example.com:587", "escritorio", "escritorio@example.com", true, "segredo"}));
+  ASSERT_TRUE(store::load_define(s));  // as another terminal reads it
+  EXPECT_EQ(s.define.SEN_USUA, base::PADR("segredo", 19));
+  MailSettings m = mail_settings(s);
+  EXPECT_EQ(std::make_tuple(m.server, m.user, m.sender, m.password),
+            std::make_tuple("smtp.example.com:587", "escritorio", "escritorio@example.com", "segredo"));
+  const MailConfig refused[] = {
+      {"smtp.example.com", "escritorio", "e@example.com", true, std::string(20, 'x')},
+      {std::string(48, 'h'), "escritorio", "e@example.com", false, ""},
+      {"smtp.example.com", "escritorio", "e@example.com\r\nBcc: x@y.com", false, ""},
+  };
+  for (const MailConfig& c : refused) {
+    EXPECT_EQ(configure_mail(s, c).code(), base::Code::INVALID) << c.sender;
+    ASSERT_TRUE(store::load_define(s));
+    EXPECT_EQ(s.define.SEN_USUA, base::PADR("segredo", 19)) << c.sender;
+  }
+
+  o.add({"52998224725", "Ana Lima", "Rua", "Direita", "10", "Centro", "01310100", "Campinas", "SP"}, o.other);
+  spit(o.data / "AVISO.TXT", base::utf8_to_cp850("Prezada «Nome»,\r\nSegue a declaração.\r\n"));
+  auto letter = letter_body(s, "52998224725", o.data / "AVISO.TXT");
+  ASSERT_TRUE(letter) << letter.status().message();
+  EXPECT_EQ(base::cp850_to_utf8(*letter), "Prezada Ana Lima,\r\nSegue a declaração.\r\n");
+  EXPECT_EQ(letter_body(s, "11144477735", o.data / "AVISO.TXT").status().code(), base::Code::NOT_FOUND);
+
+  EXPECT_EQ(mail_body("", "Carta"), "Carta");
+  EXPECT_EQ(mail_body("Falta o informe\r\n", ""), "Falta o informe");
+  EXPECT_EQ(mail_body("Falta o informe\r\n", "Carta"), "Falta o informe\r\n\r\nCarta");
 }
 
 // A plain SMTP server on loopback that answers from a script: each entry is the reply to the

@@ -280,12 +280,12 @@ class DispatchTest : public testing_util::HeadlessMenuTest {
 };
 
 TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
-  struct Case { int command, menu; } cases[] = {{11, 1}, {12, 1}, {28, 2}, {33, 2}, {41, 3}, {53, 4}, {68, 5}, {71, 6}, {77, 6}};
+  struct Case { int command, menu; } cases[] = {{11, 1}, {12, 1}, {28, 2}, {33, 2}, {34, 2}, {41, 3}, {53, 4}, {68, 5}, {71, 6}, {77, 6}};
   // Esc leaves the taxpayer selection (11, 12) and the SELIC rates editor (28); N declines
   // rebuilding the official program's index (68); the copy's notice, then Esc leaves its folder
-  // dialog (71); N keeps the archiver's setting (77); Esc leaves the slips' issuer window (33);
-  // Esc and S answer the letter editor's "Sair do Editor ?" (53).
-  h_.keys("Esc Esc Esc Esc Enter Esc S N Enter Esc N");
+  // dialog (71); N keeps the archiver's setting (77); Esc leaves the slips' issuer window (33) and
+  // the e-mail settings (34); Esc and S answer the letter editor's "Sair do Editor ?" (53).
+  h_.keys("Esc Esc Esc Esc Esc Enter Esc S N Enter Esc N");
   for (const Case& c : cases) {
     MENUSELECT(*app_, c.command, 1, 1);
     EXPECT_EQ(app_->NPOSMENU, c.menu) << c.command;

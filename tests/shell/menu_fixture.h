@@ -53,7 +53,7 @@ class HeadlessMenuTest : public ::testing::Test {
     ASSERT_TRUE(store::take_terminal_mark(*s_));
     ASSERT_TRUE(store::CONFIGURA(*s_));
     ASSERT_TRUE(store::load_define(*s_));
-    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, false, open_declaration, {}});
+    app_ = std::make_unique<App>(App{*ui_, *s_, false, 0, 1, false, open_declaration, {}, {}});
   }
   void TearDown() override {
     app_.reset();

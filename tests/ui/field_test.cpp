@@ -180,6 +180,38 @@ TEST_F(Fields, ClipboardPasteAndScrolling) {
   EXPECT_EQ(base::RTRIM(f[1].text), "coladocopiado");
 }
 
+// A password typed key by key: no frame shows a character of it (one '*' per position typed,
+// blanks inside it too), Backspace takes one back, Ctrl+C copies nothing, and Esc on a second
+// read keeps the value read before.
+TEST_F(Fields, HiddenFieldNeverShowsWhatIsTyped) {
+  std::vector<Field> f{Field::Hidden(3, 10, "", 19)};
+  std::vector<std::string> script = {"s", "e", "n", "h", "a", "Space", "x", "y", "Backspace", "Ctrl+C"};
+  std::vector<std::string> frames;
+  size_t next = 0;
+  h.when_idle([&](term::HeadlessBackend& hb) {
+    frames.push_back(hb.shown().text(3, 10, 19));
+    hb.keys(next < script.size() ? script[next++] : "Enter");
+  });
+  h.set_clipboard("antes");
+  Reader(ui, f).run();
+  EXPECT_EQ(f[0].text, base::PADR("senha x", 19));
+  EXPECT_EQ(h.clipboard(), "antes");
+  EXPECT_EQ(refusals(), 1);  // the Ctrl+C
+  ASSERT_EQ(frames.size(), script.size() + 1);
+  EXPECT_EQ(frames[0], std::string(19, ' '));
+  EXPECT_EQ(frames[5], "*****" + std::string(14, ' '));
+  EXPECT_EQ(frames[6], "*****" + std::string(14, ' '));  // a trailing blank is not shown yet
+  EXPECT_EQ(frames[8], "********" + std::string(11, ' '));
+  EXPECT_EQ(frames[9], "*******" + std::string(12, ' '));
+  EXPECT_EQ(s().text(3, 10, 19), "*******" + std::string(12, ' '));  // left, still hidden
+  for (const std::string& frame : frames) EXPECT_EQ(frame.find_first_not_of("* "), std::string::npos) << frame;
+
+  h.when_idle(nullptr);
+  h.keys("z z Esc");
+  EXPECT_EQ(Reader(ui, f).run(), key::ESC);
+  EXPECT_EQ(f[0].text, base::PADR("senha x", 19));
+}
+
 TEST_F(Fields, CalculatorIntoField) {
   std::vector<Field> f{Field::Number(3, 10, Decimal(), 9, 2, "@E 999,999.99"), Field::Text(4, 10, "Total", 20)};
   Reader::Options o;

@@ -8,6 +8,8 @@
 #include "screens/entry/postcode.h"
 #include "forms_fixture.h"
 #include "store/abertura.h"
+#include "store/kardo_cfg.h"
+#include "support/loopback_http.h"
 
 namespace kardo::entry {
 namespace {
@@ -254,6 +256,58 @@ TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
     EXPECT_EQ(base::RTRIM(v.ENDERECO), "RUA TYPED");
   }
   s.LBUSCACEP = true;
+}
+
+// The web's answer and the questions in their order: a postcode for a whole town says so and
+// asks nothing about the district, even when the answer names one; a district is asked about
+// only when one was found that differs from the one typed. The service's "Sao Paulo" is the
+// municipality list's "São Paulo".
+TEST_F(IdentificationTest, PostcodeFromTheWebAsksAboutTheDistrictOnlyWhenOneWasFound) {
+  s.LBUSCACEP = true;
+  auto answer = [](const char* text, const char* city, const char* district) {
+    return testing_support::http_reply(
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><webservicecep><resultado>1</resultado><resultado_txt>") +
+        text + "</resultado_txt><uf>SP</uf><cidade>" + city + "</cidade><bairro>" + district +
+        "</bairro><tipo_logradouro>Avenida</tipo_logradouro><logradouro>Paulista</logradouro></webservicecep>");
+  };
+  auto& v = o.d.vars;
+  struct Case {
+    const char* what;
+    std::string reply;
+    const char* keys;
+    const char* street, *town, *district_after;
+    std::vector<std::string> boxes;  // the first line of each box shown, in order
+  } cases[] = {
+      {"whole town naming a district", answer("sucesso - cep único", "Itu", "Centro"), "1 3 3 0 0 0 0 0 Enter Enter Esc",
+       "RUA TYPED", "Itu", "JARDIM", {"       Cep único !!         "}},
+      {"district differs, kept", answer("sucesso - cep completo", "São Paulo", "Bela Vista"), "0 1 3 1 0 1 0 0 Enter N Esc",
+       "Paulista", "São Paulo", "JARDIM", {"O bairro achado Bela Vista está diferente do"}},
+      {"no district found", answer("sucesso - cep completo", "São Paulo", ""), "0 1 3 1 0 1 0 0 Enter Esc", "Paulista",
+       "São Paulo", "JARDIM", {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testing_support::LoopbackServer server(k.reply);
+    ASSERT_TRUE(store::store_office_setting(s, store::kUrlCep, "http://127.0.0.1:" + std::to_string(server.port())));
+    v.EBRASIL = "S";
+    v.EXTERIOR = "N";
+    v.UF = "RJ";
+    v.CEP.clear();
+    v.ENDERECO = "RUA TYPED";
+    v.TIPOEND = "RUA";
+    v.MUNICIPIO = "TYPED TOWN";
+    v.BAIRRO = "JARDIM";
+    const size_t before = h.boxes().size();
+    read(identification_form(), "CEP", k.keys);
+    EXPECT_NE(server.request().find("/web_cep.php?cep="), std::string::npos);
+    std::vector<std::string> shown;
+    for (size_t i = before; i < h.boxes().size(); ++i) shown.push_back(base::cp850_to_utf8(h.boxes()[i].lines.at(0)));
+    EXPECT_EQ(shown, k.boxes);
+    EXPECT_EQ(base::RTRIM(v.ENDERECO), k.street);
+    EXPECT_EQ(base::cp850_to_utf8(base::RTRIM(v.MUNICIPIO)), k.town);
+    EXPECT_EQ(base::RTRIM(v.BAIRRO), k.district_after);
+    EXPECT_EQ(base::RTRIM(v.UF), "SP");
+  }
 }
 
 // The directory as shipped (empty): said once on the message line, never a box that stops the
