@@ -8,9 +8,9 @@
 #include "base/explain.h"
 #include "base/xtext.h"
 #include "browse/grid.h"
+#include "browse/table_rows.h"
 #include "ids/ids.h"
 #include "store/abertura.h"
-#include "store/locked_delete.h"
 
 namespace kardo::shell {
 
@@ -28,12 +28,15 @@ struct Column {
 // The grid's columns; the CNPJ is kept as its 14 digits and shown punctuated.
 constexpr Column kColumns[] = {{"NOME", 30}, {"CNPJ", 18}, {"AGENCBAN", 4}, {"CONTABAN", 13}, {"DVBAN", 2}};
 
-class BankGrid final : public browse::GridModel {
+class BankGrid final : public browse::TableRowsGrid {
  public:
-  BankGrid(store::Session& s, xbase::Table& t) : s_(s), t_(t) { load(); }
+  // The rows in name order (the list's second index).
+  BankGrid(store::Session& s, xbase::Table& t)
+      : TableRowsGrid(s, t, kSlot, "Confirma a Exclusão dessa linha?"_cps, "A linha não foi excluída."_cps) {
+    load(2);
+  }
 
   const std::vector<browse::GridColumn>& columns() const override { return cols_; }
-  size_t row_count() const override { return rows_.size(); }
   std::string cell(size_t row, size_t col) const override {
     if (row >= rows_.size() || !t_.go_to(rows_[row])) return {};
     const std::string v(base::RTRIM(t_.text(t_.field_index(kColumns[col].field))));
@@ -56,48 +59,13 @@ class BankGrid final : public browse::GridModel {
     return f;
   }
   bool store(ui::Ui& ui, size_t row, size_t col, const ui::Field& f) override {
-    if (row >= rows_.size()) return false;
     const std::string value = col == 1 ? ids::TIRA_PONTO(f.text) : std::string(base::RTRIM(f.text));
-    s_.current = kSlot;
-    Status st = t_.go_to(rows_[row]);
-    if (st) st = store::REC_LOCK(s_, 5);
-    if (st) {
-      st = t_.set_text(t_.field_index(kColumns[col].field), value);
-      Status u = t_.unlock();
-      if (st) st = u;
-    }
-    if (!st) ui.AVISOSN(base::explain("A lista de bancos não foi alterada."_cps, st), base::BOX_ERROR);
-    return bool(st);
+    return write_locked(ui, row, "A lista de bancos não foi alterada."_cps,
+                        [&] { return t_.set_text(t_.field_index(kColumns[col].field), value); });
   }
-  bool append() override {
-    s_.current = kSlot;
-    if (!store::ADD_REC(s_, 5)) return false;
-    rows_.push_back(t_.recno());
-    return bool(t_.unlock());
-  }
-  bool remove(ui::Ui& ui, size_t row) override {
-    if (row >= rows_.size()) return false;
-    if (ui.AVISOSN({"Confirma a Exclusão dessa linha?"_cps}, base::BOX_YES_NO) != "S") return false;
-    const Status st = store::delete_locked_record(s_, t_, kSlot, rows_[row]);
-    if (!st) {
-      ui.AVISOSN(base::explain("A linha não foi excluída."_cps, st), base::BOX_ERROR);
-      return false;
-    }
-    rows_.erase(rows_.begin() + long(row));
-    return true;
-  }
+  bool append() override { return append_row(); }
 
  private:
-  // The rows in name order (the list's second index), deleted ones left out.
-  void load() {
-    rows_.clear();
-    t_.set_order(2);
-    for (Status st = t_.go_top(); st && !t_.eof(); st = t_.skip())
-      if (!t_.deleted()) rows_.push_back(t_.recno());
-  }
-  store::Session& s_;
-  xbase::Table& t_;
-  std::vector<uint32_t> rows_;
   std::vector<browse::GridColumn> cols_ = {{"Banco / Empresa", 30, true, "", false},
                                            {"CNPJ", 18, true, "", false},
                                            {"Agência"_cps, 7, true, "", false},

@@ -8,9 +8,9 @@
 #include "base/mask.h"
 #include "base/xtext.h"
 #include "browse/grid.h"
+#include "browse/table_rows.h"
 #include "cashbook/entries.h"
 #include "store/abertura.h"
-#include "store/locked_delete.h"
 
 namespace kardo::cashbook {
 
@@ -68,15 +68,13 @@ constexpr ChartColumn kChartColumns[] = {{"CDCONTA", 4}, {"NMDESCRICA", 80}, {"C
                                          {"LINHA", 2},   {"TEMCPF", 1},      {"TEMCGC", 1},   {"LIVROCX", 1},
                                          {"TEMDESCR", 1}, {"TEMOBSV", 1}};
 
-class ChartGrid final : public browse::GridModel {
+class ChartGrid final : public browse::TableRowsGrid {
  public:
-  ChartGrid(store::Session& s, xbase::Table& t) : s_(s), t_(t) {
-    t_.set_order(1);
-    for (Status st = t_.go_top(); st && !t_.eof(); st = t_.skip())
-      if (!t_.deleted()) rows_.push_back(t_.recno());
+  ChartGrid(store::Session& s, xbase::Table& t)
+      : TableRowsGrid(s, t, kChart, "Confirma a Exclusão dessa conta?"_cps, "A conta não foi excluída."_cps) {
+    load(1);
   }
   const std::vector<browse::GridColumn>& columns() const override { return cols_; }
-  size_t row_count() const override { return rows_.size(); }
   std::string cell(size_t row, size_t col) const override {
     if (row >= rows_.size() || !t_.go_to(rows_[row])) return {};
     const int f = t_.field_index(kChartColumns[col].field);
@@ -132,41 +130,15 @@ class ChartGrid final : public browse::GridModel {
     return v;
   }
   bool store(ui::Ui& ui, size_t row, size_t col, const ui::Field& v) override {
-    if (row >= rows_.size()) return false;
-    s_.current = kChart;
     const int f = t_.field_index(kChartColumns[col].field);
-    Status st = t_.go_to(rows_[row]);
-    if (st) st = store::REC_LOCK(s_, 5);
-    if (st) {
-      if (col == 3 || col == 4) {
-        // PAGINA and LINHA may be stored as numbers or as two-digit texts.
-        st = t_.fields()[size_t(f)].type == 'N' ? t_.set_number(f, v.number) : t_.set_text(f, base::STRZERO(v.number, 2));
-      } else {
-        st = t_.set_text(f, col == 1 ? std::string(base::RTRIM(v.text)) : std::string(base::ALLTRIM(v.text)));
-      }
-      Status u = t_.unlock();
-      if (st) st = u;
-    }
-    if (!st) ui.AVISOSN(base::explain("A conta não foi alterada."_cps, st), base::BOX_ERROR);
-    return bool(st);
+    return write_locked(ui, row, "A conta não foi alterada."_cps, [&] {
+      // PAGINA and LINHA may be stored as numbers or as two-digit texts.
+      if (col == 3 || col == 4)
+        return t_.fields()[size_t(f)].type == 'N' ? t_.set_number(f, v.number) : t_.set_text(f, base::STRZERO(v.number, 2));
+      return t_.set_text(f, col == 1 ? std::string(base::RTRIM(v.text)) : std::string(base::ALLTRIM(v.text)));
+    });
   }
-  bool append() override {
-    s_.current = kChart;
-    if (!store::ADD_REC(s_, 5)) return false;
-    rows_.push_back(t_.recno());
-    return bool(t_.unlock());
-  }
-  bool remove(ui::Ui& ui, size_t row) override {
-    if (row >= rows_.size()) return false;
-    if (ui.AVISOSN({"Confirma a Exclusão dessa conta?"_cps}, base::BOX_YES_NO) != "S") return false;
-    const Status st = store::delete_locked_record(s_, t_, kChart, rows_[row]);
-    if (!st) {
-      ui.AVISOSN(base::explain("A conta não foi excluída."_cps, st), base::BOX_ERROR);
-      return false;
-    }
-    rows_.erase(rows_.begin() + long(row));
-    return true;
-  }
+  bool append() override { return append_row(); }
 
  private:
   Decimal number(int f) const {
@@ -181,9 +153,6 @@ class ChartGrid final : public browse::GridModel {
     return false;
   }
 
-  store::Session& s_;
-  xbase::Table& t_;
-  std::vector<uint32_t> rows_;
   std::vector<browse::GridColumn> cols_ = {
       {"Cod.", 5, true, "", false},  {"Descrição"_cps, 62, true, "", false}, {"Posi", 4, true, "", false},
       {"Pág."_cps, 4, true, "", true}, {"Lin.", 4, true, "", true},          {"Cpf?", 4, true, "", false},

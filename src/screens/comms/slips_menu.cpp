@@ -5,9 +5,9 @@
 #include "base/xtext.h"
 #include "browse/grid.h"
 #include "browse/select.h"
+#include "browse/table_rows.h"
 #include "comms/slips.h"
 #include "store/abertura.h"
-#include "store/locked_delete.h"
 #include "store/records.h"
 #include "term/keys.h"
 #include "ui/field.h"
@@ -127,15 +127,13 @@ void for_the_marked(ui::Ui& ui, store::Session& s) {
 }
 
 // The waiting slips: the due date and the value can be changed, a slip deleted.
-class SlipGrid final : public browse::GridModel {
+class SlipGrid final : public browse::TableRowsGrid {
  public:
-  SlipGrid(store::Session& s, xbase::Table& t) : s_(s), t_(t) {
-    t_.set_order(0);
-    for (Status st = t_.go_top(); st && !t_.eof(); st = t_.skip())
-      if (!t_.deleted()) rows_.push_back(t_.recno());
+  SlipGrid(store::Session& s, xbase::Table& t)
+      : TableRowsGrid(s, t, kSlips, "Confirma a Exclusão dessa linha?"_cps, "O boleto não foi excluído."_cps) {
+    load(0);
   }
   const std::vector<browse::GridColumn>& columns() const override { return cols_; }
-  size_t row_count() const override { return rows_.size(); }
   std::string cell(size_t row, size_t col) const override {
     if (row >= rows_.size() || !t_.go_to(rows_[row])) return {};
     store::boleto::Record r;
@@ -173,34 +171,12 @@ class SlipGrid final : public browse::GridModel {
     return std::nullopt;
   }
   bool store(ui::Ui& ui, size_t row, size_t col, const ui::Field& f) override {
-    if (row >= rows_.size()) return false;
-    s_.current = kSlips;
-    Status st = t_.go_to(rows_[row]);
-    if (st) st = store::REC_LOCK(s_, 5);
-    if (st) {
-      st = col == 2 ? t_.set_date(t_.field_index("DATADOC"), f.date) : t_.set_number(t_.field_index("VALORDOC"), f.number);
-      Status u = t_.unlock();
-      if (st) st = u;
-    }
-    if (!st) ui.AVISOSN(base::explain("O boleto não foi alterado."_cps, st), base::BOX_ERROR);
-    return bool(st);
-  }
-  bool remove(ui::Ui& ui, size_t row) override {
-    if (row >= rows_.size()) return false;
-    if (ui.AVISOSN({"Confirma a Exclusão dessa linha?"_cps}, base::BOX_YES_NO) != "S") return false;
-    const Status st = store::delete_locked_record(s_, t_, kSlips, rows_[row]);
-    if (!st) {
-      ui.AVISOSN(base::explain("O boleto não foi excluído."_cps, st), base::BOX_ERROR);
-      return false;
-    }
-    rows_.erase(rows_.begin() + long(row));
-    return true;
+    return write_locked(ui, row, "O boleto não foi alterado."_cps, [&] {
+      return col == 2 ? t_.set_date(t_.field_index("DATADOC"), f.date) : t_.set_number(t_.field_index("VALORDOC"), f.number);
+    });
   }
 
  private:
-  store::Session& s_;
-  xbase::Table& t_;
-  std::vector<uint32_t> rows_;
   std::vector<browse::GridColumn> cols_ = {
       {"Docto", 6, false, "", true},       {"Nosso Nro", 9, false, "", true}, {"Vencimento", 10, true, "", false},
       {"Valor", 12, true, "", true},       {"Sacado", 30, false, "", false},  {"CPF", 11, false, "", false}};
