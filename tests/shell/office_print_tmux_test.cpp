@@ -33,17 +33,8 @@ TEST_F(OfficePrintTmux, RegisterSummaryShownWithoutAPrinter) {
   keys("4");
   ASSERT_TRUE(wait_for("todas Pastas")) << screen();
   keys("Down Down Enter");
-  // The printer: none.
-  keys("M-s");
-  keys("5");
-  keys("Enter");
-  ASSERT_TRUE(wait_for("Seleção da impressora")) << screen();
-  keys("Down Enter");
-  ASSERT_TRUE(window().wait_for("Seleção da impressora", false)) << screen();
-  keys("M-s");
-  keys("Right");
-  ASSERT_TRUE(wait_for("Imprime os itens selecionados")) << screen();
-  keys("Enter");
+  // The printer: none; then print.
+  ASSERT_NO_FATAL_FAILURE(print_selected_without_printer());
   ASSERT_TRUE(wait_for("(2) pelo nome")) << screen();
   text("2");
   keys("Enter");

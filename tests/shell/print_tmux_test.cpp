@@ -29,17 +29,8 @@ TEST_F(PrintTmux, FirstPageShownWithoutAPrinter) {
   keys("3");
   ASSERT_TRUE(wait_for("Rendimentos P.Fisica")) << screen();
   keys("Down Down Down Down Enter");
-  // The printer: none.
-  keys("M-s");
-  keys("5");
-  keys("Enter");
-  ASSERT_TRUE(wait_for("Seleção da impressora")) << screen();
-  keys("Down Enter");
-  ASSERT_TRUE(window().wait_for("Seleção da impressora", false)) << screen();
-  keys("M-s");
-  keys("Right");
-  ASSERT_TRUE(wait_for("Imprime os itens selecionados")) << screen();
-  keys("Enter");
+  // The printer: none; then print.
+  ASSERT_NO_FATAL_FAILURE(print_selected_without_printer());
   ASSERT_TRUE(wait_for("Seleção do Contribuinte")) << screen();
   text("00000000191");
   keys("Enter");

@@ -30,6 +30,20 @@ class ReadyFolderTmux : public ProgramUnderTmux {
     }
   }
   void start() { ProgramUnderTmux::start(data_, terminal_); }
+  // From the print menu: "Sem Impressora" chosen as the printer, then the selected items
+  // printed (the run's first question follows).
+  void print_selected_without_printer() {
+    keys("M-s");
+    keys("5");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("Seleção da impressora")) << screen();
+    keys("Down Enter");
+    ASSERT_TRUE(window().wait_for("Seleção da impressora", false)) << screen();
+    keys("M-s");
+    keys("Right");
+    ASSERT_TRUE(wait_for("Imprime os itens selecionados")) << screen();
+    keys("Enter");
+  }
 
   std::string terminal_;
   int demo_;
