@@ -15,6 +15,16 @@ namespace {
 using base::Date;
 using base::Decimal;
 
+// One printout of one taxpayer chosen alone: `pages` of kind `kind`, in `copies` copies.
+base::Result<RunReport> print_alone(store::Session& s, int kind, int pages, const std::string& cpf, int copies = 1) {
+  RunSettings settings;
+  settings.sel = {kind, 1, pages, INDIVIDUAL};
+  settings.copies = copies;
+  Chosen whom;
+  whom.cpfs = {cpf};
+  return run_print(s, built_kinds(), settings, whom);
+}
+
 TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration) {
   store::testing::ScratchDir dir;
   store::testing::Terminal t(dir.path());
@@ -60,11 +70,7 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
       {VARIABLE_INCOME, "GANHOS LIQUIDOS OU PERDAS EM MARCO"},
   };
   for (const Case& c : cases) {
-    RunSettings settings;
-    settings.sel = {c.kind, 1, 1, INDIVIDUAL};
-    Chosen whom;
-    whom.cpfs = {d.vars.CPF};
-    auto run = run_print(t.s, built_kinds(), settings, whom);
+    auto run = print_alone(t.s, c.kind, 1, d.vars.CPF);
     ASSERT_TRUE(run.is_ok()) << c.kind << ": " << run.status().message();
     ASSERT_EQ(run->outcomes.size(), 1u);
     EXPECT_EQ(run->outcomes[0].state, Outcome::PRINTED) << c.kind << ": " << run->outcomes[0].reason;
@@ -74,11 +80,7 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
 
   // The rural page choices: both pages, only page 1, only page 2 (of each location).
   for (int pages : {1, 2, 3}) {
-    RunSettings settings;
-    settings.sel = {RURAL, 1, pages, INDIVIDUAL};
-    Chosen whom;
-    whom.cpfs = {d.vars.CPF};
-    auto run = run_print(t.s, built_kinds(), settings, whom);
+    auto run = print_alone(t.s, RURAL, pages, d.vars.CPF);
     ASSERT_TRUE(run.is_ok()) << run.status().message();
     const std::string text = *read_file(run->file);
     EXPECT_EQ(text.find("DADOS E IDENTIFICACAO DA ATIVIDADE") != std::string::npos, pages != 3) << pages;
@@ -87,12 +89,7 @@ TEST(StatementsRun, RuralGainsAndVariableIncomeArePrintedFromTheSavedDeclaration
 
   // The whole declaration in two copies: pages 1–6 twice, then once the gains statement, the
   // variable-income statement and the rural pages.
-  RunSettings settings;
-  settings.sel = {DECL_RECEITA, 1, 1, INDIVIDUAL};
-  settings.copies = 2;
-  Chosen whom;
-  whom.cpfs = {d.vars.CPF};
-  auto run = run_print(t.s, built_kinds(), settings, whom);
+  auto run = print_alone(t.s, DECL_RECEITA, 1, d.vars.CPF, 2);
   ASSERT_TRUE(run.is_ok()) << run.status().message();
   const std::string text = *read_file(run->file);
   auto count = [&](std::string_view what) {
@@ -132,11 +129,7 @@ TEST(StatementsRun, ATaxpayerWithoutWhatTheKindPrintsIsSkippedWithTheReason) {
       {GAINS, "Nada para imprimir"},
   };
   for (const Case& c : cases) {
-    RunSettings settings;
-    settings.sel = {c.kind, 1, 1, INDIVIDUAL};
-    Chosen whom;
-    whom.cpfs = {d.vars.CPF};
-    auto run = run_print(t.s, built_kinds(), settings, whom);
+    auto run = print_alone(t.s, c.kind, 1, d.vars.CPF);
     ASSERT_TRUE(run.is_ok()) << c.kind << ": " << run.status().message();
     ASSERT_EQ(run->outcomes.size(), 1u) << c.kind;
     EXPECT_EQ(run->outcomes[0].state, Outcome::SKIPPED) << c.kind;
