@@ -53,7 +53,7 @@ TEST_F(ComputationTest, SimulatorsShowTheFiguresForTheValuesTyped) {
     EXPECT_TRUE(row_with("A receita deve ser").find(amount(*calc.SIMUL(3, Decimal(500)), "@Ez 99,999,999.99")) != std::string::npos);
   });
   read(computation_form(false), "SIMULA", "X Enter Esc");
-  EXPECT_TRUE(showed("Digite S (sim) ou N (não) se deseja simular"));
+  EXPECT_TRUE(boxed("Digite S (sim) ou N (não) se deseja simular"));
 
   // Simplified model: the tax wanted gives the income in the box.
   o.d.vars.USAPADRAO = "S";
@@ -66,7 +66,7 @@ TEST_F(ComputationTest, SimulatorsShowTheFiguresForTheValuesTyped) {
 TEST_F(ComputationTest, AltUOnTheComplementaryTaxAsksForCtrlEnterFirst) {
   o.d.vars.I13_31 = Decimal(40);
   read(computation_form(false), "I13_31", "Alt+U Enter Esc");
-  EXPECT_TRUE(showed("Tecle antes CTRL ENTER para acionar o conversor mensal do DOLAR"));
+  EXPECT_TRUE(boxed("Tecle antes CTRL ENTER para acionar o conversor mensal do DOLAR"));
   EXPECT_EQ(o.d.vars.I13_31, Decimal(40));
 }
 
@@ -180,7 +180,7 @@ TEST_F(EcaTest, DonationAddsTheCode39PaymentOfTheFundChosen) {
     ECA_DIALOG(c, o);
     EXPECT_EQ(h.pending(), 0u);
     if (*k.says) {
-      EXPECT_TRUE(showed(k.says));
+      EXPECT_TRUE(boxed(k.says));
     }
     if (!*k.name) {
       EXPECT_EQ(o.d.IMP06.size(), before);

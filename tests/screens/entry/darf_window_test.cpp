@@ -7,18 +7,12 @@
 
 #include <fstream>
 
-#include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/selic.h"
 #include "decl/demo.h"
-#include "store/abertura.h"
-#include "store/configura.h"
-#include "store/install.h"
 #include "store/monthly.h"
-#include "store/store_test_util.h"
-#include "term/headless.h"
+#include "support/screen_session.h"
 #include "term/keys.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::entry {
 namespace {
@@ -27,39 +21,17 @@ using base::Date;
 using base::Decimal;
 using namespace base::literals;
 
-class DarfWindowTest : public ::testing::Test {
+class DarfWindowTest : public testing_support::ScreenSession {
  protected:
+  DarfWindowTest() : ScreenSession(Date(2019, 3, 10)) {}
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
-    ASSERT_TRUE(store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data").ok());
-    ASSERT_TRUE(store::take_terminal_mark(s));
-    ASSERT_TRUE(store::CONFIGURA(s));
-    ASSERT_TRUE(store::load_define(s));
+    ASSERT_NO_FATAL_FAILURE(start_terminal());
     ASSERT_TRUE(darf::store_selic_rate(s, {2019, 5}, Decimal::of(54, 2)));
     d = decl::make_demo_declaration(11, 0);
     d.vars.QTD_QUOTA = Decimal(2);
     d.vars.I13_37 = Decimal(1000);
   }
-  std::string shown() const {
-    std::string all;
-    for (int r = 0; r < 25; ++r) all += base::cp850_to_utf8(h.shown().row_text(r)) + "\n";
-    return all;
-  }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (base::cp850_to_utf8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
 
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{Date(2019, 3, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
   decl::ScreenContext c{ui, s, {}, {}};
   decl::Declaration d;
 };
@@ -72,7 +44,7 @@ TEST_F(DarfWindowTest, LateQuotaShowsTheFineAndInterestOfThePaymentDateTyped) {
          "Enter 0 9 0 6 2 0 1 9 Enter Enter N");    // keep the due date; Sunday → Monday; not confirmed
   h.when_idle([&](term::HeadlessBackend& b) {
     if (after_payment.empty()) {
-      after_payment = shown();  // back in the fields
+      after_payment = screen();  // back in the fields
       b.keys("Esc Esc");        // leave the window, leave the menu
     }
   });
@@ -90,7 +62,7 @@ TEST_F(DarfWindowTest, FirstLateDayCorrectedForAHolidayCountsTheFineFromIt) {
   h.keys("Enter Enter Enter Enter 1 0 0 6 2 0 1 9 0 2 0 5 2 0 1 9");
   h.when_idle([&](term::HeadlessBackend& b) {
     if (shown_then.empty()) {
-      shown_then = shown();
+      shown_then = screen();
       b.keys("Esc Esc Esc");  // the confirmation, the window, the menu
     }
   });
@@ -149,7 +121,7 @@ TEST_F(DarfWindowTest, DependantsVariableIncomeSlip) {
          "5 2 9 9 8 2 2 4 7 2 5 Enter 3 Enter");
   h.when_idle([&](term::HeadlessBackend& b) {
     if (slip.empty()) {
-      slip = shown();
+      slip = screen();
       b.keys("Esc Esc");
     }
   });

@@ -97,13 +97,13 @@ TEST_F(FormsTest, RefusedValueIsNeverStored) {
   o.d.vars.RECIBOATU = "123456789091";
   const int key = read(identification_form(), "RECIBOATU", "1 2 3 4 5 6 7 8 9 0 1 2 Enter PgDn Enter Esc");
   EXPECT_EQ(key, k::ESC);
-  EXPECT_TRUE(showed("recibo"));
+  EXPECT_TRUE(boxed("recibo"));
   EXPECT_EQ(o.d.vars.RECIBOATU, "123456789091");
   // A state code that does not exist stays out of UF as well.
   o.d.vars.EXTERIOR = "N";
   o.d.vars.UF = "SP";
   read(identification_form(), "UF", "X X Enter Esc");
-  EXPECT_TRUE(showed("Informe a Sigla do Estado"));
+  EXPECT_TRUE(boxed("Informe a Sigla do Estado"));
   EXPECT_EQ(o.d.vars.UF, "SP");
 }
 
@@ -119,7 +119,7 @@ TEST_F(FormsTest, RectificationMovesTheLastReceipt) {
   o.d.vars.RETIFICA.clear();
   o.d.vars.NRORECIBO.clear();
   read(identification_form(), "RETIFICA", "S Enter Esc");
-  EXPECT_TRUE(showed("Para ser uma retificadora"));
+  EXPECT_TRUE(boxed("Para ser uma retificadora"));
   EXPECT_EQ(o.d.vars.RETIFICA, "");
 }
 
@@ -151,11 +151,11 @@ TEST_F(FormsTest, DepartureMakesASimplifiedDeclarationCompleteWithOneQuota) {
   // Leaving it without the departure date says so; a date outside the base year is refused.
   EXPECT_EQ(base::cp850_to_utf8(leaving_problem(o, 58).at(0)), "Informe a data de saída. Sem ela o cálculo estará errado");
   read(departure_form(), "DataSaida", "1 0 0 3 2 0 1 9 Enter Esc");
-  EXPECT_TRUE(showed("O programa destina-se apenas a saída Definitiva ocorrida em 2018"));
+  EXPECT_TRUE(boxed("O programa destina-se apenas a saída Definitiva ocorrida em 2018"));
   EXPECT_TRUE(o.d.vars.DataSaida.empty());
   read(departure_form(), "DataSaida", "1 0 0 3 2 0 1 8 1 0 0 4 2 0 1 8 Enter Esc");
   EXPECT_EQ(o.d.vars.DataSaida, base::Date(2018, 3, 10));
-  EXPECT_TRUE(showed("A data de residente deve ser anterior a de saída"));
+  EXPECT_TRUE(boxed("A data de residente deve ser anterior a de saída"));
   EXPECT_TRUE(o.d.vars.Datadecis.empty());
   EXPECT_TRUE(leaving_problem(o, 58).empty());
 }
@@ -168,7 +168,7 @@ TEST_F(FormsTest, EstateChecksThePartitionDates) {
   v.DataParti = base::Date(2018, 6, 1);
   v.Datadecis = base::Date();
   read(estate_form(), "Datadecis", "0 1 0 5 2 0 1 8 Enter Esc");
-  EXPECT_TRUE(showed("A data da decisão em julgado deve"));
+  EXPECT_TRUE(boxed("A data da decisão em julgado deve"));
   EXPECT_TRUE(v.Datadecis.empty());
   v.DataParti = base::Date();
   EXPECT_EQ(base::cp850_to_utf8(leaving_problem(o, 57).at(0)), "Informe a data da partilha. Sem ela o cálculo estará errado");
@@ -313,14 +313,14 @@ TEST_F(SpouseTest, NotFoundAndWithoutModelSaySo) {
   o.d.vars.CPFCONJU = "11144477735";
   h.keys("Esc Enter");  // no folder chosen from the list
   EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::NOT_FOUND);
-  EXPECT_TRUE(showed("CPF do conjuge não foi localizado nenhuma pasta"));
+  EXPECT_TRUE(boxed("CPF do conjuge não foi localizado nenhuma pasta"));
   o.d.vars.CPFCONJU = spouse.vars.CPF;
   spouse.vars.USAPADRAO.clear();
   save_spouse();
   o.d.vars.I13_1C = Decimal(5);
   h.keys("Enter");
   EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::NO_MODEL);
-  EXPECT_TRUE(showed("A declaração do conjuge não foi feita ou ainda "));
+  EXPECT_TRUE(boxed("A declaração do conjuge não foi feita ou ainda "));
   EXPECT_EQ(o.d.vars.I13_1C, Decimal());
 }
 
@@ -363,7 +363,7 @@ TEST_F(SpouseTest, TheOtherMarkIsClearedUnderALockOrKept) {
   set_register_field("NUSUAT", "02");
   h.keys("S Enter");
   EXPECT_EQ(BUSCA_CONJU(c, o).outcome, SpouseSearch::MARK_KEPT);
-  EXPECT_TRUE(showed("está aberta no terminal 02"));
+  EXPECT_TRUE(boxed("está aberta no terminal 02"));
   EXPECT_EQ(register_field("I9_4"), "S");
   // Not open anywhere: "S" clears the mark there and brings the figures here.
   set_register_field("NUSUAT", "");
@@ -392,7 +392,7 @@ TEST_F(FormsTest, DependantsOptionWithoutDependantsIsRefused) {
   o.OPCIR_1 = 12;
   h.keys("Tab Enter Esc");
   GIRO(c, o);
-  EXPECT_TRUE(showed("Sem dependentes para usar essa opção"));
+  EXPECT_TRUE(boxed("Sem dependentes para usar essa opção"));
   EXPECT_EQ(o.OPCIR_1, 12);
 }
 

@@ -5,19 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
 #include "base/xtext.h"
 #include "darf/slip.h"
 #include "decl/demo.h"
 #include "screens/entry/forms.h"
 #include "screens/entry/internal.h"
-#include "store/abertura.h"
-#include "store/configura.h"
-#include "store/install.h"
-#include "store/store_test_util.h"
-#include "term/headless.h"
+#include "support/screen_session.h"
 #include "term/keys.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::entry {
 namespace {
@@ -28,15 +22,11 @@ using namespace base::literals;
 namespace k = term::key;
 
 
-class GainsFormTest : public ::testing::Test {
+class GainsFormTest : public testing_support::ScreenSession {
  protected:
+  GainsFormTest() : ScreenSession(Date(2019, 3, 10)) {}
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
-    ASSERT_TRUE(store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data").ok());
-    ASSERT_TRUE(store::take_terminal_mark(s));
-    ASSERT_TRUE(store::CONFIGURA(s));
-    ASSERT_TRUE(store::load_define(s));
+    ASSERT_NO_FATAL_FAILURE(start_terminal());
     s.define.TEMP_SAL = Decimal();
     o.d = decl::make_demo_declaration(11, 0);
     o.d.IMP03.clear();
@@ -47,25 +37,7 @@ class GainsFormTest : public ::testing::Test {
     o.d.vars.EXTERIOR = "N";
     o.tax.engines().recompute(s, o.d);
   }
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (base::cp850_to_utf8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
-  bool on_screen(std::string_view text) const {
-    for (int r = 0; r < 25; ++r)
-      if (base::cp850_to_utf8(h.shown().row_text(r)).find(text) != std::string::npos) return true;
-    return false;
-  }
 
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{Date(2019, 3, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
   decl::OpenDeclaration o;
   decl::ScreenContext c{ui, s, {}, GIRO};
 };
@@ -269,7 +241,7 @@ TEST_F(GainsFormTest, AssetInstalmentsBecomeCostLots) {
   }
   h.keys("7 Enter S Esc S");  // item 7, bring the instalments in; leave (no buyer) and drop it
   GANHO3(c, o, 1, false, false, 0);
-  EXPECT_TRUE(showed("Esse imovel tem parcelas a serem lançadas!"));
+  EXPECT_TRUE(boxed("Esse imovel tem parcelas a serem lançadas!"));
   EXPECT_TRUE(o.d.IMP20[0].PARCELAN);
   EXPECT_TRUE(o.d.IMP20[1].PARCELAN);
   // Kept: type the buyer and leave by Esc.
@@ -302,8 +274,8 @@ TEST_F(GainsFormTest, DependantGainAsksTheDependantsCpf) {
          "5 2 9 9 8 2 2 4 7 2 5 Enter "                // the dependant
          "0 Enter Enter N N Enter Enter 1 1 1 4 4 4 7 7 7 3 5 Enter Esc");
   GANHO3(c, o, 1, true, false, 0);
-  EXPECT_TRUE(showed("E obrigatório o preenchimento do CPF do dependente!"));
-  EXPECT_TRUE(showed("CPF não consta da relação de dependentes"));
+  EXPECT_TRUE(boxed("E obrigatório o preenchimento do CPF do dependente!"));
+  EXPECT_TRUE(boxed("CPF não consta da relação de dependentes"));
   ASSERT_EQ(o.d.IMP07.size(), 1u);
   EXPECT_EQ(o.d.IMP07[0].CPFALIEN, "52998224725");
   o.OPCIR_1 = 81;
@@ -318,8 +290,8 @@ TEST_F(GainsFormTest, SaleDateOfAnEarlierYearAnsweredNoIsRefusedAndAnUnfinishedG
          "1 5 0 3 2 0 1 0 1 5 0 6 2 0 1 7 N "                 // sold in 2017: "Não"
          "Esc S");                                             // leave, drop the gain without a buyer
   GANHO3(c, o, 1, false, false, 0);
-  EXPECT_TRUE(showed("indica que esse bem foi vendido em outro exercício"));
-  EXPECT_TRUE(showed("Falta o CPF adquirente"));
+  EXPECT_TRUE(boxed("indica que esse bem foi vendido em outro exercício"));
+  EXPECT_TRUE(boxed("Falta o CPF adquirente"));
   EXPECT_TRUE(o.d.IMP07.empty());
   EXPECT_TRUE(o.d.IMP08.empty());
 }
@@ -346,7 +318,7 @@ TEST_F(GainsFormTest, ListOpensDeletesAndCreatesGainsOfItsKindAndHolder) {
   // Insert starts gain number 1 again (the smallest free one); left at once, it is dropped.
   h.keys("Ins Esc S Esc");
   form_gains(c, o, true);
-  EXPECT_TRUE(showed("Falta o CPF adquirente"));
+  EXPECT_TRUE(boxed("Falta o CPF adquirente"));
   EXPECT_EQ(o.d.IMP07.size(), 2u);
 }
 
@@ -375,8 +347,8 @@ TEST_F(GainsFormTest, InstalmentMonthsRefuseDaysTheMonthLacksAndWarnOfAReceiptAb
   for (int i = 0; i < 26; ++i) keys += "Enter ";
   h.keys(keys + "Down Right Right 2 9 Enter Enter 2 8 Enter Right 2 5 0 0 0 0 Enter Enter Enter Esc Esc");
   GANHO3(c, o, 1, false, false, 1, 1);
-  EXPECT_TRUE(showed("Atenção. Dia errado para pagamento"));
-  EXPECT_TRUE(showed("A parcela recebida está maior do que o valor da Alienação"));
+  EXPECT_TRUE(boxed("Atenção. Dia errado para pagamento"));
+  EXPECT_TRUE(boxed("A parcela recebida está maior do que o valor da Alienação"));
   EXPECT_EQ(o.d.IMP07[0].DIA_REC02, Decimal(28));
   EXPECT_EQ(o.d.IMP07[0].REC_MES02, Decimal(250000));
   EXPECT_TRUE(o.d.IMP07[0].VAL_TRI02 > Decimal());

@@ -9,14 +9,9 @@
 #include "base/xtext.h"
 #include "decl/demo.h"
 #include "screens/entry/grid_parts.h"
-#include "store/abertura.h"
-#include "store/configura.h"
-#include "store/install.h"
 #include "ids/ids.h"
-#include "store/store_test_util.h"
+#include "support/screen_session.h"
 #include "tax/rra.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::entry {
 namespace {
@@ -28,25 +23,15 @@ namespace k = term::key;
 std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
 int as_int(const Decimal& d) { return int(d.whole()); }
 
-class GridsTest : public ::testing::Test {
+class GridsTest : public testing_support::ScreenSession {
  protected:
+  GridsTest() : ScreenSession(base::Date(2019, 4, 10)) {}
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
-    ASSERT_TRUE(store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data").ok());
-    ASSERT_TRUE(store::take_terminal_mark(s));
-    ASSERT_TRUE(store::CONFIGURA(s));
-    ASSERT_TRUE(store::load_define(s));
+    ASSERT_NO_FATAL_FAILURE(start_terminal());
     o.d = decl::make_demo_declaration(11, 0);
     o.d.IMP03.clear();
     o.d.IMP04.clear();
     o.d.IMP06.clear();
-  }
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
   }
   void add_asset(int line, const char* desc, int code = 0) {
     store::imp04::Record a;
@@ -69,13 +54,6 @@ class GridsTest : public ::testing::Test {
     return EDITA(c, o, grid);
   }
 
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 4, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
   decl::ScreenContext c{ui, s, {}, {}};
   decl::OpenDeclaration o;
 };
@@ -112,11 +90,11 @@ TEST_F(GridsTest, AltRRenumbersFromTheItemOrLineColumnOnly) {
   EXPECT_EQ(as_int(o.d.IMP04[1].I7_1), 6);
   EXPECT_EQ(as_int(o.d.IMP04[2].I7_1), 7);
   edita(5, "Right Alt+R Enter Esc");
-  EXPECT_TRUE(showed("Posicione o cursor sobre a coluna Item ou Linha"));
+  EXPECT_TRUE(boxed("Posicione o cursor sobre a coluna Item ou Linha"));
   edita(5, "Down Down Alt+R Enter Esc");  // item 7 → fine; line 0 of a new list is refused below
   o.d.IMP04[2].I7_1 = Decimal();
   edita(5, "Down Down Alt+R Enter Esc");
-  EXPECT_TRUE(showed("Só é possível reorganizar a partir de um item diferente de Zero"));
+  EXPECT_TRUE(boxed("Só é possível reorganizar a partir de um item diferente de Zero"));
 }
 
 TEST_F(GridsTest, DeleteAsksAndRemovesOnlyOnYes) {
@@ -126,7 +104,7 @@ TEST_F(GridsTest, DeleteAsksAndRemovesOnlyOnYes) {
   edita(5, "Del S Esc");
   ASSERT_EQ(o.d.IMP04.size(), 1u);
   EXPECT_EQ(as_int(o.d.IMP04[0].I7_0), 20);
-  EXPECT_TRUE(showed("Confirma a Exclusão dessa linha?"));
+  EXPECT_TRUE(boxed("Confirma a Exclusão dessa linha?"));
 }
 
 TEST_F(GridsTest, DeletingADependantWithIncomeAsksAndCascades) {
@@ -148,7 +126,7 @@ TEST_F(GridsTest, DeletingADependantWithIncomeAsksAndCascades) {
   o.OPCIR_1 = 41;
   edita(3, "Down Del N Esc");  // refused: everything stays
   EXPECT_EQ(o.d.IMP03.size(), 3u);
-  EXPECT_TRUE(showed("Esse dependente tem Rend. P.Juridica"));
+  EXPECT_TRUE(boxed("Esse dependente tem Rend. P.Juridica"));
   edita(3, "Down Del S Esc");
   ASSERT_EQ(o.d.IMP03.size(), 2u);
   EXPECT_EQ(o.d.IMP02.size(), income_lines - 1);
@@ -156,7 +134,7 @@ TEST_F(GridsTest, DeletingADependantWithIncomeAsksAndCascades) {
   EXPECT_EQ(as_int(o.d.IMP06[0].I6_6), 2);  // person 3 is 2 now
   // Without anything hanging on it: the plain question.
   edita(3, "Del S Esc");
-  EXPECT_TRUE(showed("Confirma a Exclusão desse Dependente?"));
+  EXPECT_TRUE(boxed("Confirma a Exclusão desse Dependente?"));
   EXPECT_EQ(o.d.IMP03.size(), 1u);
 }
 
@@ -169,7 +147,7 @@ TEST_F(GridsTest, PaymentChecks) {
   p.I6_3 = Decimal(31);
   o.d.IMP06.push_back(p);
   edita(4, "Right Right Enter Enter 2 Enter Enter Esc Esc");
-  EXPECT_TRUE(showed("Não existe alimentando no exterior com esse número."));
+  EXPECT_TRUE(boxed("Não existe alimentando no exterior com esse número."));
   EXPECT_EQ(as_int(o.d.IMP06[0].I6_6), 0);
   // Code 30 (in Brazil) with person 2: taken, name and CPF copied.
   o.d.IMP06[0].I6_3 = Decimal(30);
@@ -181,7 +159,7 @@ TEST_F(GridsTest, PaymentChecks) {
   // An expense abroad takes no CPF/CNPJ: the cell is cleared.
   o.d.IMP06[0].I6_3 = Decimal(15);
   edita(4, "Right Right Right 1 2 3 Enter Enter Esc");
-  EXPECT_TRUE(showed("Nao colocar CPF ou CNPJ em despesa no exterior"));
+  EXPECT_TRUE(boxed("Nao colocar CPF ou CNPJ em despesa no exterior"));
   EXPECT_TRUE(base::is_blank(o.d.IMP06[0].I6_2));
 }
 
@@ -236,7 +214,7 @@ TEST_F(GridsTest, AltKTypesTheCalculatorsResultIntoTheCell) {
   // Name, code, number, payee, paid: the cursor on "Total Pago".
   edita(4, "Right Right Right Right Alt+K 7 * 3 = Ctrl+Enter Esc");
   EXPECT_EQ(o.d.IMP06[0].I6_4, Decimal(21));
-  EXPECT_FALSE(showed("Função não disponível"));
+  EXPECT_FALSE(boxed("Função não disponível"));
   edita(4, "Right Right Right Right 1 Alt+K 4 * 5 = Ctrl+Enter Enter Esc");
   EXPECT_EQ(o.d.IMP06[0].I6_4, Decimal(20));
 }
@@ -245,7 +223,7 @@ TEST_F(GridsTest, AlimonyCodeOtherThan98Or99BecomesNinetyNine) {
   add_member("PENSIONISTA", "22222222222", 99);
   o.OPCIR_1 = 42;
   edita(3, "Right Enter 2 1 Enter Enter Esc");
-  EXPECT_TRUE(showed("Informe com 99 se alimentando no Brasil "));
+  EXPECT_TRUE(boxed("Informe com 99 se alimentando no Brasil "));
   EXPECT_EQ(as_int(o.d.IMP03[0].CODIDEPEN), 99);
 }
 
@@ -253,7 +231,7 @@ TEST_F(GridsTest, DependantBornTwentyYearsBeforeWithCode22IsWarnedAndKept) {
   add_member("ANA", "11111111111", 22);
   o.OPCIR_1 = 41;
   edita(3, "Right Right Enter 0 1 0 1 1 9 9 8 Enter Enter Esc");
-  EXPECT_TRUE(showed("O código para essa idade mesmo sendo"));
+  EXPECT_TRUE(boxed("O código para essa idade mesmo sendo"));
   EXPECT_EQ(o.d.IMP03[0].DATADEPEN, base::Date(1998, 1, 1));
 }
 
@@ -264,7 +242,7 @@ TEST_F(GridsTest, AssetCodesAndMarks) {
   EXPECT_EQ(as_int(o.d.IMP04[0].I7_5), 26);
   EXPECT_EQ(o.d.IMP04[0].JA_FEZ, "S");
   edita(5, "Right Right Right Right Right X Enter Enter Esc");
-  EXPECT_TRUE(showed("Marque nessa coluna com:"));
+  EXPECT_TRUE(boxed("Marque nessa coluna com:"));
   EXPECT_TRUE(base::is_blank(o.d.IMP04[0].JA_FEZ));
 }
 
@@ -389,7 +367,7 @@ TEST_F(GridsTest, PaymentLimitsAndMonthlyValuesThroughTheTaxEngine) {
   o.d.IMP06[0].I6_3 = Decimal(10);
   o.d.IMP06[0].I6_4 = Decimal(100);
   edita(4, "Right Right Right Right Right 2 0 0 Enter Enter Esc");
-  EXPECT_TRUE(showed("O valor não dedutível ou reembolsado"));
+  EXPECT_TRUE(boxed("O valor não dedutível ou reembolsado"));
   EXPECT_EQ(o.d.IMP06[0].I6_5, Decimal());
   // Alt+U on a domestic employee: January's e-Social 1000 and its employer's share make the
   // total; the limit then puts the excess over 1200.32 in the non-deductible column.
@@ -409,7 +387,7 @@ TEST_F(GridsTest, IncomeMonthsExemptFrom65AndTheLineAsAForm) {
   o.d.IMP02 = {inc};
   // Alt+= needs the payer's name first.
   edita(1, "Alt+= Enter Esc");
-  EXPECT_TRUE(showed("Preencha o nome da fonte pagadora antes de usar esse recurso!"));
+  EXPECT_TRUE(boxed("Preencha o nome da fonte pagadora antes de usar esse recurso!"));
   o.d.IMP02[0].I1_2 = base::PADR("EMPRESA", 60);
   // The form: down to "Rendimentos", 1000, then Esc.
   edita(1, "Alt+= Down 1 0 0 0 Enter Esc Esc");
@@ -429,7 +407,7 @@ TEST_F(GridsTest, IncomeMonthsExemptFrom65AndTheLineAsAForm) {
   // Under 65 the value is refused to 0.
   o.d.vars.NASCIMENTO = base::Date(1960, 3, 1);
   edita(1, "Right Right Right Right Right Right Right Right Right Right Right 1 0 0 Enter Enter Esc");
-  EXPECT_TRUE(showed("tem menos de 65 anos"));
+  EXPECT_TRUE(boxed("tem menos de 65 anos"));
   EXPECT_EQ(o.d.IMP02[0].I1_17, Decimal());
 }
 
@@ -489,7 +467,7 @@ TEST_F(GridsTest, HeirsSharesFilledFromTheAsset) {
   // Without heirs: the error box, nothing added.
   h.keys("S Enter");
   VEJA_IMOV(x, 0);
-  EXPECT_TRUE(showed("Cadastre antes os nomes e CPF/CNPJ dos herdeiros"));
+  EXPECT_TRUE(boxed("Cadastre antes os nomes e CPF/CNPJ dos herdeiros"));
   EXPECT_TRUE(o.d.IMP20.empty());
   // An heir with a CPF: one share row copying the asset, dated on the deed; the shares grid
   // opens (Esc) and the asset keeps its reference.
@@ -613,7 +591,7 @@ TEST_F(GridsTest, DependantCpfStillNotListedAfterThePickListIsRefused) {
   // A valid CPF that is no dependant: the notice, then the pick list; Esc leaves it and the CPF
   // is refused (the cell keeps the cursor: Esc again abandons it).
   edita(2, "5 2 9 9 8 2 2 4 7 2 5 Enter Enter Esc Esc Esc");
-  EXPECT_TRUE(showed("CPF digitado não consta na relação dos dependentes"));
+  EXPECT_TRUE(boxed("CPF digitado não consta na relação dos dependentes"));
   EXPECT_TRUE(base::is_blank(o.d.IMP02[0].I1_8));
   // Chosen from the list, the dependant's CPF is taken.
   edita(2, "5 2 9 9 8 2 2 4 7 2 5 Enter Enter Enter Esc");

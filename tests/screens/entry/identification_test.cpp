@@ -53,7 +53,7 @@ TEST_F(IdentificationTest, RuralLocationSwitchStoresOneAndLoadsTheOther) {
 
   // Not a location: refused, nothing switched.
   read(identification_form(), "ATV_BRASIL", "X Enter Esc");
-  EXPECT_TRUE(showed("Digite S de sim ou N de não"));
+  EXPECT_TRUE(boxed("Digite S de sim ou N de não"));
   EXPECT_EQ(v.ATV_BRASIL, "S");
   EXPECT_EQ(property_name(), "FAZENDA BR");
 
@@ -156,7 +156,7 @@ TEST_F(IdentificationTest, AutomaticDebitRestrictsTheBanksWhenTheTableMarksThem)
   v.DEBITAUT = "S";
   read(identification_form(), "BANCO", "3 4 1 Esc");
   EXPECT_EQ(v.BANCO, "341");
-  EXPECT_FALSE(showed("para débito automático"));
+  EXPECT_FALSE(boxed("para débito automático"));
 
   ASSERT_TRUE(store::ABERTURA(s, 55));
   xbase::Table& banks = *s.table(55);
@@ -171,7 +171,7 @@ TEST_F(IdentificationTest, AutomaticDebitRestrictsTheBanksWhenTheTableMarksThem)
   v.BANCO.clear();
   // 341 refused; the list holds only 001.
   read(identification_form(), "BANCO", "3 4 1 Enter Ctrl+PgDn Enter Esc");
-  EXPECT_TRUE(showed("para débito automático"));
+  EXPECT_TRUE(boxed("para débito automático"));
   EXPECT_EQ(v.BANCO, "001");
   // Without automatic debit every bank is fine again.
   v.DEBITAUT = "N";
@@ -240,7 +240,7 @@ TEST_F(IdentificationTest, PostcodeFillsTheAddressFromTheDirectory) {
     EXPECT_EQ(base::RTRIM(v.BAIRRO), k.district_after);
     EXPECT_EQ(base::RTRIM(v.CODMUNI), k.code);
     if (k.says) {
-      EXPECT_TRUE(showed(k.says) || on_screen(k.says)) << k.says;
+      EXPECT_TRUE(boxed(k.says) || on_screen(k.says)) << k.says;
     }
   }
   // Switched off by the office (VER_ATUAL) or for the run (the utilities menu): the address

@@ -115,7 +115,7 @@ TEST_F(MonthlyFormsTest, LeaoDependantsPartAboveOfferedAsSocialSecurity) {
   o.d.vars.CAL_AUTO = Decimal(2);
   // 300.00 typed: 110.41 above the part is offered as social security; "N" keeps only the part.
   leao(21, "Right Right Right 3 0 0 Enter N Esc");
-  EXPECT_TRUE(showed("O valor 110,41 deve ser considerado como  Previdência?"));
+  EXPECT_TRUE(boxed("O valor 110,41 deve ser considerado como  Previdência?"));
   EXPECT_EQ(cell(tax::LEAO_DEDUCTIONS, 1), D("189.59"));
 }
 
@@ -158,14 +158,14 @@ TEST_F(MonthlyFormsTest, LeaoDatedEntriesOfMode3) {
     }
   // A date of another year is refused.
   leao(21, "Right Right Enter 0 1 0 1 2 0 1 7 Enter Esc Esc Esc Esc");
-  EXPECT_TRUE(showed("A data deve ser do ano de 2018"));
+  EXPECT_TRUE(boxed("A data deve ser do ano de 2018"));
 }
 
 TEST_F(MonthlyFormsTest, LeaoModeSwitchAndSoRec) {
   o.d.vars.CAL_AUTO = Decimal(1);
   leao(21, "Alt+A Enter Esc");
   EXPECT_EQ(o.d.vars.CAL_AUTO, Decimal(2));
-  EXPECT_TRUE(showed("Esse modo deve ser usado para um cálculo rápido do Carnê Leão."));
+  EXPECT_TRUE(boxed("Esse modo deve ser usado para um cálculo rápido do Carnê Leão."));
   EXPECT_TRUE(on_screen("2)SÓ OS TOTAIS"));
   leao(21, "Alt+A Enter Alt+A Enter Alt+A Enter Esc");
   EXPECT_EQ(o.d.vars.CAL_AUTO, Decimal(1));
@@ -181,7 +181,7 @@ TEST_F(MonthlyFormsTest, LeaoModeSwitchAndSoRec) {
   EXPECT_TRUE(on_screen("L. DEVIDO *"));
   leao(21, "Alt+N Enter Esc");
   EXPECT_TRUE(o.d.vars.SO_REC);
-  EXPECT_TRUE(showed("apenas o VALOR INFORMADO COMO PAGO."));
+  EXPECT_TRUE(boxed("apenas o VALOR INFORMADO COMO PAGO."));
   EXPECT_EQ(o.d.vars.I13_29, D("130"));
   EXPECT_TRUE(on_screen("LEAO PAGO *"));
 }
@@ -203,7 +203,7 @@ TEST_F(MonthlyFormsTest, LeaoTipoPfOfTheTotalsModes) {
   o.d.vars.CAL_AUTO = Decimal(2);
   o.d.vars.TIPO_PF = "O";
   leao(21, "Up X Enter A Esc");
-  EXPECT_TRUE(showed("O caracter X digitado está errado"));
+  EXPECT_TRUE(boxed("O caracter X digitado está errado"));
   EXPECT_EQ(base::ALLTRIM(o.d.vars.TIPO_PF), "A");
 }
 
@@ -240,7 +240,7 @@ TEST_F(RuralFormsTest, PropertiesShareAndCodeChecks) {
   EXPECT_EQ(rural(12, "5 Enter 3 Right 1 0 0 , 0 1 Enter Enter Esc 1 0 0 Enter Right 7 Enter 2 Esc"), k::ESC);
   ASSERT_EQ(o.d.IMP16.size(), 1u);
   EXPECT_EQ(o.d.IMP16[0].I2R_07, Decimal(13));
-  EXPECT_TRUE(showed("Confira a participação digitada. Não pode ser mais que 100%!"));
+  EXPECT_TRUE(boxed("Confira a participação digitada. Não pode ser mais que 100%!"));
   EXPECT_EQ(o.d.IMP16[0].I2R_04, Decimal(100));
   EXPECT_EQ(o.d.IMP16[0].I2R_05, Decimal(2));  // condition 7 chosen again from its list
   EXPECT_EQ(base::ALLTRIM(o.d.IMP16[0].ATV_BRASIL), "S");
@@ -258,7 +258,7 @@ TEST_F(RuralFormsTest, AbroadPropertyColumnsComputedAndZeroRateGivesZero) {
   EXPECT_EQ(o.d.IMP16[0].RESUS, D("300"));
   EXPECT_EQ(o.d.IMP16[0].OPC20US, D("100"));
   EXPECT_EQ(o.d.IMP16[0].OPC20RS, D("387.48"));
-  EXPECT_TRUE(showed("Os valores aqui são calculados. Não pode editar."));
+  EXPECT_TRUE(boxed("Os valores aqui são calculados. Não pode editar."));
   // The rate cleared: nothing computed, no infinity.
   rural(12, "Right Right Right Right Right Right Right Right Right 0 Enter Esc");
   EXPECT_EQ(o.d.IMP16[0].VALUSE, Decimal());
@@ -304,7 +304,7 @@ TEST_F(RuralFormsTest, ResultWithLossesAndTheTwentyPercentOption) {
   EXPECT_EQ(o.d.vars.I13_07, Decimal());
   // The 20 % option: 20 % of the gross receipts taxed, nothing compensated or carried.
   rural(14, "Down S Enter Esc");
-  EXPECT_TRUE(showed("a perda do direito a compensação total do prejuízo!"));
+  EXPECT_TRUE(boxed("a perda do direito a compensação total do prejuízo!"));
   EXPECT_EQ(totals().I4R_07, D("2000"));
   EXPECT_EQ(totals().I5_08, Decimal());
   EXPECT_EQ(o.d.vars.I13_07, D("2000"));
@@ -313,7 +313,7 @@ TEST_F(RuralFormsTest, ResultWithLossesAndTheTwentyPercentOption) {
 TEST_F(RuralFormsTest, HerdRefusesANegativeFinalStock) {
   // Ten cattle at the start, fifteen sold: refused and not stored; twelve born then accepted.
   rural(15, "1 0 Enter Right Right Right Right 1 5 Enter Enter Left Left 1 2 Enter Right Right 1 5 Enter Esc");
-  EXPECT_TRUE(showed("Atenção! Estoque Final negativo"));
+  EXPECT_TRUE(boxed("Atenção! Estoque Final negativo"));
   tax::Rural r(o.d, s.op, Decimal());
   EXPECT_EQ(r.herd(tax::HERD_INITIAL, tax::HERD_B), 10);
   EXPECT_EQ(r.herd(tax::HERD_BIRTHS, tax::HERD_B), 12);
@@ -386,7 +386,7 @@ TEST_F(MonthlyFormsTest, VariableIncomeStatementComputedAndStored) {
   for (int i = 0; i < 26; ++i) h.keys("Down");
   h.keys("5 Enter Esc");
   form_renvar(c, o, true);
-  EXPECT_TRUE(showed("Não é permitido inserir valor nesse campo."));
+  EXPECT_TRUE(boxed("Não é permitido inserir valor nesse campo."));
   const tax::RvStatement st = tax::PRENCHE_MAT(o.d, '1', "");
   EXPECT_EQ(st.cell[1][3], D("-1000"));
   EXPECT_EQ(st.cell[15][4], D("-1000"));
@@ -406,7 +406,7 @@ TEST_F(MonthlyFormsTest, VariableIncomeDayTradeRefusesTheCommonTaxLines) {
   for (int i = 0; i < 23; ++i) h.keys("Down");
   h.keys("5 Enter Esc");
   form_renvar(c, o, true);
-  EXPECT_TRUE(showed("Lance o valor do imposto pago na operação comum"));
+  EXPECT_TRUE(boxed("Lance o valor do imposto pago na operação comum"));
 }
 
 // --- the wealth balance (form 10) ---
@@ -430,8 +430,8 @@ TEST_F(MonthlyFormsTest, BalanceTypedReceiptAndCheckChoice) {
     h.keys("X Enter A Enter Enter Esc");
     read_fields(run, run.index("CCONFERE"));
   }
-  EXPECT_TRUE(showed("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"));
-  EXPECT_TRUE(showed("A declaração passa ser conferida automaticamente ao passar nessa tela"));
+  EXPECT_TRUE(boxed("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)"));
+  EXPECT_TRUE(boxed("A declaração passa ser conferida automaticamente ao passar nessa tela"));
   EXPECT_EQ(o.CCONFERE, "A");
 }
 
@@ -524,7 +524,7 @@ TEST_F(MonthlyFormsTest, BalanceCheckChoiceRunsTheCheck) {
     for (size_t i = boxes_before; i < h.boxes().size(); ++i)
       for (const auto& l : h.boxes()[i].lines) box |= base::cp850_to_utf8(l).find("Veja a relação na tela 11") != std::string::npos;
     EXPECT_EQ(box, t.box) << t.name;
-    EXPECT_FALSE(showed("não disponível")) << t.name;
+    EXPECT_FALSE(boxed("não disponível")) << t.name;
     EXPECT_EQ(h.pending(), 0u) << t.name;
   }
 }
@@ -564,7 +564,7 @@ TEST_F(MonthlyFormsTest, BalanceDetailListAndEmptyList) {
   // Alt+F1: the taxable income list over the form; Alt+F5 without a spouse: nothing declared.
   h.keys("Alt+F1 Esc Alt+F5 Enter Esc");
   form_balance(c, o, true);
-  EXPECT_TRUE(showed("Nada declarado"));
+  EXPECT_TRUE(boxed("Nada declarado"));
 }
 
 }  // namespace

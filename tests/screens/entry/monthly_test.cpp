@@ -5,32 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
-#include "term/headless.h"
+#include "support/screen_session.h"
 
 namespace kardo::entry {
 namespace {
 
 using base::Decimal;
 
-class MonthlyTest : public ::testing::Test {
+class MonthlyTest : public testing_support::HeadlessScreen {
  protected:
+  MonthlyTest() : HeadlessScreen(base::Date(2019, 4, 10)) {}
   Decimal run(std::string_view keys, const MonthlyOptions& o = {}) {
     h.keys(keys);
     return VALORES_MENSAIS(ui, months, o);
   }
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (base::cp850_to_utf8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
   static Decimal dec(const char* text) { return *Decimal::parse(text); }
 
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 4, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
   std::array<Decimal, 12> months{};
 };
 
@@ -53,7 +43,7 @@ TEST_F(MonthlyTest, DomesticEmployeeColumnsAddTheEmployersShare) {
   // column refuses typing with its message.
   EXPECT_EQ(run("1 0 0 0 Enter Right 5 Enter Esc", o), dec("1314.28"));
   EXPECT_TRUE(h.shown().shows("314,28"));
-  EXPECT_TRUE(showed("Digite o valor na coluna E-Social"));
+  EXPECT_TRUE(boxed("Digite o valor na coluna E-Social"));
   EXPECT_TRUE(h.shown().shows(" Patronal"));
 }
 
@@ -63,7 +53,7 @@ TEST_F(MonthlyTest, FinalDeclarationStopsAtItsMonthAndAltBCompletesTheAmount) {
   o.line_amount = dec("1000");
   // April refused with the month named; March takes what January lacks to reach 1000.
   EXPECT_EQ(run("3 0 0 Enter Down Down Down 5 Enter Enter Up Alt+B Esc", o), dec("1000"));
-  EXPECT_TRUE(showed("ou pagamentos é o mês 3"));
+  EXPECT_TRUE(boxed("ou pagamentos é o mês 3"));
   EXPECT_EQ(months[3], Decimal());
   EXPECT_EQ(months[2], dec("700"));
   // Alt+B after the last month of a final declaration puts nothing there.
@@ -108,7 +98,7 @@ TEST_F(MonthlyTest, ConverterBetweenReaisAndDollars) {
     else
       EXPECT_FALSE(got) << t.name;
     if (*t.shown) {
-      EXPECT_TRUE(h.shown().shows(t.shown) || showed(t.shown)) << t.name;
+      EXPECT_TRUE(h.shown().shows(t.shown) || boxed(t.shown)) << t.name;
     }
     EXPECT_EQ(h.pending(), 0u) << t.name;
   }
