@@ -15,36 +15,25 @@
 #include "decl/demo.h"
 #include "screens/decl/details.h"
 #include "decl/workset.h"
-#include "store/abertura.h"
-#include "store/configura.h"
 #include "store/files.h"
-#include "store/install.h"
 #include "store/records.h"
-#include "store/store_test_util.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
+#include "support/screen_session.h"
 
 namespace kardo::decl {
 namespace {
 
 using namespace base::literals;
 using base::Decimal;
-using store::testing::ScratchDir;
 namespace fs = std::filesystem;
 
 std::string u8(std::string_view cp) { return base::cp850_to_utf8(cp); }
 
 // A data folder with demo taxpayers, and terminal 01 started on it with a headless screen.
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public testing_support::ScreenSession {
  protected:
+  ScreensTest() : ScreenSession(base::Date(2019, 6, 10)) {}
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
-    store::InstallReport report = store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data");
-    ASSERT_TRUE(report.ok());
-    ASSERT_TRUE(store::take_terminal_mark(s));
-    ASSERT_TRUE(store::CONFIGURA(s));
-    ASSERT_TRUE(store::load_define(s));
+    ASSERT_NO_FATAL_FAILURE(start_terminal());
     s.config.OPCFIM = 1;  // closing a declaration ends the selection
     for (uint32_t i = 0; i < 3; ++i) {
       Declaration d = make_demo_declaration(11, i);
@@ -80,12 +69,6 @@ class ScreensTest : public ::testing::Test {
     auto t = xbase::Table::open(xbase::Env::posix(), s.folders.ARQDEF + "USOLOG.DBF", xbase::Share::SHARED, true);
     return t ? int((*t)->record_count()) : 0;
   }
-  bool showed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
   // The CPF typed digit by digit.
   static std::string typed(const std::string& cpf) {
     std::string keys;
@@ -93,13 +76,6 @@ class ScreensTest : public ::testing::Test {
     return keys;
   }
 
-  ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 6, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
   tax::DeclarationEngines tax;
   std::vector<std::string> cpfs;
   ScreenContext c{ui, s, {}, {}};
@@ -136,7 +112,7 @@ TEST_F(ScreensTest, NotFoundAnywhereAsksToRegister) {
   // No: the selection ends.
   h.keys(typed(cpf) + "Enter N");
   DECLARA(c, 11);
-  EXPECT_TRUE(showed("em nenhuma das Pastas indicadas. Inclui?"));
+  EXPECT_TRUE(boxed("em nenhuma das Pastas indicadas. Inclui?"));
   EXPECT_EQ(register_field(cpf, "CPF"), "<none>");
   // Yes: a new taxpayer, saved when the declaration is left.
   h.keys(typed(cpf) + "Enter S Esc Alt+T");
@@ -164,7 +140,7 @@ TEST_F(ScreensTest, FoundInAnotherListedFolderMakesItCurrent) {
   EXPECT_EQ(s.folders.LOCARQ, other);
   EXPECT_EQ(std::string(base::RTRIM(s.config.ROTADOANO)), "outra");  // inside the data folder: relative
   EXPECT_EQ(register_field(d.vars.CPF, "NUSUAT", other), "");
-  EXPECT_FALSE(showed("Inclui?"));
+  EXPECT_FALSE(boxed("Inclui?"));
 }
 
 TEST_F(ScreensTest, OpenOnAnotherTerminalWarnsAndNoLeavesItAlone) {
@@ -172,7 +148,7 @@ TEST_F(ScreensTest, OpenOnAnotherTerminalWarnsAndNoLeavesItAlone) {
   set_register_field(cpf, "NUSUAT", "07");
   h.keys(typed(cpf) + "Enter N");
   DECLARA(c, 11);
-  EXPECT_TRUE(showed("está ou ficou aberta no terminal 07"));
+  EXPECT_TRUE(boxed("está ou ficou aberta no terminal 07"));
   EXPECT_EQ(register_field(cpf, "NUSUAT"), "07");
   EXPECT_NE(work_set_state(s)->cpf, cpf);  // nothing loaded
 }
@@ -189,7 +165,7 @@ TEST_F(ScreensTest, AbnormalEndOffersRecoveryOfTheDataAsLastWorked) {
   }
   h.keys(typed(cpf) + "Enter S Esc Alt+T");
   DECLARA(c, 11);
-  EXPECT_TRUE(showed("Deseja recuperar as últimas informações trabalhadas?"));
+  EXPECT_TRUE(boxed("Deseja recuperar as últimas informações trabalhadas?"));
   EXPECT_EQ(register_field(cpf, "NOMECONTR"), "NOME COMO TRABALHADO");
   EXPECT_EQ(register_field(cpf, "NUSUAT"), "");
 }
@@ -214,7 +190,7 @@ TEST_F(ScreensTest, RecoverLastWithoutAWorkSet) {
   fs::remove(dir / "TMP_SET01.TXT");  // the demo saves left a work set
   h.keys("F4 Enter Esc");
   DECLARA(c, 11);
-  EXPECT_TRUE(showed("Impossível recuperar o último CPF."));
+  EXPECT_TRUE(boxed("Impossível recuperar o último CPF."));
 }
 
 // F4 on a last CPF that no register holds names that CPF in the question to register it.
@@ -233,7 +209,7 @@ TEST_F(ScreensTest, RecoverLastNotRegisteredNamesTheCpf) {
   DECLARA(c, 11);
   ASSERT_FALSE(h.boxes().empty());
   EXPECT_EQ(u8(h.boxes().back().lines[0]), "CPF 111.444.777-35");
-  EXPECT_TRUE(showed("em nenhuma das Pastas indicadas. Inclui?"));
+  EXPECT_TRUE(boxed("em nenhuma das Pastas indicadas. Inclui?"));
 }
 
 // Leaving a declaration puts back the screen it opened over: the selection that follows is
@@ -360,8 +336,8 @@ TEST_F(OpenTest, JointDeclarationRefusesTheSpouseForm) {
   o.d.vars.I13_1C = Decimal(500);
   h.keys("Enter Enter");
   EXPECT_FALSE(MENUCOMUM(c, o, 56));
-  EXPECT_TRUE(showed("O cpf do conjuge nos dependentes está diferente"));
-  EXPECT_TRUE(showed("Essa declaração é uma declaração em conjunto!"));
+  EXPECT_TRUE(boxed("O cpf do conjuge nos dependentes está diferente"));
+  EXPECT_TRUE(boxed("Essa declaração é uma declaração em conjunto!"));
   EXPECT_EQ(o.d.vars.I9_4, "N");
   EXPECT_TRUE(o.d.vars.I13_1C.is_zero());
 }
@@ -395,7 +371,7 @@ TEST_F(OpenTest, LeavingAsksAndAProtectedDeclarationIsNeverSaved) {
   o.CIGNORE.clear();
   h.keys("Enter");
   SAI_DA_DEC(c, o, 111);
-  EXPECT_TRUE(showed("Não é permitido salvar qualquer modificação!"));
+  EXPECT_TRUE(boxed("Não é permitido salvar qualquer modificação!"));
   EXPECT_EQ(o.CIGNORE, "I");
 }
 
