@@ -6,22 +6,17 @@
 
 #include <fstream>
 
-#include "base/codepage.h"
-#include "store/store_test_util.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
+#include "support/screen_session.h"
 
 namespace kardo::print {
 namespace {
 
 std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-class LetterScreens : public ::testing::Test {
+class LetterScreens : public testing_support::ScreenSession {
  protected:
-  void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = dir.path() + "/";
-  }
+  LetterScreens() : ScreenSession(base::Date(2019, 3, 10)) {}
+  void SetUp() override { use_scratch_folder(); }
   std::string file(const std::string& name) const {
     std::ifstream in(dir.path() + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -29,20 +24,6 @@ class LetterScreens : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir.path() + "/" + name, std::ios::binary) << bytes;
   }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
-
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 3, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
 };
 
 TEST_F(LetterScreens, NewLetterFieldSaveFormatSearchAndTheModifiedQuestion) {

@@ -19,12 +19,8 @@
 #include "print/run.h"
 #include "screens/print/send.h"
 #include "screens/print/viewer.h"
-#include "store/abertura.h"
 #include "store/configura.h"
-#include "store/install.h"
-#include "store/store_test_util.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
+#include "support/screen_session.h"
 #include "xbase/table.h"
 
 namespace kardo::print {
@@ -34,17 +30,14 @@ using namespace base::literals;
 
 std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-class PrintScreens : public ::testing::Test {
+class PrintScreens : public testing_support::ScreenSession {
  protected:
+  PrintScreens() : ScreenSession(base::Date(2019, 3, 10)) {}
   void SetUp() override {
     // No CUPS: lpstat answers as it does without a scheduler, and lp records what it is given.
     stubs.add("lpstat", "echo 'lpstat: No destinations added.' >&2; exit 1");
     stubs.add("lp", "echo 'request id is LASER-7 (1 file(s))'");
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
-    ASSERT_TRUE(store::prepare_data_folder(s, KARDO_SOURCE_DIR "/data").ok());
-    ASSERT_TRUE(store::take_terminal_mark(s));
-    ASSERT_TRUE(store::CONFIGURA(s));
+    ASSERT_NO_FATAL_FAILURE(install_data_folder());
     ASSERT_TRUE(store::load_listaimp(s));
   }
 
@@ -61,27 +54,9 @@ class PrintScreens : public ::testing::Test {
     return cpfs;
   }
   void printer(const std::string& name) { s.listaimp.NOMEIMP = base::PADR(name, 60); }
-  std::string screen() const {
-    std::string all;
-    for (int r = 0; r < 25; ++r) all += u8(h.shown().row_text(r)) + "\n";
-    return all;
-  }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
   std::string print_file() const { return dir.path() + "/NAO-DOS01.TXT"; }
 
   testing::StubPath stubs;
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 3, 10), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
 };
 
 TEST_F(PrintScreens, SelectionFollowsTheKindAndIsKeptForTheTerminal) {
