@@ -11,8 +11,7 @@
 #include "decl/open_marks.h"
 #include "decl/workset.h"
 #include "store/abertura.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
+#include "support/screen_session.h"
 
 namespace kardo::cashbook {
 namespace {
@@ -22,21 +21,21 @@ using base::Decimal;
 
 std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-class EntryScreens : public ::testing::Test {
+// No flushes to the disk: the screens are under test, not power loss.
+xbase::Env& no_sync_files() {
+  static NoSyncEnv files;
+  return files;
+}
+
+class EntryScreens : public testing_support::ScreenSession {
  protected:
+  EntryScreens() : ScreenSession(base::Date(2019, 3, 11), no_sync_files()) {}
   void SetUp() override {
     write_chart(dir.path());
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
+    use_scratch_folder();
     ASSERT_TRUE(store::take_terminal_mark(s));
     decl::Declaration d = holder_declaration();
     ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
-  }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
   }
   std::vector<Entry> entries() {
     auto e = read_entries(s, kHolder);
@@ -48,15 +47,6 @@ class EntryScreens : public ::testing::Test {
     EXPECT_TRUE(decl::INIC_VAR(s, d, kHolder, {.mark_open = false}));
     return d;
   }
-
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 3, 11), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  NoSyncEnv files;  // no flushes to the disk: the screens are under test, not power loss
-  store::Session s{op, files};
 };
 
 TEST_F(EntryScreens, TwoEntriesARefusedCheckPostedAndViewed) {
