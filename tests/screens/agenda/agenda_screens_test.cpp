@@ -10,10 +10,8 @@
 #include "base/xtext.h"
 #include "store/abertura.h"
 #include "store/records.h"
-#include "store/store_test_util.h"
-#include "term/headless.h"
+#include "support/screen_session.h"
 #include "ui/colours.h"
-#include "ui/screen_operator.h"
 
 namespace kardo::agenda {
 namespace {
@@ -23,19 +21,13 @@ using namespace base::literals;
 
 std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-class AgendaScreens : public ::testing::Test {
+class AgendaScreens : public testing_support::ScreenSession {
  protected:
+  AgendaScreens() : ScreenSession(Date(2019, 3, 11)) {}
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
+    use_scratch_folder();
     s.config.NOMEAG = base::PADR("ANA", 22);
     ASSERT_TRUE(store::take_terminal_mark(s));
-  }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
   }
   std::vector<std::string> notes(std::optional<Date> day = std::nullopt) {
     auto list = entries(s, "ANA", day);
@@ -46,17 +38,8 @@ class AgendaScreens : public ::testing::Test {
         out.push_back(e.day.DTOC() + " " + e.time + (e.remind ? " aviso " : " ") + u8(e.note));
     return out;
   }
-  // The screen's row as UTF-8.
-  std::string row(int r) const { return base::cp850_to_utf8(h.shown().row_text(r)); }
   unsigned char colour_at(int r, int c) const { return h.shown().at(r, c).colour; }
 
-  store::testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{Date(2019, 3, 11), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
   AgendaDays days;
 };
 
