@@ -9,20 +9,17 @@
 #include "comms/comms_fixture.h"
 #include "store/abertura.h"
 #include "store/configura.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
+#include "support/screen_session.h"
 
 namespace kardo::comms {
 namespace {
 
-std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
-
-class ExportScreens : public ::testing::Test {
+class ExportScreens : public testing_support::ScreenSession {
  protected:
+  ExportScreens() : ScreenSession(base::Date(2019, 3, 11)) {}
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.DIRORIG = dir.path() + "/";
-    s.folders.LOCTRAB = work.path() + "/";
+    use_scratch_folder();
+    s.folders.LOCTRAB = work.path() + "/";  // the work folder apart
     ASSERT_TRUE(store::take_terminal_mark(s));
     testing::RegisterRow r;
     r.cpf = "11144477735", r.name = "José da Conceição";
@@ -34,20 +31,7 @@ class ExportScreens : public ::testing::Test {
     ASSERT_TRUE(t.begin_append() && store::write_record(t, a) && t.commit());
     s.close_slot(4);
   }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
-
-  testing::ScratchDir dir, work;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 3, 11), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
+  testing::ScratchDir work;
 };
 
 TEST_F(ExportScreens, WholeTableAndEveryAssetList) {

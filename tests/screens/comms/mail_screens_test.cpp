@@ -15,8 +15,7 @@
 #include "store/abertura.h"
 #include "store/configura.h"
 #include "support/local_smtp.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
+#include "support/screen_session.h"
 
 namespace kardo::comms {
 namespace {
@@ -26,8 +25,9 @@ using testing_support::LocalSmtp;
 std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 std::string cp(std::string_view utf8) { return base::utf8_to_cp850(utf8); }
 
-class MailScreens : public ::testing::Test {
+class MailScreens : public testing_support::HeadlessScreen {
  protected:
+  MailScreens() : HeadlessScreen(base::Date(2019, 3, 11)) {}
   void SetUp() override {
     ASSERT_TRUE(store::take_terminal_mark(s));
     ASSERT_TRUE(store::load_define(s));
@@ -60,22 +60,12 @@ class MailScreens : public ::testing::Test {
       else hb.keys(step);
     });
   }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
   void configure(const std::string& server, bool memorise) {
     ASSERT_TRUE(configure_mail(s, {server, "escritorio", "escritorio@example.com", memorise, memorise ? "segredo" : ""}));
   }
 
   testing::Office o;
   store::Session& s = o.t.s;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 3, 11), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
   MailDraft draft;
   std::string letter_path;  // what the letter question answers
   LetterPicker pick = [this](ui::Ui&, store::Session&) -> std::optional<std::string> {

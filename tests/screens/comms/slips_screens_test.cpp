@@ -9,8 +9,7 @@
 #include "comms/slips.h"
 #include "store/abertura.h"
 #include "store/configura.h"
-#include "term/headless.h"
-#include "ui/screen_operator.h"
+#include "support/screen_session.h"
 
 namespace kardo::comms {
 namespace {
@@ -19,31 +18,17 @@ using namespace base::literals;
 
 std::string u8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-class SlipScreens : public ::testing::Test {
+class SlipScreens : public testing_support::ScreenSession {
  protected:
+  SlipScreens() : ScreenSession(base::Date(2019, 3, 11)) {}
   void SetUp() override {
-    s.NUSU = "01";
-    s.folders.ARQDEF = s.folders.LOCARQ = s.folders.LOCTRAB = s.folders.DIRORIG = dir.path() + "/";
+    use_scratch_folder();
     ASSERT_TRUE(store::take_terminal_mark(s));
     ASSERT_TRUE(store::load_define(s));
     testing::add_register_row(s, {"11144477735", "José da Conceição", "Rua", "Direita", "10", "Centro", "01310100",
                                   "São Paulo", "SP", "150.00", true});
     testing::add_register_row(s, {"52998224725", "Ana Lima", "", "", "", "", "", "", "", "0", true});
   }
-  bool boxed(std::string_view utf8) const {
-    for (const auto& b : h.boxes())
-      for (const auto& l : b.lines)
-        if (u8(l).find(utf8) != std::string::npos) return true;
-    return false;
-  }
-
-  testing::ScratchDir dir;
-  term::HeadlessBackend h;
-  term::Terminal terminal{h};
-  base::FixedClock clock{base::Date(2019, 3, 11), 10, 0, 0};
-  ui::Ui ui{terminal, clock};
-  ui::ScreenOperator op{ui};
-  store::Session s{op, xbase::Env::posix()};
 };
 
 TEST_F(SlipScreens, OneSlipTypedThenGenerated) {
