@@ -286,7 +286,9 @@ void LANCAMEN(ui::Ui& ui, store::Session& s, const std::string& cpf, const std::
       return;
     }
     decl::Declaration d;
-    if (Status st = decl::INIC_VAR(s, d, cpf, {}); !st) {
+    const Status st = decl::INIC_VAR(s, d, cpf, {});
+    ui.message_line("");  // the loading's own message ("Reprocessando...") is not this screen's
+    if (!st) {
       if (st.code() != Code::CANCELLED)
         ui.AVISOSN(base::explain("Os lançamentos não puderam ser abertos."_cps, st), base::BOX_ERROR);
       return;
