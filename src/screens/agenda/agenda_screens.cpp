@@ -38,10 +38,13 @@ std::string hhmm_now(store::Session& s) {
   return b;
 }
 
+// The month's birthdays added; the message line of the grid or calendar it runs from is put
+// back after its own.
 void birthdays(ui::Ui& ui, store::Session& s, const Date& month_of) {
+  const std::string keys = ui.message();
   ui.message_line("Buscando aniversariantes...");
   auto r = NIVER_MES(s, who(s), month_of.month(), month_of.year());
-  ui.message_line("");
+  ui.message_line(keys);
   if (!r) {
     ui.AVISOSN(base::explain("Os aniversários não foram incluídos."_cps, r.status()), base::BOX_ERROR);
     return;

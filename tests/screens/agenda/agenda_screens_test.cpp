@@ -101,8 +101,9 @@ TEST_F(AgendaScreens, F2InTheDaysGridAddsTheMonthsBirthdays) {
   h.when_idle([&](term::HeadlessBackend& b) {
     if (step == 0) b.keys("F2 Enter");  // the count's box answered
     else if (step == 1) {
-      // Still in the grid, the day's new entry listed.
+      // Still in the grid, the day's new entry listed, the grid's keys on the message line.
       EXPECT_NE(row(4).find("Aniversario de JOSE DA SILVA"), std::string::npos) << row(4);
+      EXPECT_EQ(u8(ui.message()), "F1 - Abre calendario  F2 - Busca Aniversariantes do mes");
       b.keys("Esc");
     }
     ++step;
@@ -139,6 +140,10 @@ TEST_F(AgendaScreens, CalendarPageColoursAndKeys) {
       EXPECT_NE(row(5).find("11 de Marco     de 2019"), std::string::npos) << row(5);
       EXPECT_EQ(row(5).find("diferença"), std::string::npos) << row(5);
       EXPECT_NE(row(7).find("Data de Hoje 11/03/2019"), std::string::npos) << row(7);
+      b.keys("F2 Enter");  // no birthdays in March
+      ++step;
+    } else if (step == 3) {
+      EXPECT_EQ(u8(ui.message()), "Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai");
       b.keys("PgDn PgDn x Esc");
       ++step;
     }
