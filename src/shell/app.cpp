@@ -90,13 +90,6 @@ std::string ask_terminal(ui::Ui& ui, const Getenv& env) {
   }
 }
 
-void draw_background(App& app) {
-  term::Screen& sc = app.ui.screen();
-  sc.fill({1, 0, 23, 79}, 0xB0, uint8_t(app.ui.colours().COR_ENCHE));
-  std::string title = "Kardo"_cps + std::string(base::CANOATUAL) + " - " + std::string(base::RTRIM(app.s.config.NOMEAG));
-  sc.write(12, int(40 - title.size() / 2), title, uint8_t(app.ui.colours().COR_TEL1));
-  sc.fill({24, 0, 24, 79}, ' ', uint8_t(app.ui.colours().COR_MENS));
-}
 
 void backup_reminder(App& app) {
   int days = 0;
@@ -127,6 +120,8 @@ void run_choice(App& app, const Command& c) {
 
 void main_loop(App& app) {
   while (!app.leaving) {
+    // No field is read on the bar: the cursor the last command left is hidden.
+    app.ui.screen().set_cursor_shape(term::CursorShape::HIDDEN);
     term::Event e = app.ui.terminal().wait(1000);
     if (e.type == term::Event::Type::KEY) {
       if (e.key == k::alt('T')) {
@@ -155,6 +150,14 @@ void main_loop(App& app) {
 }
 
 }  // namespace
+
+void draw_background(App& app) {
+  term::Screen& sc = app.ui.screen();
+  sc.fill({1, 0, 23, 79}, 0xB0, uint8_t(app.ui.colours().COR_ENCHE));
+  std::string title = "Kardo"_cps + std::string(base::CANOATUAL) + " - " + std::string(base::RTRIM(app.s.config.NOMEAG));
+  sc.write(12, int(40 - title.size() / 2), title, uint8_t(app.ui.colours().COR_TEL1));
+  sc.fill({24, 0, 24, 79}, ' ', uint8_t(app.ui.colours().COR_MENS));
+}
 
 TerminalChoice choose_terminal(const std::optional<std::string>& argument, const std::optional<std::string>& terminal_var) {
   TerminalChoice c;

@@ -69,6 +69,8 @@ struct App {
 
 // Draws the main background screen and the menu bar.
 void draw_main_screen(App& app);
+// Draws the background alone: the fill, the title with the current operator, the message line.
+void draw_background(App& app);
 
 // Command 11 and Alt I: the taxpayer selection and the open declaration.
 void open_declaration(App& app);

@@ -402,10 +402,14 @@ void MENUSELECT(App& app, int command, int a, int b) {
       comms::exports_command(app.ui, s, a, b);
       store::close_all_but_mark(s);
       break;
-    case 14:
+    case 14: {
+      const std::string operator_before = s.config.NOMEAG;
       agenda::AGENDE(app.ui, s, app.agenda_days);
       store::close_all_but_mark(s);
+      // The background's title names the operator: drawn again when the agenda changed it.
+      if (s.config.NOMEAG != operator_before) draw_background(app);
       break;
+    }
     case 33:
       comms::slips_command(app.ui, s, a);
       store::close_all_but_mark(s);

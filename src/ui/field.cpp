@@ -522,15 +522,21 @@ int Reader::read() {
       ui_.terminal().backend().set_clipboard(base::ALLTRIM(fields_[size_t(current_)].display()));
       continue;
     }
+    // A field filled to its end goes on by itself: its last character is shown before the
+    // field's check runs, so a refusal box stands over the value it refuses.
     if (k == key::alt('V')) {
       type_text(ui_.terminal().backend().clipboard());
-      if (filled_ && !options_.confirm && !is_amount)
+      if (filled_ && !options_.confirm && !is_amount) {
+        show_current();
         if (int end = advance(k); end >= 0) return end;
+      }
       continue;
     }
     if (edit_key(k)) {
-      if (filled_ && !options_.confirm && !is_amount)
+      if (filled_ && !options_.confirm && !is_amount) {
+        show_current();
         if (int end = advance(k); end >= 0) return end;
+      }
       continue;
     }
     if (k == key::ENTER || k == key::DOWN) {

@@ -72,6 +72,7 @@ class AppTest : public ::testing::Test {
           base::Date day = base::Date(2019, 6, 10), int hour = 10, int minute = 0, bool network = false) {
     term::HeadlessBackend h;
     if (!keys.empty()) h.keys(keys);
+    if (idle_) h.when_idle(idle_);
     term::Terminal terminal(h);
     base::FixedClock clock(day, hour, minute, 0);
     ui::Ui ui(terminal, clock);
@@ -101,7 +102,22 @@ class AppTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::function<void(term::HeadlessBackend&)> idle_;  // the idle hook of the next run, if any
 };
+
+// Back on the menu bar after a command that read fields, the cursor is not left blinking where
+// the last field was: the main loop waits with it hidden.
+TEST_F(AppTest, MainLoopWaitsWithTheCursorHidden) {
+  std::optional<term::CursorShape> waiting;
+  idle_ = [&](term::HeadlessBackend& h) {
+    if (waiting) return;
+    waiting = h.shown().cursor_shape();
+    h.keys("Esc S");
+  };
+  Run r = run({"3"}, {}, "Alt+O e Enter Esc");  // the e-mail settings, left with Esc
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(waiting, term::CursorShape::HIDDEN);
+}
 
 TEST(TerminalNumber, ArgumentAndVariable) {
   struct Case {
@@ -278,6 +294,17 @@ class DispatchTest : public testing_util::HeadlessMenuTest {
  protected:
   DispatchTest() : HeadlessMenuTest("app", base::Date(2019, 6, 10)) { home_.clear(); }
 };
+
+// The agenda's "Cria ou escolhe usuário" changes the operator: once the agenda is left the
+// background's title names the new one, not the one it showed before.
+TEST_F(DispatchTest, AgendaLeftWithAnotherOperatorRetitlesTheBackground) {
+  script({"Down Down Enter", "Ctrl+Y", "type:BEATRIZ", "Enter", "Esc"});
+  MENUSELECT(*app_, 14);
+  EXPECT_EQ(base::RTRIM(s_->config.NOMEAG), "BEATRIZ");
+  terminal_.present();
+  const std::string title = u8(h_.shown().row_text(12));
+  EXPECT_NE(title.find(" - BEATRIZ"), std::string::npos) << title;
+}
 
 TEST_F(DispatchTest, MenuToReturnToAndOpenDeclarationGuard) {
   struct Case { int command, menu; } cases[] = {{11, 1}, {12, 1}, {28, 2}, {33, 2}, {34, 2}, {41, 3}, {53, 4}, {68, 5}, {71, 6}, {77, 6}};

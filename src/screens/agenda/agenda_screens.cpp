@@ -38,10 +38,13 @@ std::string hhmm_now(store::Session& s) {
   return b;
 }
 
+// The month's birthdays added; the message line of the grid or calendar it runs from is put
+// back after its own.
 void birthdays(ui::Ui& ui, store::Session& s, const Date& month_of) {
+  const std::string keys = ui.message();
   ui.message_line("Buscando aniversariantes...");
   auto r = NIVER_MES(s, who(s), month_of.month(), month_of.year());
-  ui.message_line("");
+  ui.message_line(keys);
   if (!r) {
     ui.AVISOSN(base::explain("Os aniversários não foram incluídos."_cps, r.status()), base::BOX_ERROR);
     return;
@@ -57,12 +60,14 @@ class AgendaGrid final : public browse::GridModel {
  public:
   AgendaGrid(store::Session& s, AgendaDays& days, Grid kind) : s_(s), days_(days), kind_(kind) {
     const std::string op = who(s);
+    // Grids 48 and 49 show one day's entries: their note column names the operator and the day.
+    const Date d = days.DATCALEN;
+    const std::string day_title =
+        base::SUBSTR("Compromissos - " + op + " em " + d.DTOC() + " " + base::DIA_SEMANA(d), 0, 60);
     if (kind == Grid::NOTES) {
-      const Date d = days.DATCALEN;
-      std::string title = "Compromissos - " + op + " em " + d.DTOC() + " " + base::DIA_SEMANA(d);
-      cols_ = {{base::SUBSTR(title, 0, 60), 60, true, "", false}};
+      cols_ = {{day_title, 60, true, "", false}};
     } else if (kind == Grid::TIMED) {
-      cols_ = {{"Hora", 5, true, "", false}, {"Compromissos - " + op, 60, true, "", false}};
+      cols_ = {{"Hora", 5, true, "", false}, {day_title, 60, true, "", false}};
     } else {
       cols_ = {{"Data", 10, false, "", false}, {"Hora", 5, true, "", false}, {"Compromissos - " + op, 60, true, "", false}};
     }
@@ -251,6 +256,9 @@ bool FOLHINHA(ui::Ui& ui, store::Session& s, AgendaDays& days) {
   const bool bar = ui.has_status_bar();
   ui.set_status_bar(true);
   ui::Dialog dlg(ui, {4, 16, 21, 65}, "Calendário"_cp);
+  // No field is read here: the cursor is hidden rather than left on the grid underneath.
+  const term::CursorShape cursor = ui.screen().cursor_shape();
+  ui.screen().set_cursor_shape(term::CursorShape::HIDDEN);
   ui.message_line("Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai"_cps);
   const term::Rect in = dlg.inside();
   bool closed_with_esc = false;
@@ -277,6 +285,7 @@ bool FOLHINHA(ui::Ui& ui, store::Session& s, AgendaDays& days) {
   }
   days.HOJE = days.DATCALEN;
   dlg.close();
+  ui.screen().set_cursor_shape(cursor);
   ui.set_status_bar(bar);
   return !closed_with_esc;
 }

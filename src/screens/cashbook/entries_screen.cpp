@@ -82,7 +82,12 @@ class EntryWindow {
         const std::string answer = ui_.AVISOSN({" Confirma ? "}, base::BOX_YES_NO_CANCEL);
         if (answer == "N") continue;
         if (answer != "S") return;
-        if (save()) break;
+        if (save()) {
+          // The next entry's fields as they will be asked: amount, months and description cleared.
+          if (!base::UPPER(last_saved_).starts_with("2")) t_.number.clear();
+          draw_fields();
+          break;
+        }
       }
     }
   }
@@ -131,10 +136,9 @@ class EntryWindow {
     show_name(a.name);
   }
 
-  // Step 2: the fields the account asks for; the key that ended the read.
-  int ask_fields() {
-    const Account& a = *account_;
-    ui::ScreenOperator op(ui_);
+  // The entry fields for the account `a` from the values kept, with what each asks; the
+  // CPF/CNPJ under the picture the account's flags give it.
+  std::vector<ui::Field> entry_fields(const Account& a) const {
     const int row = in_.top + 5;
     // The CPF/CNPJ by the account's flags: free for either, pictured for one of them.
     std::string number_mask = "@s18";
@@ -159,6 +163,24 @@ class EntryWindow {
     f[2].when = [&a](const ui::Field&) { return a.cpf || a.cnpj; };
     f[3].when = f[4].when = [&a](const ui::Field&) { return a.monthly; };
     f[6].when = [&a](const ui::Field&) { return a.describe; };
+    return f;
+  }
+
+  // The fields shown without being read. The CPF/CNPJ's cells are blanked first: a pictured CPF
+  // is narrower than the free or CNPJ form an earlier account drew there.
+  void draw_fields() {
+    if (!account_) return;
+    label(5, kNumberCol, std::string(18, ' '));
+    for (const ui::Field& x : entry_fields(*account_))
+      ui_.screen().write_chars(x.row, x.col, base::PADR(x.on_screen(x.display()), size_t(x.shown_width())));
+  }
+
+  // Step 2: the fields the account asks for; the key that ended the read.
+  int ask_fields() {
+    const Account& a = *account_;
+    ui::ScreenOperator op(ui_);
+    label(5, kNumberCol, std::string(18, ' '));
+    std::vector<ui::Field> f = entry_fields(a);
     f[2].valid = [&a, &op](ui::Field& v) {
       if (a.cpf && a.cnpj) return ids::CPFCGC(op, base::ALLTRIM(v.text), false);
       if (a.cnpj) return ids::VAL_CGC(op, base::ALLTRIM(v.text), false);
@@ -264,7 +286,9 @@ void LANCAMEN(ui::Ui& ui, store::Session& s, const std::string& cpf, const std::
       return;
     }
     decl::Declaration d;
-    if (Status st = decl::INIC_VAR(s, d, cpf, {}); !st) {
+    const Status st = decl::INIC_VAR(s, d, cpf, {});
+    ui.message_line("");  // the loading's own message ("Reprocessando...") is not this screen's
+    if (!st) {
       if (st.code() != Code::CANCELLED)
         ui.AVISOSN(base::explain("Os lançamentos não puderam ser abertos."_cps, st), base::BOX_ERROR);
       return;

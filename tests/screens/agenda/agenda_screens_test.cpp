@@ -84,8 +84,9 @@ TEST_F(AgendaScreens, F2InTheDaysGridAddsTheMonthsBirthdays) {
   h.when_idle([&](term::HeadlessBackend& b) {
     if (step == 0) b.keys("F2 Enter");  // the count's box answered
     else if (step == 1) {
-      // Still in the grid, the day's new entry listed.
+      // Still in the grid, the day's new entry listed, the grid's keys on the message line.
       EXPECT_NE(row(4).find("Aniversario de JOSE DA SILVA"), std::string::npos) << row(4);
+      EXPECT_EQ(u8(ui.message()), "F1 - Abre calendario  F2 - Busca Aniversariantes do mes");
       b.keys("Esc");
     }
     ++step;
@@ -106,6 +107,7 @@ TEST_F(AgendaScreens, CalendarPageColoursAndKeys) {
       EXPECT_EQ(h.shown().text(20, 19, 2), "31");
       EXPECT_EQ(h.shown().text(10, 19, 2), "  ");
       EXPECT_EQ(u8(ui.message()), "Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai");
+      EXPECT_EQ(h.shown().cursor_shape(), term::CursorShape::HIDDEN);  // no cursor left on the screen below
       const unsigned char attention = static_cast<unsigned char>(ui::ACHACOR(ui::Colours::CORATEN));
       EXPECT_EQ(colour_at(12, 19), static_cast<unsigned char>(ui::ACHACOR(ui.colours().COR_2_CLI)));  // the 3rd, chosen
       EXPECT_EQ(colour_at(14, 19), attention);                                        // the 10th, a Sunday
@@ -121,23 +123,37 @@ TEST_F(AgendaScreens, CalendarPageColoursAndKeys) {
       EXPECT_NE(row(5).find("11 de Marco     de 2019"), std::string::npos) << row(5);
       EXPECT_EQ(row(5).find("diferença"), std::string::npos) << row(5);
       EXPECT_NE(row(7).find("Data de Hoje 11/03/2019"), std::string::npos) << row(7);
+      b.keys("F2 Enter");  // no birthdays in March
+      ++step;
+    } else if (step == 3) {
+      EXPECT_EQ(u8(ui.message()), "Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai");
       b.keys("PgDn PgDn x Esc");
       ++step;
     }
   });
   const std::string under = ui.screen().row_text(10);
+  ui.screen().set_cursor_shape(term::CursorShape::BLOCK);
   EXPECT_FALSE(FOLHINHA(ui, s, days));  // closed with Esc
+  EXPECT_EQ(ui.screen().cursor_shape(), term::CursorShape::BLOCK);
   EXPECT_EQ(days.DATCALEN, Date(2019, 5, 11));
   EXPECT_EQ(days.HOJE, Date(2019, 5, 11));  // the chosen day is the reference day from now on
   EXPECT_EQ(ui.screen().row_text(10), under);  // the screen put back
 }
 
 TEST_F(AgendaScreens, TimedEntryRemindsAndTheListsOrders) {
-  // Grid 49: a bad time refused, then 10:30 and its note; it becomes today's reminder.
-  // The refusal's box is answered and the time typed again.
-  h.type("2575").keys("Enter Enter").type("1030").keys("Enter");
-  h.keys("Right").type("Ligar para o cliente").keys("Enter Esc");
+  // Grid 49: its note column names the day as grid 48's does; a bad time refused, then 10:30
+  // and its note; it becomes today's reminder. The refusal's box is answered and the time
+  // typed again.
+  std::string title;
+  h.when_idle([&](term::HeadlessBackend& b) {
+    title = row(2);
+    b.when_idle(nullptr);
+    b.type("2575").keys("Enter Enter").type("1030").keys("Enter");
+    b.keys("Right").type("Ligar para o cliente").keys("Enter Esc");
+  });
   MARCAEVENTO(ui, s, days, 2);
+  EXPECT_NE(title.find("│Hora │"), std::string::npos) << title;
+  EXPECT_NE(title.find("Compromissos - ANA em 11/03/2019 Segunda feira"), std::string::npos) << title;
   EXPECT_TRUE(boxed("Hora inválida"));
   EXPECT_EQ(notes(), std::vector<std::string>{"11/03/2019 1030 aviso Ligar para o cliente"});
   ASSERT_EQ(s.reminders.size(), 1u);

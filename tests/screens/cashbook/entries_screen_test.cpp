@@ -126,6 +126,44 @@ TEST_F(EntryScreens, ARunOfTwoThousandAccountsKeepsTheNumberAndMonthsAreChecked)
   EXPECT_FALSE(e[1].LANCADO);
 }
 
+// What the entry window shows: a code refused whole above its box (its last digit drawn
+// before the check), a saved entry's amount and description cleared on the screen as they are
+// for the next entry, and a pictured CPF drawn over a CNPJ's cells without keeping the CNPJ's
+// dash. The code is on screen row 7; the value row is 11, the CPF/CNPJ at column 19.
+TEST_F(EntryScreens, TheWindowShowsWhatTheFieldsHold) {
+  const std::string cnpj = "11222333000181";
+  std::string refused, amount, number, description, cpf_cells;
+  int step = 0;
+  h.keys("L").type("9999");
+  h.when_idle([&](term::HeadlessBackend& b) {
+    if (step == 0) {  // "Código não existente!"
+      refused = b.shown().text(7, 3, 5);
+      b.keys("Enter").type("3024").type("EMPRESA").keys("Enter").type("50").keys("Enter");
+      b.type(cnpj).keys("Enter").type("BOLSA").keys("Enter S");  // no dependant
+    } else if (step == 1) {  // saved, back on the code
+      amount = b.shown().text(11, 3, 13);
+      number = b.shown().text(11, 19, 18);
+      description = b.shown().text(13, 13, 50);
+      b.type("2101");
+    } else if (step == 2) {  // 2101 asks its source, a CPF under its picture
+      cpf_cells = b.shown().text(11, 19, 18);
+      b.keys("Esc Esc S");
+    }
+    ++step;
+  });
+  LANCAMEN(ui, s, kHolder, "CONTRIBUINTE DE TESTE");
+  EXPECT_EQ(refused, "9.999");
+  EXPECT_TRUE(boxed("Código não existente!"));
+  EXPECT_EQ(amount, std::string(13, ' '));
+  EXPECT_EQ(number, "  .   .   /    -  ");
+  EXPECT_EQ(description, std::string(50, ' '));
+  EXPECT_EQ(cpf_cells, "   .   .   -      ");
+  const std::vector<Entry> e = entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(base::RTRIM(e[0].DESCRI), "BOLSA");
+  EXPECT_EQ(e[0].VALODESP, Decimal(50));
+}
+
 TEST_F(EntryScreens, ChartEditedInPlaceAndADuplicateCodeRefused) {
   // The first account (1004): its code changed to 1005, refused; its CPF flag set to S.
   h.keys("M").type("1005").keys("Enter Enter Esc");
