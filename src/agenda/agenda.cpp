@@ -25,7 +25,7 @@ namespace {
 
 constexpr size_t kWhoWidth = 22, kNoteWidth = 60;
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 // The operator's name as rows are compared: upper case, trimmed, cut to the field.
 std::string who_key(std::string_view who) { return trimmed(base::UPPER(base::SUBSTR(base::ALLTRIM(who), 0, kWhoWidth))); }

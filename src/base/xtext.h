@@ -21,6 +21,9 @@ std::string PADC(std::string_view s, size_t width, char fill = ' ');
 std::string_view RTRIM(std::string_view s);  // also TRIM
 std::string_view LTRIM(std::string_view s);
 std::string_view ALLTRIM(std::string_view s);
+// ALLTRIM and RTRIM as owned texts, for values kept past the record they were read from.
+inline std::string trimmed(std::string_view s) { return std::string(ALLTRIM(s)); }
+inline std::string rtrimmed(std::string_view s) { return std::string(RTRIM(s)); }
 // 1-based start as in xBase; a start past the end gives "", a start of 0 counts as 1.
 std::string SUBSTR(std::string_view s, size_t start, size_t count = std::string_view::npos);
 std::string UPPER(std::string_view s);  // code page 850 letters with accents included

@@ -343,7 +343,6 @@ bool seeks(std::string_view asking) {
   return false;
 }
 
-std::string trimmed(std::string_view text) { return std::string(base::RTRIM(text)); }
 
 // The name a value handed back under the asking field's own name takes: "M->CPFDEPEN" → "CPFDEPEN".
 std::string own_name(std::string_view asking) {
@@ -380,10 +379,10 @@ std::vector<std::string> register_footers(xbase::Table& t) {
   const int fm = t.field_index("USAPADRAO"), fr = t.field_index("TEMRURAL");
   each_row(t, [&](xbase::Table& r) {
     ++total;
-    const std::string model = trimmed(r.text(fm));
+    const std::string model = base::rtrimmed(r.text(fm));
     simple += model == "S";
     complete += model == "N";
-    rural += trimmed(r.text(fr)) == "S";
+    rural += base::rtrimmed(r.text(fr)) == "S";
   });
   auto percent = [&](long long n) { return total == 0 ? base::Decimal() : base::Decimal(n) * 100 / base::Decimal(total); };
   return {base::STR(total, 4) + " Declaraçöes"_cps, base::STR(percent(simple), 3) + "% Simples",
@@ -568,12 +567,12 @@ std::optional<std::map<std::string, std::string>> show_list(ui::Ui& ui, store::S
       if (f < 0) continue;
       const xbase::FieldInfo& info = t.fields()[size_t(f)];
       std::string v = info.type == 'N' ? std::string(base::ALLTRIM(base::STR(t.number(f), info.width, info.decimals)))
-                                       : trimmed(t.text(f));
-      if (p.cut > 0 && v.size() > p.cut) v = trimmed(v.substr(0, p.cut));
+                                       : base::rtrimmed(t.text(f));
+      if (p.cut > 0 && v.size() > p.cut) v = base::rtrimmed(v.substr(0, p.cut));
       values[p.name.empty() ? own_name(asking) : p.name] = std::move(v);
     }
     if (state_field) {
-      const std::string name = trimmed(t.text(t.field_index("NOMEMUNI")));
+      const std::string name = base::rtrimmed(t.text(t.field_index("NOMEMUNI")));
       auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
       if (name.size() >= 4 && letter(name[0]) && letter(name[1]) && name[2] == ' ' && name[3] == '-')
         values = {{"UF", base::UPPER(name.substr(0, 2))}};

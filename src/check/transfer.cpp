@@ -32,7 +32,6 @@ std::string punctuated(const std::string& cpf) {
   auto c = ids::Cpf::parse(cpf);
   return c ? c->display() : cpf;
 }
-std::string trimmed(std::string_view s) { return std::string(base::RTRIM(s)); }
 
 // ---------------------------------------------------------------------------------------
 // The marker: how to take a copy back, and what a move still owes the origin.
@@ -178,7 +177,7 @@ class Folder {
   std::string reg(const char* field) {
     xbase::Table* r = s.table(kRegister);
     const int f = r->field_index(field);
-    return f < 0 ? std::string() : trimmed(r->raw(f));
+    return f < 0 ? std::string() : base::rtrimmed(r->raw(f));
   }
 
   store::Session s;
@@ -350,7 +349,7 @@ std::string field_of(const xbase::Table& t, const Row& row, const char* name) {
   const int i = t.field_index(name);
   if (i < 0) return {};
   const xbase::FieldInfo& f = t.fields()[size_t(i)];
-  return trimmed(std::string_view(row).substr(f.offset, size_t(f.width)));
+  return base::rtrimmed(std::string_view(row).substr(f.offset, size_t(f.width)));
 }
 
 // Gain numbers (BEM_NRO) for the gains copied next to those the destination keeps: a number
@@ -421,7 +420,7 @@ base::Result<std::vector<std::string>> FolderTransfer::taxpayers() {
   if (Status st = reg->set_order(1); !st) return st;
   for (Status st = reg->go_top(); !reg->eof(); st = reg->skip(1)) {
     if (!st) return st;
-    if (x.o.parts == TransferParts::RURAL && trimmed(reg->raw(rural)) != "S") continue;
+    if (x.o.parts == TransferParts::RURAL && base::rtrimmed(reg->raw(rural)) != "S") continue;
     out.push_back(std::string(reg->raw(cpf)));
   }
   return out;
@@ -729,9 +728,9 @@ Status estate_to_heirs(store::Session& s, Folder& f, const PartCopy& p, std::vec
   auto fig = taxpayer_recnos(*figures, p.origin);
   if (!fig) return fig.status();
   if (fig->empty() || !figures->go_to(fig->front()) ||
-      trimmed(figures->raw(figures->field_index("DECFINAL"))) != "S")
+      base::rtrimmed(figures->raw(figures->field_index("DECFINAL"))) != "S")
     return Status(Code::INVALID, "CPF Origem não e uma declaração final de espólio."_cps);
-  const bool by_court = trimmed(figures->raw(figures->field_index("DECJUDI"))) == "S";
+  const bool by_court = base::rtrimmed(figures->raw(figures->field_index("DECJUDI"))) == "S";
   const base::Date date = figures->date(figures->field_index(by_court ? "DATAPARTI" : "DATALAVRA"));
   if (!f.find(p.origin)) return Status(Code::IO, "register");
   const std::string estate_name = f.reg("NOMECONTR");
@@ -809,7 +808,7 @@ Status estate_to_heirs(store::Session& s, Folder& f, const PartCopy& p, std::vec
     auto inc = taxpayer_recnos(*income, h.cpf);
     if (!inc) return inc.status();
     for (uint32_t r : *inc)
-      if (income->go_to(r) && trimmed(income->raw(income->field_index("I1_3"))) == estate_doc)
+      if (income->go_to(r) && base::rtrimmed(income->raw(income->field_index("I1_3"))) == estate_doc)
         m.deleted[2].push_back(r);
   }
   if (Status st = write_marker(s, m); !st) return st;
@@ -978,7 +977,7 @@ Status TRANF_PARTE(store::Session& s, const PartCopy& p, std::vector<std::string
     auto o = d ? taxpayer_recnos(*t15, p.origin) : d;
     if (!o) return o.status();
     for (uint32_t r : *d)
-      if (t15->go_to(r) && trimmed(t15->raw(t15->field_index("ATV_BRASIL"))) == location) dest_totals.push_back(r);
+      if (t15->go_to(r) && base::rtrimmed(t15->raw(t15->field_index("ATV_BRASIL"))) == location) dest_totals.push_back(r);
     for (Row& r : rows_of(*t15, *o))
       if (field_of(*t15, r, "ATV_BRASIL") == location) origin_totals.push_back(std::move(r));
     if (monthly_totals && origin_totals.empty()) return not_transferred("Sem receitas e despesas mensais para copiar!");

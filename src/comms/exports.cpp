@@ -21,7 +21,7 @@ using namespace base::literals;
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 // A value of a list: trimmed, and the bytes that would break a line or a column (tabs, line
 // ends, other control bytes) made blanks.

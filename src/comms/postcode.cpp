@@ -31,7 +31,7 @@ std::string digits_of(std::string_view cep) {
   return d;
 }
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 // The street up to its first "- de" ("Rua A - de 1 a 99" is "Rua A").
 std::string street_only(std::string street) {

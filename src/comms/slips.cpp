@@ -30,7 +30,7 @@ namespace {
 constexpr int kSlips = 67;
 constexpr size_t kRecord = 400;
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 std::string digits_of(std::string_view s) {
   std::string d;

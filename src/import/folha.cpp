@@ -121,7 +121,7 @@ std::string punctuated_id(std::string_view text) {
   return std::string(base::ALLTRIM(text));
 }
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 bool same_payer(std::string_view a, std::string_view b) {
   std::string da = ids::TIRA_PONTO(a), db = ids::TIRA_PONTO(b);

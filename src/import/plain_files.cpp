@@ -26,7 +26,7 @@ using Asset = store::imp04::Record;
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 std::string zero_filled(std::string_view text, size_t width) {
   std::string digits = ids::TIRA_PONTO(text);

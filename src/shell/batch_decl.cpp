@@ -27,14 +27,13 @@ using base::Code;
 using base::Decimal;
 using base::Status;
 
-std::string trimmed(std::string_view s) { return std::string(base::RTRIM(s)); }
 
 using namespace base::literals;
 
 constexpr std::string_view kDefineUnread = "As configurações do escritório não puderam ser lidas."_cp;
 constexpr std::string_view kNotRead = "A declaração não pôde ser lida."_cp;
 
-std::string model_of(const decl::Vars& v) { return trimmed(v.USAPADRAO) == "S" ? "simplificado" : "completo"; }
+std::string model_of(const decl::Vars& v) { return base::rtrimmed(v.USAPADRAO) == "S" ? "simplificado" : "completo"; }
 
 std::string balance_of(const decl::Vars& v) {
   if (v.IMPPGRE > Decimal()) return "a pagar " + v.IMPPGRE.text(2);
@@ -154,13 +153,13 @@ base::Result<std::string> monthly_lines(store::Session& s, const std::string& cp
   std::string out;
   for (const auto& r : leao) {
     for (int m = 1; m <= 13; ++m) {
-      out += "LEAO\t" + trimmed(r.CPFdepen) + "\t" + base::STRZERO(Decimal(m), 2);
+      out += "LEAO\t" + base::rtrimmed(r.CPFdepen) + "\t" + base::STRZERO(Decimal(m), 2);
       for (int col = 1; col <= 7; ++col) out += "\t" + store::carne_leao_cell(r, col, m).text(2);
       out += "\n";
     }
   }
   for (const auto& r : rural) {
-    const std::string where = trimmed(r.ATV_BRASIL) == "N" ? "N" : "S";
+    const std::string where = base::rtrimmed(r.ATV_BRASIL) == "N" ? "N" : "S";
     const std::pair<const char*, Decimal> fields[] = {
         {"I4R_01", r.I4R_01}, {"I4R_02", r.I4R_02}, {"I4R_03", r.I4R_03}, {"I4R_04", r.I4R_04},
         {"I4R_05", r.I4R_05}, {"I4R_06", r.I4R_06}, {"I4R_07", r.I4R_07}, {"I5_08", r.I5_08},
@@ -171,7 +170,7 @@ base::Result<std::string> monthly_lines(store::Session& s, const std::string& cp
     if (r.TIPO_BEM.whole() != 4 || !r.BEM_NRO.is_zero()) continue;
     store::GainMonths months(r);
     for (int m = 0; m < 12; ++m)
-      out += "RV\t" + trimmed(r.CPF_DEPE) + "\t" + trimmed(r.DAY_TRADE) + "\t" + r.RVAR_NRO.text(0) + "\t" +
+      out += "RV\t" + base::rtrimmed(r.CPF_DEPE) + "\t" + base::rtrimmed(r.DAY_TRADE) + "\t" + r.RVAR_NRO.text(0) + "\t" +
              base::STRZERO(Decimal(m + 1), 2) + "\t" + months.REC_MES[size_t(m)]->text(2) + "\n";
   }
   return out;
@@ -222,7 +221,7 @@ int run_summary(BatchContext& c) {
   tax::DeclarationEngines tax;
   Status st = decl::INIC_VAR(s, d, cpf->digits(), {.mark_open = false}, tax.engines());
   store::close_all_but_mark(s);
-  c.out << "MODELO " << (trimmed(reg.USAPADRAO) == "S" ? "simplificado" : "completo") << "\n";
+  c.out << "MODELO " << (base::rtrimmed(reg.USAPADRAO) == "S" ? "simplificado" : "completo") << "\n";
   if (!st || !tax.calc()) {
     c.out << *monthly;
     c.err << "kardo --batch summary: the better model cannot be computed: " << failure_line("", st) << "\n";

@@ -20,7 +20,7 @@ using base::Status;
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 std::string kardo_year() { return " Kardo" + std::string(base::CANOATUAL); }
 

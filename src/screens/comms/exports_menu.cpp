@@ -19,7 +19,7 @@ using base::Status;
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 // A box of labelled buttons; the answer is the button's number ("0" when closed).
 std::string buttons(ui::Ui& ui, std::vector<std::string> lines, std::vector<std::string> labels) {

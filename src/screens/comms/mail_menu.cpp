@@ -19,7 +19,7 @@ using base::Status;
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 void label(ui::Ui& ui, int row, int col, std::string_view text) { ui.screen().write_chars(row, col, text); }
 

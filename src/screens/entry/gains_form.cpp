@@ -40,7 +40,7 @@ constexpr const char* kMoney = "@Ez 999,999,999.99";
 constexpr int kYear = base::NANOANTER;
 
 std::string money(Decimal v) { return base::Mask::parse(kMoney).format(v, 14, 2); }
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 char first(std::string_view s) { return flag(s); }
 int whole(const Decimal& d) { return int(d.whole()); }
 std::vector<std::string> split_lines(const std::string& text) {

@@ -34,7 +34,7 @@ namespace {
 
 const char* const kAmount = "@Ez 99,999,999.99";
 
-std::string trimmed(std::string_view s) { return std::string(base::ALLTRIM(s)); }
+using base::trimmed;
 
 // FOLHAPG opened exclusively, or the reason shown.
 bool open_staging(ui::Ui& ui, store::Session& s) {
