@@ -981,7 +981,11 @@ Status INIC_VAR(store::Session& s, Declaration& d, const std::string& cpf, const
     // A deletion or recovery of this taxpayer that a crash left half done is settled first.
     if (Status st = wait_for_deletions(s, cpf); !st) return st;
     if (Status st = read_declaration(s, d, cpf, false); !st) return st;
-    if (Status st = write_work_set(s, d); !st) return st;
+    // Without the rows, the state still says the work set holds no complete declaration: an
+    // older complete set of this taxpayer, with the open mark written below, would otherwise be
+    // taken for unsaved work and offered over the tables.
+    Status st = options.write_work_set ? write_work_set(s, d) : write_state(s, cpf, false);
+    if (!st) return st;
   }
   if (engines.recompute) engines.recompute(s, d);
   if (options.mark_open) {

@@ -40,6 +40,11 @@ struct LoadOptions {
   LoadKind kind = LoadKind::EXISTING;
   bool recovering = false;  // the work set as last worked, not the tables as last saved
   bool mark_open = true;    // write this terminal into NUSUAT of the register
+  // Whether the rows loaded are written into the work set. A caller that saves the declaration
+  // before it returns (a posting) gets only the work set's state rewritten as not holding a
+  // complete declaration: its save writes the whole work set anyway, and a stop before that save
+  // has touched no table, so there is nothing to recover.
+  bool write_work_set = true;
 };
 
 // INIC_VAR: loads the declaration of `cpf` from the current declaration folder into `d` and
