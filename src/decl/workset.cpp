@@ -799,13 +799,33 @@ constexpr std::string_view kMarkerDone = "DONE\n";
 
 bool marker_cleared(const std::string& text) { return text.empty() || text.starts_with(kMarkerDone); }
 
+// A lone save's marker, written under its own name (no temporary file renamed over it): until
+// its flush returns, no table has been touched, so a marker that a stop leaves empty (no
+// interrupted save) or a power cut leaves written whole before its flush (the save completed
+// from the work set, which is complete before the marker is begun) both leave the taxpayer
+// whole; a text within one sector is never written in part (a longer one, from a very long
+// folder name, goes through a temporary file renamed over it). This saves the rename and the
+// second journal commit it costs; the flush of the file and then of the folder put both the
+// text and the name on the disk before the tables are touched.
+Status write_marker_file(xbase::Env& env, const std::string& path, const std::string& text) {
+  constexpr size_t kSector = 512;
+  if (text.size() > kSector) return write_small_file(env, path, text, true);
+  auto f = env.open(path, xbase::OpenMode::CREATE_TRUNC);
+  if (!f) return f.status();
+  if (Status st = (*f)->write_at(0, text.data(), text.size()); !st) return st;
+  if (Status st = (*f)->sync(); !st) return st;
+  f->reset();
+  size_t slash = path.rfind('/');
+  return env.sync_folder(slash == std::string::npos ? "." : path.substr(0, slash));
+}
+
 Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place, bool every_rural_location,
                    bool notes_only) {
   std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n" +
                      (every_rural_location ? "RURAL=ALL\n" : "") + (notes_only ? "NOTES=S\n" : "") +
                      (d.with_cash_book ? "CASHBOOK=S\n" : "");
   return in_place ? write_small_file_in_place(s.env, marker_path(s), text, true)
-                  : write_small_file(s.env, marker_path(s), text, true);
+                  : write_marker_file(s.env, marker_path(s), text);
 }
 
 // The writing half of a save, also run to complete an interrupted one (`redo`): then every
