@@ -12,7 +12,8 @@
 // brings an old version back). A save first writes the work set and a marker "saving CPF X
 // into folder F"; the work set is then the redo log: a save interrupted by a crash is
 // completed, from the work set, by the next start of that terminal (recover_interrupted_save)
-// before anything else. A save that cannot get its tables writes nothing.
+// before anything else; the table files the save wrote are flushed to the disk before the
+// marker is removed. A save that cannot get its tables writes nothing.
 #pragma once
 
 #include <functional>
