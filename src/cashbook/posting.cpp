@@ -308,6 +308,9 @@ base::Result<PostingReport> Transferir(store::Session& s, const std::string& cpf
   decl::Declaration d;
   decl::LoadOptions load;
   load.mark_open = true;
+  // The save below writes the whole work set; the entry screen that keeps the taxpayer open
+  // gets it written at the load as well, as any opening does.
+  load.write_work_set = keep_open;
   if (Status st = decl::INIC_VAR(s, d, cpf, load, engines); !st) return st;
   auto leave = [&](Status failure) -> Status {
     if (!keep_open) decl::clear_open_mark(s, cpf);

@@ -397,9 +397,11 @@ Status purge_rows_without_cpf(Table& t, int cpf_field) {
   }
 }
 
+// `*written` (when given) says whether the table was written: the taxpayer had rows in it or
+// has rows now, or a redo went through it.
 template <class R>
 Status replace_taxpayer_rows(Table& t, const std::string& cpf, const std::string& atv, const std::vector<R>& rows,
-                             bool redo) {
+                             bool redo, bool* written = nullptr) {
   int cpf_field = t.field_index("CPF");
   int atv_field = atv.empty() ? -1 : t.field_index("ATV_BRASIL");
   if (cpf_field < 0) return Status(Code::DAMAGED, t.path() + ": no CPF field");
@@ -411,6 +413,7 @@ Status replace_taxpayer_rows(Table& t, const std::string& cpf, const std::string
     if (Status st = t.skip(1); !st) return st;
   }
   std::sort(recnos.begin(), recnos.end());
+  if (written) *written = redo || !rows.empty() || !recnos.empty();
   for (size_t i = 0; i < rows.size(); ++i) {
     Status st = i < recnos.size() ? t.go_to(recnos[i]) : t.append_blank();
     if (!st) return st;
@@ -757,7 +760,8 @@ Status append_register_record(store::Session& s, const store::imp09::Record& r) 
 // with `notes_only` the register record is only let go. Tables and the register lock are
 // already held.
 Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tables, const std::string& nusuat,
-                  bool redo, bool every_rural_location, bool append, bool notes_only) {
+                  bool redo, bool every_rural_location, bool append, bool notes_only,
+                  std::vector<int>* written = nullptr) {
   const std::string& cpf = d.vars.CPF;
   // Rural rows are replaced for the location loaded, or for both when the rows carry their own.
   std::string atv = every_rural_location ? "" : rural_location(d);
@@ -765,14 +769,17 @@ Status apply_save(store::Session& s, Declaration& d, const std::vector<int>& tab
     Table* t = s.table(n);
     if (!t) return Status(Code::INVALID, "IMP" + two(n) + ": not open for saving");
     Status st;
+    bool changed = false;
     if (n == kReturn) {
       store::imp01::Record ret;
       store_return(d.vars, ret);
-      st = replace_taxpayer_rows(*t, cpf, "", std::vector<store::imp01::Record>{ret}, redo);
+      st = replace_taxpayer_rows(*t, cpf, "", std::vector<store::imp01::Record>{ret}, redo, &changed);
     } else {
-      with_rows(d, n, [&](auto& rows) { st = replace_taxpayer_rows(*t, cpf, is_rural(n) ? atv : "", rows, redo); });
+      with_rows(d, n,
+                [&](auto& rows) { st = replace_taxpayer_rows(*t, cpf, is_rural(n) ? atv : "", rows, redo, &changed); });
     }
     if (!st) return Status(st.code(), "IMP" + two(n) + ": " + st.message());
+    if (changed && written) written->push_back(n);
     s.op.message_line(std::string("Salvando IMP"_cp) + two(n));
   }
   Table* reg = s.table(kRegister);
@@ -799,13 +806,60 @@ constexpr std::string_view kMarkerDone = "DONE\n";
 
 bool marker_cleared(const std::string& text) { return text.empty() || text.starts_with(kMarkerDone); }
 
+// A lone save's marker, written under its own name (no temporary file renamed over it): until
+// its flush returns, no table has been touched, so a marker that a stop leaves empty (no
+// interrupted save) or a power cut leaves written whole before its flush (the save completed
+// from the work set, which is complete before the marker is begun) both leave the taxpayer
+// whole; a text within one sector is never written in part (a longer one, from a very long
+// folder name, goes through a temporary file renamed over it). This saves the rename and the
+// second journal commit it costs; the flush of the file and then of the folder put both the
+// text and the name on the disk before the tables are touched.
+Status write_marker_file(xbase::Env& env, const std::string& path, const std::string& text) {
+  constexpr size_t kSector = 512;
+  if (text.size() > kSector) return write_small_file(env, path, text, true);
+  auto f = env.open(path, xbase::OpenMode::CREATE_TRUNC);
+  if (!f) return f.status();
+  if (Status st = (*f)->write_at(0, text.data(), text.size()); !st) return st;
+  if (Status st = (*f)->sync(); !st) return st;
+  f->reset();
+  size_t slash = path.rfind('/');
+  return env.sync_folder(slash == std::string::npos ? "." : path.substr(0, slash));
+}
+
 Status save_marker(store::Session& s, const Declaration& d, bool final, bool in_place, bool every_rural_location,
                    bool notes_only) {
   std::string text = "CPF=" + d.vars.CPF + "\nFOLDER=" + s.folders.LOCARQ + "\nFINAL=" + (final ? "S" : "N") + "\n" +
                      (every_rural_location ? "RURAL=ALL\n" : "") + (notes_only ? "NOTES=S\n" : "") +
                      (d.with_cash_book ? "CASHBOOK=S\n" : "");
   return in_place ? write_small_file_in_place(s.env, marker_path(s), text, true)
-                  : write_small_file(s.env, marker_path(s), text, true);
+                  : write_marker_file(s.env, marker_path(s), text);
+}
+
+// Puts every file of the tables a lone save wrote on the disk (each table, its index files and
+// its memo file), before the save's marker goes: a marker removed while table pages are still
+// only in memory would leave, after a power cut, a taxpayer half written and nothing to
+// complete it. `written`: the tables holding the taxpayer's rows before or after the save (a
+// table where he has none was not written and is left alone), and the register. Each file's
+// data alone is flushed (fdatasync): the save writes records in place and appends, and the
+// size an append changes goes with the data flush.
+Status flush_saved_tables(store::Session& s, std::vector<int> written) {
+  written.push_back(kRegister);
+  for (int n : written) {
+    Table* t = s.table(n);
+    if (!t) continue;
+    if (Status st = t->flush(); !st) return st;
+    std::vector<std::string> files = {t->path()};
+    for (int i = 1; i <= t->index_count(); ++i) files.push_back(t->index_path(i));
+    const std::string& dbf = t->path();
+    const std::string memo = dbf.substr(0, dbf.size() - 3) + (dbf.ends_with("dbf") ? "dbt" : "DBT");
+    if (s.env.exists_exact(memo)) files.push_back(memo);
+    for (const std::string& path : files) {
+      auto f = s.env.open(path, xbase::OpenMode::READ_WRITE);
+      if (!f) return f.status();
+      if (Status st = (*f)->sync(); !st) return st;
+    }
+  }
+  return {};
 }
 
 // The writing half of a save, also run to complete an interrupted one (`redo`): then every
@@ -842,7 +896,9 @@ Status write_declaration(store::Session& s, Declaration& d, bool final, bool red
   }
   if (!st) return st;
   if (!redo) st = save_marker(s, d, final, held, every_rural_location, notes_only);
-  if (st) st = apply_save(s, d, tables, nusuat, redo, every_rural_location, append, notes_only);
+  std::vector<int> written;
+  if (st) st = apply_save(s, d, tables, nusuat, redo, every_rural_location, append, notes_only, &written);
+  if (st && !held) st = flush_saved_tables(s, written);
   if (!held) {
     for (int n : tables) s.close_slot(n);
     s.close_slot(kRegister);
@@ -981,7 +1037,11 @@ Status INIC_VAR(store::Session& s, Declaration& d, const std::string& cpf, const
     // A deletion or recovery of this taxpayer that a crash left half done is settled first.
     if (Status st = wait_for_deletions(s, cpf); !st) return st;
     if (Status st = read_declaration(s, d, cpf, false); !st) return st;
-    if (Status st = write_work_set(s, d); !st) return st;
+    // Without the rows, the state still says the work set holds no complete declaration: an
+    // older complete set of this taxpayer, with the open mark written below, would otherwise be
+    // taken for unsaved work and offered over the tables.
+    Status st = options.write_work_set ? write_work_set(s, d) : write_state(s, cpf, false);
+    if (!st) return st;
   }
   if (engines.recompute) engines.recompute(s, d);
   if (options.mark_open) {

@@ -12,7 +12,8 @@
 // brings an old version back). A save first writes the work set and a marker "saving CPF X
 // into folder F"; the work set is then the redo log: a save interrupted by a crash is
 // completed, from the work set, by the next start of that terminal (recover_interrupted_save)
-// before anything else. A save that cannot get its tables writes nothing.
+// before anything else; the table files the save wrote are flushed to the disk before the
+// marker is removed. A save that cannot get its tables writes nothing.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,11 @@ struct LoadOptions {
   LoadKind kind = LoadKind::EXISTING;
   bool recovering = false;  // the work set as last worked, not the tables as last saved
   bool mark_open = true;    // write this terminal into NUSUAT of the register
+  // Whether the rows loaded are written into the work set. A caller that saves the declaration
+  // before it returns (a posting) gets only the work set's state rewritten as not holding a
+  // complete declaration: its save writes the whole work set anyway, and a stop before that save
+  // has touched no table, so there is nothing to recover.
+  bool write_work_set = true;
 };
 
 // INIC_VAR: loads the declaration of `cpf` from the current declaration folder into `d` and

@@ -279,6 +279,48 @@ TEST(Transferir, NeverWritesOverAnUnsavedWorkSet) {
   EXPECT_EQ(rows(f.dir.path(), 2).size(), 0u);
 }
 
+// A posting stopped after its load, before its save began: no table is touched, and what the
+// work set offers as unsaved work is never an older copy of the declaration. Here this
+// terminal's set is the one its last save left, and terminal 02 has posted since.
+TEST(Transferir, StoppedBeforeItsSaveOffersNoOlderDeclaration) {
+  Folder f;
+  Terminal t(f.dir.path());
+  {
+    Terminal other(f.dir.path(), "02");
+    add(other.s, entry("1004", "1000", "EMPRESA", kEmployer));
+    ASSERT_TRUE(Transferir(other.s, kHolder));
+  }
+  add(t.s, entry("1005", "100", "EMPRESA", kEmployer));
+  const auto before = state(f.dir.path());
+  {
+    // Stopped at the save's first write: the first write of the work set after the open mark.
+    xbase::FaultEnv faulty(xbase::Env::posix());
+    bool marked = false, stopped_here = false;
+    faulty.on_step = [&](long step, const std::string& what) {
+      if (what.find("IMP0919") != std::string::npos) marked = true;
+      if (marked && !stopped_here && what.find("TMP_") != std::string::npos) {
+        stopped_here = true;
+        faulty.fail_at(step);
+      }
+    };
+    store::Session stopped(t.op, faulty);
+    stopped.NUSU = t.s.NUSU;
+    stopped.folders = t.s.folders;
+    ASSERT_FALSE(Transferir(stopped, kHolder));
+    ASSERT_TRUE(stopped_here);
+  }
+  ASSERT_TRUE(decl::recover_interrupted_save(t.s));
+  EXPECT_EQ(state(f.dir.path()), before);
+  auto unsaved = decl::unsaved_work_set(t.s);
+  ASSERT_TRUE(unsaved);
+  if (unsaved->cpf == kHolder) {
+    decl::Declaration offered;
+    ASSERT_TRUE(decl::read_work_set(t.s, offered));
+    ASSERT_EQ(offered.IMP02.size(), 1u);
+    EXPECT_EQ(offered.IMP02[0].I1_4, D("1000"));  // terminal 02's posting is in it
+  }
+}
+
 // The posting stopped at every write step: after the next start (the interrupted save
 // completed) and a posting run again, the folder is exactly as one uninterrupted posting
 // leaves it: every entry posted once, none lost.

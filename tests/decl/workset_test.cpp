@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -262,6 +263,52 @@ TEST(InterruptedSave, EveryWriteStepEndsWithTheOldOrTheNewRows) {
     ASSERT_LT(step, 5000);
   }
   EXPECT_GT(steps, 10);
+}
+
+// The order of a save's steps against a power cut, which no stopped process shows: the marker
+// is flushed before the first table write, and every table file the save writes is flushed
+// after its last write and before the marker goes.
+TEST(InterruptedSave, TheMarkerIsOnTheDiskBeforeTheTablesAndTheTablesBeforeItGoes) {
+  ScratchDir dir;
+  decl::Declaration d = decl::make_demo_declaration(12, 2);
+  Terminal t(dir.path());
+  ASSERT_TRUE(decl::SALVATUDO(t.s, d, {}, {}));
+  d.vars.NOMECONTR = "NOME NOVO";
+  d.IMP02.push_back(d.IMP02.front());
+  d.IMP02.back().I1_2 = "FONTE NOVA";
+
+  xbase::FaultEnv watched(xbase::Env::posix());
+  std::vector<std::string> steps;
+  watched.on_step = [&](long, const std::string& what) { steps.push_back(what); };
+  store::Session s(t.op, watched);
+  s.NUSU = t.s.NUSU;
+  s.folders = t.s.folders;
+  ASSERT_TRUE(decl::SALVATUDO(s, d, {}, {}));
+
+  auto is = [](const std::string& step, std::string_view verb, std::string_view file) {
+    return step.starts_with(verb) && step.find(file) != std::string::npos;
+  };
+  const auto gone = std::find_if(steps.begin(), steps.end(), [&](const std::string& w) { return is(w, "remove ", "/TMP_SAV"); });
+  const auto marker_flushed =
+      std::find_if(steps.begin(), steps.end(), [&](const std::string& w) { return is(w, "sync ", "/TMP_SAV"); });
+  ASSERT_NE(gone, steps.end());
+  ASSERT_LT(marker_flushed, gone);
+  std::map<std::string, long> last_write, last_sync;
+  for (auto it = steps.begin(); it != gone; ++it) {
+    const long at = long(it - steps.begin());
+    for (std::string_view verb : {"write ", "truncate ", "sync "}) {
+      if (!is(*it, verb, "/IMP")) continue;
+      const std::string file = it->substr(verb.size());
+      if (verb == "sync ") {
+        last_sync[file] = at;
+      } else {
+        last_write[file] = at;
+        EXPECT_GT(it, marker_flushed) << *it << " before the marker is on the disk";
+      }
+    }
+  }
+  EXPECT_GE(last_write.size(), 4u);  // the return, the register, the income and its index at least
+  for (const auto& [file, at] : last_write) EXPECT_GT(last_sync[file], at) << file << " not flushed after its last write";
 }
 
 TEST(InterruptedSave, AKilledSaveIsCompletedByTheNextStart) {
