@@ -1,5 +1,7 @@
 #include "base/mask.h"
 
+#include <map>
+
 #include "base/codepage.h"
 #include "base/xtext.h"
 
@@ -58,6 +60,13 @@ Decimal CAR_TO_VAL(std::string_view text) {
     t += c;
   }
   return VAL(t);
+}
+
+const Mask& cached_mask(std::string_view picture) {
+  static std::map<std::string, Mask, std::less<>> cache;
+  auto it = cache.find(picture);
+  if (it == cache.end()) it = cache.emplace(std::string(picture), Mask::parse(picture)).first;
+  return it->second;
 }
 
 Mask Mask::parse(std::string_view s) {

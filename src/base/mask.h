@@ -101,4 +101,8 @@ class Mask {
   std::string picture_;
 };
 
+// The mask of a picture, parsed once and kept for the run: printouts format thousands of
+// values through a handful of pictures.
+const Mask& cached_mask(std::string_view picture);
+
 }  // namespace kardo::base

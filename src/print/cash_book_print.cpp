@@ -18,13 +18,7 @@ using base::Status;
 
 namespace {
 
-const base::Mask& mask(std::string_view m) {
-  static std::map<std::string, base::Mask, std::less<>> cache;
-  auto it = cache.find(m);
-  if (it == cache.end()) it = cache.emplace(std::string(m), base::Mask::parse(m)).first;
-  return it->second;
-}
-const base::Mask& book_mask() { return mask("@Ez 99,999,999.99"); }
+const base::Mask& book_mask() { return base::cached_mask("@Ez 99,999,999.99"); }
 std::string trim(std::string_view s) { return std::string(base::ALLTRIM(s)); }
 std::string digits(std::string_view s) {
   std::string out;
@@ -233,7 +227,7 @@ class Book {
   void NOME_IDEN() {
     const std::string name = trim(who_.NOMECONTR);
     const std::string cpf = digits(who_.CPF);
-    r_.say(5, name + " CPF nro " + (cpf.empty() ? std::string() : mask("@R 999.999.999-99").format(cpf))), r_.skip();
+    r_.say(5, name + " CPF nro " + (cpf.empty() ? std::string() : base::cached_mask("@R 999.999.999-99").format(cpf))), r_.skip();
 
     std::string address;
     const std::string number = trim(who_.NUMERO);
@@ -243,7 +237,7 @@ class Book {
     r_.say(5, address), r_.skip();
 
     const std::string cep = digits(who_.CEP);
-    r_.say(5, (cep.empty() ? std::string() : mask("@r 99999-999").format(cep)) + " - " + trim(who_.MUNICIPIO) + " " +
+    r_.say(5, (cep.empty() ? std::string() : base::cached_mask("@r 99999-999").format(cep)) + " - " + trim(who_.MUNICIPIO) + " " +
                   trim(who_.UF)),
         r_.skip();
 
@@ -251,7 +245,7 @@ class Book {
       std::string t = trim(number);
       if (t.empty()) return t;
       if (t.size() < 9) t.insert(0, 9 - t.size(), ' ');
-      return mask("@R #9999-9999").format(t);
+      return base::cached_mask("@R #9999-9999").format(t);
     };
     r_.say(5, "TEL:"), r_.say(10, "(" + trim(who_.DDDTEL) + ")"), r_.say(16, phone(who_.TELEFO));
     if (!trim(who_.NROFAX).empty()) {

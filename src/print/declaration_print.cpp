@@ -42,19 +42,13 @@ enum Pages : int {
 // Continued tables (CABEC_PAG modes).
 enum Table : int { NONE = 0, COMPANIES = 1, DEPENDANTS = 2, ASSETS = 3, DEBTS = 4, PAYMENTS = 6 };
 
-const base::Mask& mask(std::string_view m) {
-  static std::map<std::string, base::Mask, std::less<>> cache;
-  auto it = cache.find(m);
-  if (it == cache.end()) it = cache.emplace(std::string(m), base::Mask::parse(m)).first;
-  return it->second;
-}
 // A text through a mask that inserts punctuation; blank stays blank, and a text typed with its
 // punctuation already (a postcode "01310-100") is printed as it is.
 std::string fmt(std::string_view m, std::string_view text) {
   text = base::ALLTRIM(text);
   if (text.empty()) return {};
   if (text.find_first_of("-./") != std::string_view::npos) return std::string(text);
-  return mask(m).format(text);
+  return base::cached_mask(m).format(text);
 }
 std::string cpf_text(std::string_view digits) {
   return base::ALLTRIM(digits).empty() ? std::string() : fmt("@R 999.999.999-99", base::ALLTRIM(digits));
@@ -162,7 +156,7 @@ class Printout {
   // --- writing helpers ------------------------------------------------------------------
   void put(int col, std::string_view text) { r_.say(col, text); }
   void put(int col, Decimal value) { r_.say(col, value); }
-  void put(int col, Decimal value, std::string_view m) { r_.say(col, value, mask(m)); }
+  void put(int col, Decimal value, std::string_view m) { r_.say(col, value, base::cached_mask(m)); }
   void put(int col, base::Date date) { r_.say(col, date); }
   void nl(int n = 1) { r_.skip(n); }
   void line(int col, std::string_view text) { put(col, text), nl(); }
@@ -212,7 +206,7 @@ class Printout {
     condensed_title("IDENTIFICACAO DO CONTRIBUINTE");
     line(0, std::string(STRING0));
     label(0, "CPF:", cpf_text(v_.CPF), 7), label(30, "Nome:", trim(v_.NOMECONTR), 36), nl();
-    std::string status = mask("@z 99").format(v_.ESTATUS);
+    std::string status = base::cached_mask("@z 99").format(v_.ESTATUS);
     if (auto it = run_.status.find(int(v_.ESTATUS.whole())); it != run_.status.end())
       status += " " + trim(it->second);
     label(0, "Status:", v_.ESTATUS.is_zero() ? "" : status, 8), nl();
@@ -1016,9 +1010,9 @@ class Printout {
       line(0, "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA. VERIFIQUE O MOTIVO");
       line(0, "ENTREGA-LA NESSAS CONDICOES PODE CAUSAR-LHE PROBLEMAS FUTUROS.");
     } else if (rate < alert) {
-      line(0, "Atencao. O valor esta inferior aos " + mask("@z 99.99").format(alert) + "% ,estabelecido.");
+      line(0, "Atencao. O valor esta inferior aos " + base::cached_mask("@z 99.99").format(alert) + "% ,estabelecido.");
     } else {
-      line(0, "O valor da reserva de " + mask("999.99").format(rate) + "% da receita esta alto.");
+      line(0, "O valor da reserva de " + base::cached_mask("999.99").format(rate) + "% da receita esta alto.");
       const bool upkeep = positive(v.DESPNAO), personal = positive(v.OUTRDES);
       const bool lasting = std::any_of(d_.IMP04.begin(), d_.IMP04.end(), [](const store::imp04::Record& a) {
         return a.I7_5.whole() >= 1 && a.I7_5.whole() <= 28;

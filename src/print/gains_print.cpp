@@ -29,12 +29,6 @@ constexpr int kMonthsLast = 58;    // the instalments break after this line
 constexpr int kValue = 62;         // the column of the amounts of label lines
 constexpr const char* kBaseYear = "18";
 
-const base::Mask& mask(std::string_view m) {
-  static std::map<std::string, base::Mask, std::less<>> cache;
-  auto it = cache.find(m);
-  if (it == cache.end()) it = cache.emplace(std::string(m), base::Mask::parse(m)).first;
-  return it->second;
-}
 
 char flag(std::string_view s) { return s.empty() ? ' ' : s[0]; }
 int kind_of(const Gain& g) { return int(g.TIPO_BEM.whole()); }
@@ -61,8 +55,8 @@ bool has_digit(std::string_view s) {
 // A CPF or CNPJ typed as digits, punctuated; anything else as typed.
 std::string document(std::string_view text) {
   const std::string t = trim(text);
-  if (t.size() == 11 && base::all_digits(t)) return mask("@R 999.999.999-99").format(t);
-  if (t.size() == 14 && base::all_digits(t)) return mask("@R 99.999.999/9999-99").format(t);
+  if (t.size() == 11 && base::all_digits(t)) return base::cached_mask("@R 999.999.999-99").format(t);
+  if (t.size() == 14 && base::all_digits(t)) return base::cached_mask("@R 99.999.999/9999-99").format(t);
   return t;
 }
 
@@ -93,7 +87,7 @@ class Statement {
  private:
   // --- writing helpers ------------------------------------------------------------------
   void put(int col, std::string_view text) { r_.say(col, text); }
-  void put(int col, Decimal v, std::string_view m = "@Ez 999,999,999.99") { r_.say(col, v, mask(m)); }
+  void put(int col, Decimal v, std::string_view m = "@Ez 999,999,999.99") { r_.say(col, v, base::cached_mask(m)); }
   void put(int col, Date d) { r_.say(col, d); }
   void nl(int n = 1) {
     r_.skip(n);
@@ -115,7 +109,7 @@ class Statement {
     put(58, "GANHOS DE CAPITAL"), nl();
     put(0, "CPF: " + document(g_.CPFALIEN));
     put(58, std::string("Ano-Calendario 20") + kBaseYear), nl();
-    put(0, "DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL N." + mask("99").format(g_.BEM_NRO, 2, 0));
+    put(0, "DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL N." + base::cached_mask("99").format(g_.BEM_NRO, 2, 0));
     put(56, kind >= 1 && kind <= 5 ? kTitles[kind] : ""), nl();
     divider();
   }
@@ -161,7 +155,7 @@ class Statement {
         if (!trim(g_.COMPIMO).empty()) street += " " + trim(g_.COMPIMO);
         if (!street.empty()) line(street);
         std::string town = trim(g_.BAIRIMO);
-        if (!trim(g_.CEPIMO).empty()) town += "  " + mask("@R 99999-999").format(trim(g_.CEPIMO));
+        if (!trim(g_.CEPIMO).empty()) town += "  " + base::cached_mask("@R 99999-999").format(trim(g_.CEPIMO));
         if (!trim(g_.MUNICIMO).empty()) town += "  " + trim(g_.MUNICIMO);
         if (!trim(g_.UFIMO).empty()) town += " - " + trim(g_.UFIMO);
         if (!trim(town).empty()) line(trim(town));
@@ -374,7 +368,7 @@ class Statement {
     Decimal cost, share;
     for (const Lot* l : c_.lots) {
       list_row(kLotsLast, cost_header);
-      if (!l->DATA_CUST.empty()) put(1, std::to_string(l->DATA_CUST.year())), put(7, mask("99").format(Decimal(int(l->DATA_CUST.month())), 2, 0));
+      if (!l->DATA_CUST.empty()) put(1, std::to_string(l->DATA_CUST.year())), put(7, base::cached_mask("99").format(Decimal(int(l->DATA_CUST.month())), 2, 0));
       put(19, l->VALOR_CUST, "@Ez 99,999,999.99"), put(38, l->PER_CUST, "@Z 999.999999"), nl();
       cost += l->VALOR_CUST;
       share += l->PER_CUST;

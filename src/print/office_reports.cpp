@@ -35,19 +35,13 @@ constexpr int kNotes = 11;
 constexpr int kStatements = 63;
 constexpr int kUsage = 73;
 
-const base::Mask& mask(std::string_view m) {
-  static std::map<std::string, base::Mask, std::less<>> cache;
-  auto it = cache.find(m);
-  if (it == cache.end()) it = cache.emplace(std::string(m), base::Mask::parse(m)).first;
-  return it->second;
-}
 std::string trim(std::string_view s) { return std::string(base::ALLTRIM(s)); }
 std::string rtrim(std::string_view s) { return std::string(base::RTRIM(s)); }
 std::string left(std::string_view s, size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
 // A text through a mask that inserts punctuation; blank stays blank.
 std::string fmt(std::string_view m, std::string_view text) {
   text = base::ALLTRIM(text);
-  return text.empty() ? std::string() : mask(m).format(text);
+  return text.empty() ? std::string() : base::cached_mask(m).format(text);
 }
 std::string cpf_text(std::string_view digits) { return fmt("@R 999.999.999-99", digits); }
 // A phone of 8 or 9 digits with the dash before the last four; as typed otherwise.
@@ -231,10 +225,10 @@ struct FeeTotals {
 // A figure through its mask at `col`; one that does not fit the mask (a total of a large
 // office) is printed in full, ending where the mask's field ends, instead of as asterisks.
 void fitted(Report& r, int col, Decimal value, std::string_view m, std::string_view wide) {
-  std::string text = mask(m).format(value);
+  std::string text = base::cached_mask(m).format(value);
   if (text.find('*') == std::string::npos) return r.say(col, text);
   const int end = col + int(text.size());
-  text = std::string(base::ALLTRIM(mask(wide).format(value)));
+  text = std::string(base::ALLTRIM(base::cached_mask(wide).format(value)));
   r.say(std::max(0, end - int(text.size())), text);
 }
 
@@ -259,7 +253,7 @@ void fee_totals_line(Report& r, const FeeTotals& t) {
   r.say(1, counts);
   r.say(std::max(44, 2 + int(counts.size())), "TOTAIS..."), r.say(57, total_days(t.seconds));
   fitted(r, 81, Decimal(t.bytes) / Decimal(1000), "@ez 9999.999", "@ez 999999999999.999");
-  r.say(103, t.computed, mask("@Ez 99,999,999.99")), r.say(117, t.defined, mask("@Ez 99,999,999.99"));
+  r.say(103, t.computed, base::cached_mask("@Ez 99,999,999.99")), r.say(117, t.defined, base::cached_mask("@Ez 99,999,999.99"));
   r.skip();
 }
 
@@ -267,7 +261,7 @@ Status fees_walk(FolderWalk& w) {
   if (Status st = store::load_define(w.s); !st) return st;
   const store::define::Record office = w.s.define;
   Report& r = w.report;
-  const base::Mask& money = mask("@Ez 99,999,999.99");
+  const base::Mask& money = base::cached_mask("@Ez 99,999,999.99");
   const std::string folder = store::without_slash(w.s.folders.LOCARQ);
   FeeTotals tot;
   auto header = [&] {
@@ -287,7 +281,7 @@ Status fees_walk(FolderWalk& w) {
     const long long seconds = t.TEM_USO.whole(), bytes = t.TAM_USO.whole();
     const OfficeFee fee = office_fee(seconds, bytes, office);
     r.say(1, cpf_text(t.CPF)), r.say(16, left(rtrim(t.NOMECONTR), 40)), r.say(57, base::SEG_HOR_2(long(seconds)));
-    r.say(69, fee.time_fee, mask("@Ez 9999,999.99")), r.say(82, Decimal(bytes), mask("@Ez 999,999"));
+    r.say(69, fee.time_fee, base::cached_mask("@Ez 9999,999.99")), r.say(82, Decimal(bytes), base::cached_mask("@Ez 999,999"));
     r.say(90, fee.size_fee, money), r.say(103, fee.computed, money), r.say(117, t.VALOREC, money);
     r.skip();
     // The totals add what the rows show.
@@ -406,19 +400,19 @@ struct RegisterRun {
   void total_block() {
     const std::string& div = r.dividers().LIN_DIV1;
     r.say(0, div), r.skip();
-    r.say(10, "Total de contribuintes...."), r.say(40, mask("999").format(Decimal(count))), r.skip();
+    r.say(10, "Total de contribuintes...."), r.say(40, base::cached_mask("999").format(Decimal(count))), r.skip();
     r.say(0, div), r.skip();
   }
 
   void summary_row(const Register& t) {
     const int st = whole(t.ESTATUS);
     r.say(0, left(rtrim(t.NOMECONTR), 37)), r.say(38, cpf_text(t.CPF)), r.say(53, phone_text(t.TELEFO));
-    r.say(63, mask("@z 99").format(t.ESTATUS)), r.say(66, description(st)), r.skip();
+    r.say(63, base::cached_mask("@z 99").format(t.ESTATUS)), r.say(66, description(st)), r.skip();
   }
 
   void complete_entry(const Register& t) {
     const int st = whole(t.ESTATUS);
-    r.say(1, cpf_text(t.CPF)), r.say(25, mask("@z 99").format(t.ESTATUS)), r.say(29, description(st)), r.skip();
+    r.say(1, cpf_text(t.CPF)), r.say(25, base::cached_mask("@z 99").format(t.ESTATUS)), r.say(29, description(st)), r.skip();
     const std::string name = rtrim(t.NOMECONTR);
     r.say(1, name), r.say(int(1 + name.size() + 2), phone_text(t.TELEFO)), r.skip();
     std::string street = trim(t.TIPOEND) + " " + trim(t.ENDERECO) + ", " + trim(t.NUMERO);
@@ -428,7 +422,7 @@ struct RegisterRun {
     r.say(1, town), r.say(int(1 + town.size() + 2), t.NASCIMENTO), r.skip();
     const base::Date today = w.s.clock().today();
     if (!t.NASCIMENTO.empty() && t.NASCIMENTO.month() == today.month()) r.say(1, "Atencao! Aniversario nesse mes");
-    const base::Mask& amount = mask("@EZ 999,999.99");
+    const base::Mask& amount = base::cached_mask("@EZ 999,999.99");
     if (Decimal() < t.IMPPGRE) {
       const int quotas = whole(t.QTD_QUOTA);
       r.say(42, "Imp. devido"), r.say(54, t.IMPPGRE, amount), r.say(67, std::to_string(quotas));
@@ -439,7 +433,7 @@ struct RegisterRun {
       r.say(42, "Isento");
     }
     r.skip();
-    if (Decimal() < t.VALOREC) r.say(10, "Valor Cobrado"), r.say(31, t.VALOREC, mask("@Ez 99,999,999.99")), r.skip();
+    if (Decimal() < t.VALOREC) r.say(10, "Valor Cobrado"), r.say(31, t.VALOREC, base::cached_mask("@Ez 99,999,999.99")), r.skip();
     if (!trim(t.SENACESSO).empty())
       r.say(10, "Senha acesso"), r.say(23, trim(t.SENACESSO)), r.say(40, "Codigo"), r.say(47, trim(t.CODACESSO)),
           r.skip();

@@ -16,12 +16,6 @@ using base::Status;
 
 namespace {
 
-const base::Mask& mask(std::string_view m) {
-  static std::map<std::string, base::Mask, std::less<>> cache;
-  auto it = cache.find(m);
-  if (it == cache.end()) it = cache.emplace(std::string(m), base::Mask::parse(m)).first;
-  return it->second;
-}
 // `count` characters from 0-based `at` (fewer at the end, none past it).
 std::string piece(std::string_view s, size_t at, size_t count) {
   return at >= s.size() ? std::string() : std::string(s.substr(at, count));
@@ -60,7 +54,7 @@ class Rural {
     r_.at(0, 0, str(STRING0, dv.LIN_DIV1));
     r_.at(1, 0, "Nome: " + trim(h_.name));
     r_.at(2, 0, "CPF: ");
-    r_.at(2, 6, trim(h_.cpf).empty() ? std::string() : mask("@R 999.999.999-99").format(trim(h_.cpf)));
+    r_.at(2, 6, trim(h_.cpf).empty() ? std::string() : base::cached_mask("@R 999.999.999-99").format(trim(h_.cpf)));
     r_.at(2, 44, "IMPOSTO DE RENDA - PESSOA FISICA");
     r_.at(3, 0, std::string("ATIVIDADE RURAL - ") + (loc_.abroad ? "EXTERIOR" : "BRASIL"));
     r_.at(3, 44, str(str("EXERCICIO 20", base::CANOATUAL), str(" Ano-Calendario 20", base::CANOANTER)));
@@ -94,7 +88,7 @@ class Rural {
       }
       put(2, p->I2R_07, "99"), put(13, p->I2R_04, "@ZE 999.99"), put(30, p->I2R_05, "9");
       put(42, std::string(base::RTRIM(p->I2R_01))), put(111, p->I2R_02, "@ZE 999,999.9");
-      if (!loc_.abroad && !trim(p->I2R_03).empty()) put(124, mask("@R 9999999.9").format(trim(p->I2R_03)));
+      if (!loc_.abroad && !trim(p->I2R_03).empty()) put(124, base::cached_mask("@R 9999999.9").format(trim(p->I2R_03)));
       nl();
       put(42, std::string(base::RTRIM(p->I2R_06))), nl();
     }
@@ -235,7 +229,7 @@ class Rural {
 
  private:
   void put(int col, std::string_view text) { r_.say(col, text); }
-  void put(int col, Decimal v, std::string_view m = "@Ez 999,999,999.99") { r_.say(col, v, mask(m)); }
+  void put(int col, Decimal v, std::string_view m = "@Ez 999,999,999.99") { r_.say(col, v, base::cached_mask(m)); }
   void nl(int n = 1) { r_.skip(n); }
   void line(std::string_view text) { put(0, text), nl(); }
   void divider() { line(r_.dividers().LIN_DIV1); }
