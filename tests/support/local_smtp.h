@@ -56,10 +56,13 @@ struct LocalSmtp {
     ::close(in[0]);
     ::close(outp[1]);
     to_server = in[1];
-    char buf[32] = {};
-    ssize_t n = ::read(outp[0], buf, sizeof buf - 1);
+    // The whole line: closing the pipe before the server has written its newline would end the
+    // server on a broken pipe just after it started.
+    std::string line;
+    char ch;
+    while (line.size() < 16 && ::read(outp[0], &ch, 1) == 1 && ch != '\n') line += ch;
     ::close(outp[0]);
-    if (n > 0) port = std::atoi(buf);
+    if (!line.empty()) port = std::atoi(line.c_str());
   }
   ~LocalSmtp() {
     if (to_server >= 0) ::close(to_server);
@@ -79,19 +82,11 @@ struct LocalSmtp {
   }
 
   // Starts a server and runs `first` against it (the test's first sending), its outcome in
-  // `outcome`. The Python server now and then drops the first connection it takes right after
-  // starting; such a start, which stored nothing, is retried with a new server (three starts
-  // at most). Null when no server started.
+  // `outcome`. Null when no server started.
   static std::unique_ptr<LocalSmtp> start(const std::function<base::Status(LocalSmtp&)>& first, base::Status& outcome) {
-    std::unique_ptr<LocalSmtp> server;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      server = std::make_unique<LocalSmtp>();
-      if (server->port <= 0) return nullptr;
-      outcome = first(*server);
-      const bool dropped = outcome.message().find("Connection reset") != std::string::npos ||
-                           outcome.message().find("response reading failed") != std::string::npos;
-      if (outcome || !dropped) break;
-    }
+    auto server = std::make_unique<LocalSmtp>();
+    if (server->port <= 0) return nullptr;
+    outcome = first(*server);
     return server;
   }
 };
