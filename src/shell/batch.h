@@ -38,6 +38,12 @@ struct BatchOptions {
   int wait_seconds = 30;
   std::map<std::string, std::string> extra;  // command options: --cpf X → extra["cpf"] = "X"
   std::map<std::string, std::vector<std::string>> repeated;  // every value of each option, in order
+
+  // The value of a command option; empty when it was not given.
+  std::string option(const std::string& name) const {
+    auto it = extra.find(name);
+    return it == extra.end() ? std::string() : it->second;
+  }
 };
 
 // The environment as the batch reads it: store::process_env_lookup() in the program, tests pass

@@ -19,11 +19,6 @@ constexpr const char* kUsage =
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-std::string option(const BatchContext& c, const char* name) {
-  auto it = c.options.extra.find(name);
-  return it == c.options.extra.end() ? std::string() : it->second;
-}
-
 int usage(BatchContext& c, const std::string& why) {
   c.err << "kardo --batch files: " << why << "\n" << kUsage;
   return BATCH_CANNOT_RUN;
@@ -31,7 +26,7 @@ int usage(BatchContext& c, const std::string& why) {
 
 // table --name NAME: the table of the declaration folder into the work folder; its path.
 int run_table(BatchContext& c) {
-  auto e = comms::table_export(option(c, "name"));
+  auto e = comms::table_export(c.options.option("name"));
   if (!e) return usage(c, "--name takes bens, divida, pagos, cadastro, bensru, dividaru or imoveis");
   auto path = comms::export_table(c.session, *e);
   store::close_all_but_mark(c.session);
@@ -46,7 +41,7 @@ int run_table(BatchContext& c) {
 // bens: one line per taxpayer: CPF, written with the path and the count, or skipped / failed
 // with why.
 int run_assets(BatchContext& c) {
-  const std::string format = option(c, "format"), to = option(c, "to");
+  const std::string format = c.options.option("format"), to = c.options.option("to");
   if (format != "txt" && format != "xml") return usage(c, "--format txt or xml is needed");
   if (to.empty()) return usage(c, "--to DIR is needed");
   std::vector<std::string> cpfs;

@@ -20,11 +20,6 @@ constexpr const char* kUsage =
 
 std::string utf8(std::string_view cp850) { return base::cp850_to_utf8(cp850); }
 
-std::string option(const BatchContext& c, const char* name) {
-  auto it = c.options.extra.find(name);
-  return it == c.options.extra.end() ? std::string() : it->second;
-}
-
 // A whole number of the command line; -1 when it is not one (the checks then name the field).
 long number(const std::string& text) {
   if (text.empty()) return 0;
@@ -67,8 +62,8 @@ int run_slips(BatchContext& c) {
     return BATCH_CANNOT_RUN;
   }
   if (sub == "issuer") {
-    comms::IssuerSettings v{option(c, "agency"), option(c, "account"), base::utf8_to_cp850(option(c, "name")),
-                            option(c, "cnpj"), option(c, "cpf"), option(c, "portfolio")};
+    comms::IssuerSettings v{c.options.option("agency"), c.options.option("account"), base::utf8_to_cp850(c.options.option("name")),
+                            c.options.option("cnpj"), c.options.option("cpf"), c.options.option("portfolio")};
     for (const std::string* digits : {&v.agency, &v.account, &v.cnpj, &v.cpf, &v.portfolio})
       if (!digits->empty() && !base::all_digits(*digits)) {
         c.err << "kardo --batch slips issuer: " << *digits << " is not a number\n" << kUsage;
@@ -95,7 +90,7 @@ int run_slips(BatchContext& c) {
     c.out << *path << "\n";
     return BATCH_OK;
   }
-  const long doc = number(option(c, "doc")), ref = number(option(c, "ref"));
+  const long doc = number(c.options.option("doc")), ref = number(c.options.option("ref"));
   if (doc < 0 || ref < 0) {
     c.err << "kardo --batch slips: --doc and --ref take whole numbers\n" << kUsage;
     return BATCH_CANNOT_RUN;
@@ -108,8 +103,8 @@ int run_slips(BatchContext& c) {
   }
   comms::Slip k;
   k.document = doc, k.reference = ref;
-  k.cpf = option(c, "cpf");
-  const std::string value = option(c, "value");
+  k.cpf = c.options.option("cpf");
+  const std::string value = c.options.option("value");
   if (!value.empty()) {
     auto v = value_of(value);
     if (!v) {
@@ -118,7 +113,7 @@ int run_slips(BatchContext& c) {
     }
     k.value = *v;
   }
-  const std::string due = option(c, "due");
+  const std::string due = c.options.option("due");
   if (due.empty()) k.due = c.clock.today();
   else if (auto d = base::Date::parse(due); d && due.size() == 10) k.due = *d;
   else {
